@@ -186,216 +186,277 @@ template cell_t* run_in_place<true>(const cell_t* code);
 
 // --- expressions --------------------------------------------------------------------
 
-int32_t eval_expression(const cell_t* code, int32_t pos, int32_t end, bool no_infix, bool push,
-                        bool as_value) {
-    check_native_stack();
-    cell_t* c = cell_at(code, pos);
-    if (tracing) [[unlikely]] {
-        fire_event(event::FETCH, code, pos, nullptr, c);
-        // The tracer may have moved the code, or cut it short: then the
-        // expression is gone and gives unset.
-        if (pos >= live_end(code, end)) [[unlikely]] {
-            emit(&unset_value, push);
-            return pos + 1;
-        }
-        c = cell_at(code, pos);
-    }
-    switch (type_of(c)) {
-    case TYPE_word: {
-        const cell_t* v = _context::get(c);
-        uint8_t vt = type_of(v);
-        if (callable_q(vt)) {
-            if (short_ways) [[likely]] {
-                if (vt == TYPE_native && v->data1 == RETURN_SLOT) [[unlikely]]
-                    return eval_return(v, c, code, pos + 1, end);
-                // Its plan read without building it: nothing here may allocate
-                // while v and c still point into buffers.
-                const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
-                if (type_of(cache) == TYPE_block && call_summary::simple_q(cached_summary(cache)) &&
-                    vt != TYPE_routine) [[likely]] {
-                    pos = call_direct(vt, v, c, cached_summary(cache), code, pos + 1, end, push);
-                    if (exits::pending) return pos;
-                    break;
-                }
-            }
-            pos = eval_code(v, code, pos + 1, end, push, pos, false);
-            if (exits::pending) return pos;
-            break;
-        }
-        if (vt == TYPE_unset) [[unlikely]] {
-            cell_t w = *c;
-            fire(err::no_value, &w);
-        }
-        if (vt == TYPE_op) [[unlikely]] {
-            cell_t w = *c;
-            fire(err::no_op_arg, &w);
-        }
-        emit(v, push);
-        if (tracing) [[unlikely]]
-            fire_event(event::PUSH, code, pos, nullptr, stack::top());
-        pos++;
-        break;
-    }
-    case TYPE_set_word: {
-        stack::mark_interp_native(c);
-        stack::push(c);
-        if (tracing) [[unlikely]]
-            fire_event(event::PUSH, code, pos, nullptr, stack::arguments);
-        if (pos + 1 >= live_end(code, end)) {
-            cell_t w = *stack::arguments;
-            fire(err::need_value, &w);
-        }
-        pos = eval_expression(code, pos + 1, end, false, true, false);
-        if (exits::pending) return pos;
-        if (tracing) [[unlikely]]
-            fire_event(event::SET, code, pos, stack::arguments, stack::arguments + 1);
-        store_set_word();
-        if (push) stack::unwind();
-        else stack::unwind_last();
-        // The value has had its lookahead already.
-        if (tracing && !push) [[unlikely]]
-            fire_event(event::EXPR, code, pos, nullptr, stack::arguments);
-        return pos;
-    }
-    case TYPE_paren: {
-        if (tracing) [[unlikely]] {
-            // eval's own frame is the paren's: keep stores into the result
-            // slot, else the value is pushed in place of the code cell.
-            eval(c, !push);
-            if (exits::pending) return pos;
-            pos++;
-            break;
-        }
-        // The paren's cell rides on the stack while it runs (it keeps the
-        // block alive); its value then takes that cell's place, or the
-        // result slot's.
-        cell_t* held = stack::push(c);
-        nested_position kept(c);
-        cell_t* r = run_in_place(held);
-        if (r == nullptr) [[unlikely]]
-            return pos;
-        kept.restore();
-        cell_t* target = push ? held : stack::arguments;
-        *target = *r;
-        stack::top_slot = target + 1;
-        pos++;
-        break;
-    }
-    case TYPE_lit_word: {
-        emit(c, push);
-        cell_t* r = push ? stack::top() : stack::arguments;
-        cell::set_type(r, TYPE_word);
-        if (tracing) [[unlikely]]
-            fire_event(event::PUSH, code, pos, nullptr, r);
-        pos++;
-        break;
-    }
-    case TYPE_get_word:
-        emit(_context::get(c), push);
-        if (tracing) [[unlikely]]
-            fire_event(event::PUSH, code, pos, nullptr, stack::top());
-        pos++;
-        break;
-    case TYPE_issue: {
-        if (pos + 1 < live_end(code, end) && type_of(c + 1) == TYPE_block) {
-            int32_t s = symbol::resolve(word::symbol_of(c));
-            if (s == system_symbol || s == system_global_symbol) fire(err::zuv_system);
-        }
-        emit(c, push);
-        pos++;
-        break;
-    }
-    case TYPE_native:
-    case TYPE_action:
-    case TYPE_function:
-    case TYPE_routine:
-        if (as_value) {
-            emit(c, push);
-            pos++;
-            break;
-        }
-        pos = eval_code(c, code, pos + 1, end, push, -1, false);
-        if (exits::pending) return pos;
-        break;
-    case TYPE_op: fire(err::not_done);
-    case TYPE_path: {
-        cell_t path = *c;
-        int32_t after = short_ways ? call_refined(&path, code, pos, end, push) : -1;
-        pos = after >= 0 ? after : eval_path(&path, code, pos, end, false, false, push, false);
-        if (exits::pending) return pos;
-        break;
-    }
-    case TYPE_lit_path: {
-        emit(c, push);
-        cell_t* r = push ? stack::top() : stack::arguments;
-        cell::set_type(r, TYPE_path);
-        r->data3 = 0;
-        if (tracing) [[unlikely]]
-            fire_event(event::PUSH, code, pos, nullptr, r);
-        pos++;
-        break;
-    }
-    case TYPE_set_path: {
-        cell_t path = *c;
-        // Evaluating the value may drop the path from the code.
-        collector::root_cell keep_path(&path);
-        if (pos + 1 >= live_end(code, end)) fire(err::need_value, &path);
-        stack::mark_interp_native(&set_path_word);
-        pos = eval_expression(code, pos + 1, end, false, true, false);
-        if (exits::pending) return pos;
-        if (tracing) [[unlikely]]
-            fire_event(event::SET, code, pos, &path, stack::arguments);
-        eval_path(&path, code, pos, end, true, false, true, false);
-        if (exits::pending) return pos;
-        if (push) stack::unwind();
-        else stack::unwind_last();
-        // The value has had its lookahead already.
-        if (tracing && !push) [[unlikely]]
-            fire_event(event::EXPR, code, pos, nullptr, stack::arguments);
-        return pos;
-    }
-    case TYPE_get_path: {
-        cell_t path = *c;
-        pos = eval_path(&path, code, pos, end, false, true, push, false);
-        if (exits::pending) return pos;
-        break;
-    }
-    default:
-        emit(c, push);
-        if (tracing) [[unlikely]]
-            fire_event(event::PUSH, code, pos, nullptr, stack::top());
-        pos++;
-        break;
-    }
-    if (!no_infix) {
-        // Only a word can be an operator: most expressions stop here.
-        const cell_t* next = live_cells(code, &end) + pos;
-        if (pos < end && type_of(next) == TYPE_word) {
-            pos = infix_loop(code, pos, end, push);
-            if (exits::pending) return pos;
-        }
-    }
-    if (tracing && !push) [[unlikely]]
-        fire_event(event::EXPR, code, pos, nullptr, stack::arguments);
-    return pos;
+namespace {
+
+// The trace hooks of eval_expression, out of its lines: they run only while
+// a tracer is on.
+
+// The fetch event of the cell at pos. Returns the cell there afterwards
+// (the tracer may have moved the code), or nullptr when the tracer cut the
+// code short before it: then the expression is gone.
+[[gnu::cold, gnu::noinline]] const cell_t* trace_fetch(const cell_t* code, int32_t pos,
+                                                       int32_t end) {
+    fire_event(event::FETCH, code, pos, nullptr, cell_at(code, pos));
+    if (pos >= live_end(code, end)) return nullptr;
+    return cell_at(code, pos);
 }
 
-// A paren as eval_expression runs it while nothing is traced: its cell rides
-// on the stack while it runs (it keeps the block alive), then its value takes
-// that cell's place.
-[[gnu::noinline]] int32_t eval_paren(const cell_t* c, const cell_t* code, int32_t pos, int32_t end,
-                                     bool infix) {
-    check_native_stack();
+[[gnu::cold, gnu::noinline]] void trace_push(const cell_t* code, int32_t pos, const cell_t* value) {
+    fire_event(event::PUSH, code, pos, nullptr, value);
+}
+
+[[gnu::cold, gnu::noinline]] void trace_set(const cell_t* code, int32_t pos,
+                                            const cell_t* reference, const cell_t* value) {
+    fire_event(event::SET, code, pos, reference, value);
+}
+
+// The expression event of a value left in the result slot.
+[[gnu::cold, gnu::noinline]] void trace_expression(const cell_t* code, int32_t pos) {
+    fire_event(event::EXPR, code, pos, nullptr, stack::arguments);
+}
+
+// A paren while tracing: eval's own frame is the paren's, so that the trace
+// shows its enter and exit events. It keeps stores into the result slot,
+// else the value is pushed in place of the code cell.
+[[gnu::cold, gnu::noinline]] int32_t traced_paren(const cell_t* c, int32_t pos, bool push) {
+    eval(c, !push);
+    return exits::pending ? pos : pos + 1;
+}
+
+// The steps of eval_expression, one for each kind of cell. Each pushes the
+// expression's value (push) or leaves it in the result slot, and returns the
+// position after what it took; after a pending exit, where it stopped.
+
+// A value as it stands, or the value a word or get-word holds.
+[[gnu::always_inline]] inline int32_t emit_value(const cell_t* v, const cell_t* code, int32_t pos,
+                                                 bool push) {
+    emit(v, push);
+    if (tracing) [[unlikely]]
+        trace_push(code, pos, stack::top());
+    return pos + 1;
+}
+
+// A lit-word or lit-path: the cell as the word or path (as) it quotes.
+template <uint8_t as>
+[[gnu::always_inline]] inline int32_t emit_quoted(const cell_t* c, const cell_t* code, int32_t pos,
+                                                  bool push) {
+    emit(c, push);
+    cell_t* r = push ? stack::top() : stack::arguments;
+    cell::set_type(r, as);
+    if constexpr (as == TYPE_path) r->data3 = 0;
+    if (tracing) [[unlikely]]
+        trace_push(code, pos, r);
+    return pos + 1;
+}
+
+// The value of a word that names no call: unset and operators are errors.
+[[gnu::always_inline]] inline int32_t emit_word_value(const cell_t* c, const cell_t* v,
+                                                      const cell_t* code, int32_t pos, bool push) {
+    uint8_t vt = type_of(v);
+    if (vt == TYPE_unset) [[unlikely]] {
+        cell_t w = *c;
+        fire(err::no_value, &w);
+    }
+    if (vt == TYPE_op) [[unlikely]] {
+        cell_t w = *c;
+        fire(err::no_op_arg, &w);
+    }
+    return emit_value(v, code, pos, push);
+}
+
+// An issue, which stands for itself; one naming the system context before a
+// block is refused.
+[[gnu::always_inline]] inline int32_t emit_issue(const cell_t* c, const cell_t* code, int32_t pos,
+                                                 int32_t end, bool push) {
+    if (pos + 1 < live_end(code, end) && type_of(c + 1) == TYPE_block) {
+        int32_t s = symbol::resolve(word::symbol_of(c));
+        if (s == system_symbol || s == system_global_symbol) fire(err::zuv_system);
+    }
+    emit(c, push);
+    return pos + 1;
+}
+
+// The call of v (callable), named by the word c: while nothing is traced,
+// `return` and the callees of simple call summary take their short ways,
+// the rest the general call.
+[[gnu::always_inline]] inline int32_t call_named(const cell_t* v, const cell_t* c,
+                                                 const cell_t* code, int32_t pos, int32_t end,
+                                                 bool push) {
+    uint8_t vt = type_of(v);
+    if (short_ways) [[likely]] {
+        if (vt == TYPE_native && v->data1 == RETURN_SLOT) [[unlikely]]
+            return eval_return(v, c, code, pos + 1, end);
+        // Its summary read without building the cache: nothing here may
+        // allocate while v and c still point into buffers.
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        if (type_of(cache) == TYPE_block && call_summary::simple_q(cached_summary(cache)) &&
+            vt != TYPE_routine) [[likely]]
+            return call_direct(vt, v, c, cached_summary(cache), code, pos + 1, end, push);
+    }
+    return eval_code(v, code, pos + 1, end, push, pos, false);
+}
+
+// A word: the call it names, or its value.
+[[gnu::always_inline]] inline int32_t word_expression(const cell_t* c, const cell_t* code,
+                                                      int32_t pos, int32_t end, bool push) {
+    const cell_t* v = _context::get(c);
+    if (callable_q(type_of(v))) return call_named(v, c, code, pos, end, push);
+    return emit_word_value(c, v, code, pos, push);
+}
+
+// A native, action, function or routine value in the code: called, unless
+// it is taken as a value (as_value).
+[[gnu::always_inline]] inline int32_t callee_expression(const cell_t* c, const cell_t* code,
+                                                        int32_t pos, int32_t end, bool push,
+                                                        bool as_value) {
+    if (!as_value) return eval_code(c, code, pos + 1, end, push, -1, false);
+    emit(c, push);
+    return pos + 1;
+}
+
+// A paren in the current frame: its cell rides on the stack while it runs
+// (it keeps the block alive), then its value takes that cell's place (push)
+// or the result slot's. Returns pos itself when an exit is pending.
+[[gnu::always_inline]] inline int32_t paren_in_place(const cell_t* c, int32_t pos, bool push) {
     cell_t* held = stack::push(c);
     nested_position kept(c);
     cell_t* r = run_in_place(held);
     if (r == nullptr) [[unlikely]]
         return pos;
     kept.restore();
-    *held = *r;
-    stack::top_slot = held + 1;
-    pos++;
-    return infix ? pos : lookahead(code, pos, end);
+    cell_t* target = push ? held : stack::arguments;
+    *target = *r;
+    stack::top_slot = target + 1;
+    return pos + 1;
+}
+
+[[gnu::always_inline]] inline int32_t paren_expression(const cell_t* c, int32_t pos, bool push) {
+    if (tracing) [[unlikely]]
+        return traced_paren(c, pos, push);
+    return paren_in_place(c, pos, push);
+}
+
+// A path: a refined call in one pass while nothing is traced, else the walk.
+[[gnu::always_inline]] inline int32_t path_expression(const cell_t* c, const cell_t* code,
+                                                      int32_t pos, int32_t end, bool push) {
+    cell_t path = *c;
+    int32_t after = short_ways ? call_refined(&path, code, pos, end, push) : -1;
+    return after >= 0 ? after : eval_path(&path, code, pos, end, false, false, push, false);
+}
+
+[[gnu::always_inline]] inline int32_t get_path_expression(const cell_t* c, const cell_t* code,
+                                                          int32_t pos, int32_t end, bool push) {
+    cell_t path = *c;
+    return eval_path(&path, code, pos, end, false, true, push, false);
+}
+
+// A set-word and the expression after it, stored. The value has had its
+// lookahead already: nothing follows in eval_expression but the expression
+// event.
+[[gnu::always_inline]] inline int32_t set_word_expression(const cell_t* c, const cell_t* code,
+                                                          int32_t pos, int32_t end, bool push) {
+    stack::mark_interp_native(c);
+    stack::push(c);
+    if (tracing) [[unlikely]]
+        trace_push(code, pos, stack::arguments);
+    if (pos + 1 >= live_end(code, end)) {
+        cell_t w = *stack::arguments;
+        fire(err::need_value, &w);
+    }
+    pos = eval_expression(code, pos + 1, end, false, true, false);
+    if (exits::pending) return pos;
+    if (tracing) [[unlikely]]
+        trace_set(code, pos, stack::arguments, stack::arguments + 1);
+    store_set_word();
+    if (push) stack::unwind();
+    else stack::unwind_last();
+    if (tracing && !push) [[unlikely]]
+        trace_expression(code, pos);
+    return pos;
+}
+
+// A set-path and the expression after it, stored through the path walk; the
+// same frame of the value and the same events as a set-word's.
+[[gnu::always_inline]] inline int32_t set_path_expression(const cell_t* c, const cell_t* code,
+                                                          int32_t pos, int32_t end, bool push) {
+    cell_t path = *c;
+    // Evaluating the value may drop the path from the code.
+    collector::root_cell keep_path(&path);
+    if (pos + 1 >= live_end(code, end)) fire(err::need_value, &path);
+    stack::mark_interp_native(&set_path_word);
+    pos = eval_expression(code, pos + 1, end, false, true, false);
+    if (exits::pending) return pos;
+    if (tracing) [[unlikely]]
+        trace_set(code, pos, &path, stack::arguments);
+    eval_path(&path, code, pos, end, true, false, true, false);
+    if (exits::pending) return pos;
+    if (push) stack::unwind();
+    else stack::unwind_last();
+    if (tracing && !push) [[unlikely]]
+        trace_expression(code, pos);
+    return pos;
+}
+
+// The infix lookahead after the value just pushed or left: only a word can
+// be an operator, so most expressions stop at the first test.
+[[gnu::always_inline]] inline int32_t infix_lookahead(const cell_t* code, int32_t pos, int32_t end,
+                                                      bool push) {
+    const cell_t* next = live_cells(code, &end) + pos;
+    if (pos < end && type_of(next) == TYPE_word) return infix_loop(code, pos, end, push);
+    return pos;
+}
+
+}  // namespace
+
+int32_t eval_expression(const cell_t* code, int32_t pos, int32_t end, bool no_infix, bool push,
+                        bool as_value) {
+    check_native_stack();
+    // Fetch.
+    const cell_t* c = cell_at(code, pos);
+    if (tracing) [[unlikely]] {
+        c = trace_fetch(code, pos, end);
+        if (c == nullptr) [[unlikely]] {
+            emit(&unset_value, push);
+            return pos + 1;
+        }
+    }
+    // The value, by the cell's type. Set-words and set-paths end the
+    // expression: their value had its lookahead.
+    switch (type_of(c)) {
+    case TYPE_word: pos = word_expression(c, code, pos, end, push); break;
+    case TYPE_set_word: return set_word_expression(c, code, pos, end, push);
+    case TYPE_paren: pos = paren_expression(c, pos, push); break;
+    case TYPE_lit_word: pos = emit_quoted<TYPE_word>(c, code, pos, push); break;
+    case TYPE_get_word: pos = emit_value(_context::get(c), code, pos, push); break;
+    case TYPE_issue: pos = emit_issue(c, code, pos, end, push); break;
+    case TYPE_native:
+    case TYPE_action:
+    case TYPE_function:
+    case TYPE_routine: pos = callee_expression(c, code, pos, end, push, as_value); break;
+    case TYPE_op: fire(err::not_done);
+    case TYPE_path: pos = path_expression(c, code, pos, end, push); break;
+    case TYPE_lit_path: pos = emit_quoted<TYPE_path>(c, code, pos, push); break;
+    case TYPE_set_path: return set_path_expression(c, code, pos, end, push);
+    case TYPE_get_path: pos = get_path_expression(c, code, pos, end, push); break;
+    default: pos = emit_value(c, code, pos, push); break;
+    }
+    // The infix lookahead, unless an exit is pending.
+    if (!no_infix && !exits::pending) pos = infix_lookahead(code, pos, end, push);
+    // The expression event.
+    if (tracing && !push && !exits::pending) [[unlikely]]
+        trace_expression(code, pos);
+    return pos;
+}
+
+// A paren as eval_expression runs it while nothing is traced, its value
+// pushed, with the lookahead after it unless it is an operator's operand
+// (infix).
+[[gnu::noinline]] int32_t eval_paren(const cell_t* c, const cell_t* code, int32_t pos, int32_t end,
+                                     bool infix) {
+    check_native_stack();
+    int32_t after = paren_in_place(c, pos, true);
+    if (after == pos || infix) return after;  // an exit is pending, or no lookahead
+    return lookahead(code, after, end);
 }
 
 // A set-word with a value after it, as eval_expression runs it while nothing
