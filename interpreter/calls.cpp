@@ -566,200 +566,280 @@ int32_t eval_code(const cell_t* callee, const cell_t* code, int32_t pos, int32_t
     return pos;
 }
 
-int32_t fetch_args(const cell_t* callee, const cell_t* code, int32_t pos, int32_t end,
-                   const cell_t* path, int32_t ref_pos, int32_t mode, bool infix) {
-    uint8_t t = type_of(callee);
-    call_summary_t summary = summary_of_callee(callee);
-    if (call_summary::simple_q(summary) && path == nullptr && mode == mode::EVAL) [[likely]]
-        return fetch_simple(summary, t, callee, code, pos, end, infix);
-    bool native_like = t == TYPE_native || t == TYPE_action;
-    bool applying = (mode & 3) != 0;
-    bool safer = (mode & mode::SAFER) != 0;
-    node_t cache = arguments_cache(callee)->data2;
-    if (native_like && path == nullptr && mode == mode::EVAL && !infix)
-        if (const entry_arguments* d = described(t, callee->data1, cache))
-            return fetch_described(d, t, callee, cache, code, pos, end);
-    int32_t count = alloc::buffer(cache)->used() >> 4;
+// --- fetch_args's general walk ------------------------------------------------------
 
-    // Every position starts unused, also past the spec's count: an entry
-    // made with a shorter spec than its own reads -1, never garbage.
+namespace {
+
+// What the general walk over a callee's arguments cache reads and changes:
+// the code's position, and where each refinement's arguments start.
+struct argument_walk {
+    const cell_t* callee;
+    uint8_t t;
+    bool native_like;  // a native or action: refinements by position, not slots
+    bool applying;  // apply: a missing argument is none
+    bool apply_all;  // apply/all: the code gives every refinement's value
+    bool safer;  // /safer: each argument is the one cell there
+    bool infix;
+    const cell_t* code;
+    int32_t pos;
+    int32_t end;
+    node_t cache;
+    int32_t count;  // the cache's entries
+    // Natives and actions: where each refinement's arguments start, -1 for
+    // one that is off; ref_count of them are the callee's.
     int32_t refs[MAX_REFINEMENTS];
     int32_t ref_count = 0;
-    if (native_like) {
-        for (int32_t& r : refs) r = -1;
-        if (count > 0) {
-            cell_t* last = alloc::buffer(cache)->head_cell() + count - 1;
-            if (type_of(last) == TYPE_integer)
-                ref_count = std::min(integer::get(last), MAX_REFINEMENTS);
+
+    cell_t* entry(int32_t i) const { return alloc::buffer(cache)->head_cell() + i; }
+};
+
+inline uint32_t entry_kind(const cell_t* e) {
+    return (e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT;
+}
+
+// Every position starts unused, also past the spec's count: an entry made
+// with a shorter spec than its own reads -1, never garbage.
+inline void init_refinements(argument_walk& w) {
+    if (!w.native_like) return;
+    for (int32_t& r : w.refs) r = -1;
+    if (w.count > 0) {
+        cell_t* last = w.entry(w.count - 1);
+        if (type_of(last) == TYPE_integer)
+            w.ref_count = std::min(integer::get(last), MAX_REFINEMENTS);
+    }
+}
+
+// The argument of entry i (at e, its kind) when the code has none left:
+// none under apply, unset for a literal argument that takes it, else an
+// error. check false: an argument that is only consumed.
+inline void push_missing(argument_walk& w, int32_t i, const cell_t* e, uint32_t kind, bool check) {
+    if (w.applying) {
+        stack::push_slot()->header = TYPE_none;
+        // Entry points trust their argument types: a none they do not take
+        // (apply :if [1]) must stop here, not reach them.
+        if (w.t != TYPE_function && check) check_arg(w.callee, i, w.entry(i), stack::top_slot - 1);
+        return;
+    }
+    if (kind == ARG_LIT && typeset::has_q(e, TYPE_unset)) {
+        stack::push_slot()->header = TYPE_unset;
+        return;
+    }
+    fire_no_arg(w.callee, i);
+}
+
+// Fetches the argument of cache entry i and checks its type (check false:
+// an argument that is only consumed, its value dropped). first_infix: the
+// left operand of an operator, pushed already.
+inline void fetch_argument(argument_walk& w, int32_t i, bool first_infix, bool check = true) {
+    cell_t* e = w.entry(i);
+    uint32_t kind = entry_kind(e);
+    if (first_infix) {
+        check_arg(w.callee, i, e, stack::top_slot - 1);
+        return;
+    }
+    int32_t limit = w.safer ? std::min(w.end, w.pos + 1) : w.end;
+    if (w.pos >= live_end(w.code, limit)) {
+        push_missing(w, i, e, kind, check);
+        return;
+    }
+    w.pos = fetch_one(kind, w.code, w.pos, limit, w.infix);
+    if (exits::pending || !check) return;
+    check_arg(w.callee, i, w.entry(i), stack::top_slot - 1);
+}
+
+// Under apply/all, the refinement at entry i (the ordinal-th): the code
+// gives its value, then its arguments. The arguments of a refinement that
+// stays off are consumed and dropped (none for functions), whatever their
+// type: the code must still give them, but nothing reads them. With /safer
+// they are skipped unevaluated, as a path's are. Returns the last entry
+// taken.
+inline int32_t apply_refinement(argument_walk& w, int32_t i, int32_t ordinal) {
+    bool on = false;
+    if (w.pos < live_end(w.code, w.end)) {
+        int32_t limit = w.safer ? std::min(w.end, w.pos + 1) : w.end;
+        w.pos = eval_expression(w.code, w.pos, limit, false, true, false);
+        if (exits::pending) return i;
+        on = logic::truthy(stack::top());
+        stack::pop(1);
+    }
+    if (w.native_like) {
+        if (on && ordinal <= w.ref_count)
+            w.refs[ordinal - 1] = static_cast<int32_t>(stack::top_slot - stack::arguments);
+    } else {
+        logic::make_at(stack::push_slot(), on);
+    }
+    int32_t j = i + 1;
+    for (; j < w.count; j++) {
+        cell_t* a = w.entry(j);
+        if (type_of(a) != TYPE_typeset) break;
+        if (entry_kind(a) == ARG_RETURN) continue;
+        if (!on && w.safer) {
+            if (w.pos < live_end(w.code, w.end)) w.pos++;
+            if (!w.native_like) stack::push_slot()->header = TYPE_none;
+            continue;
+        }
+        fetch_argument(w, j, false, on);
+        if (exits::pending) return j;
+        if (!on) {
+            if (w.native_like) stack::pop(1);
+            else stack::top()->header = TYPE_none;
         }
     }
+    return j - 1;
+}
 
-    // Fetches the argument of cache entry i and checks its type (check
-    // false: an argument that is only consumed, its value dropped).
-    auto argument = [&](int32_t i, bool first_infix, bool check = true) {
-        cell_t* e = alloc::buffer(cache)->head_cell() + i;
-        uint32_t kind = (e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT;
-        if (first_infix) {
-            check_arg(callee, i, e, stack::top_slot - 1);
-            return;
-        }
-        int32_t limit = safer ? std::min(end, pos + 1) : end;
-        if (pos >= live_end(code, limit)) {
-            if (applying) {
-                stack::push_slot()->header = TYPE_none;
-                // Entry points trust their argument types: a none they do
-                // not take (apply :if [1]) must stop here, not reach them.
-                if (t != TYPE_function && check) {
-                    e = alloc::buffer(cache)->head_cell() + i;
-                    check_arg(callee, i, e, stack::top_slot - 1);
-                }
-                return;
-            }
-            if (kind == ARG_LIT && typeset::has_q(e, TYPE_unset)) {
-                stack::push_slot()->header = TYPE_unset;
-                return;
-            }
-            fire_no_arg(callee, i);
-        }
-        pos = fetch_one(kind, code, pos, limit, infix);
-        if (exits::pending || !check) return;
-        e = alloc::buffer(cache)->head_cell() + i;
-        check_arg(callee, i, e, stack::top_slot - 1);
-    };
-
+// The cache's entries in the spec's order: the arguments up to the first
+// refinement fetched; past it (unless apply/all gives the refinements)
+// every refinement off and, for functions, its arguments none, for a path
+// to name after the walk; a function's locals. Stops at a pending exit.
+inline void walk_entries(argument_walk& w) {
     bool active = true;
-    bool first = infix;
+    bool first = w.infix;
     int32_t ordinal = 0;
-    for (int32_t i = 0; i < count; i++) {
-        cell_t* e = alloc::buffer(cache)->head_cell() + i;
+    for (int32_t i = 0; i < w.count; i++) {
+        cell_t* e = w.entry(i);
         switch (type_of(e)) {
         case TYPE_typeset:
-            if (((e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT) == ARG_RETURN) break;
+            if (entry_kind(e) == ARG_RETURN) break;
             if (active) {
-                argument(i, first);
+                fetch_argument(w, i, first);
                 first = false;
-                if (exits::pending) return pos;
-            } else if (!native_like) {
+                if (exits::pending) return;
+            } else if (!w.native_like) {
                 stack::push_slot()->header = TYPE_none;
             }
             break;
         case TYPE_refinement:
             ordinal++;
-            if ((mode & 3) == mode::APPLY_ALL) {
-                // The block gives each refinement's value; its arguments follow.
-                bool on = false;
-                if (pos < live_end(code, end)) {
-                    int32_t limit = safer ? std::min(end, pos + 1) : end;
-                    pos = eval_expression(code, pos, limit, false, true, false);
-                    if (exits::pending) return pos;
-                    on = logic::truthy(stack::top());
-                    stack::pop(1);
-                }
-                if (native_like) {
-                    if (on && ordinal <= ref_count)
-                        refs[ordinal - 1] =
-                            static_cast<int32_t>(stack::top_slot - stack::arguments);
-                } else {
-                    logic::make_at(stack::push_slot(), on);
-                }
-                // The arguments of a refinement that stays off are consumed
-                // and dropped (none for functions), whatever their type: the
-                // block must still give them, but nothing reads them. With
-                // /safer they are skipped unevaluated, as a path's are.
-                int32_t j = i + 1;
-                for (; j < count; j++) {
-                    cell_t* a = alloc::buffer(cache)->head_cell() + j;
-                    if (type_of(a) != TYPE_typeset) break;
-                    if (((a->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT) == ARG_RETURN) continue;
-                    if (!on && safer) {
-                        if (pos < live_end(code, end)) pos++;
-                        if (!native_like) stack::push_slot()->header = TYPE_none;
-                        continue;
-                    }
-                    argument(j, false, on);
-                    if (exits::pending) return pos;
-                    if (!on) {
-                        if (native_like) stack::pop(1);
-                        else stack::top()->header = TYPE_none;
-                    }
-                }
-                i = j - 1;
+            if (w.apply_all) {
+                i = apply_refinement(w, i, ordinal);
+                if (exits::pending) return;
                 break;
             }
             active = false;
-            if (!native_like) logic::make_at(stack::push_slot(), false);
+            if (!w.native_like) logic::make_at(stack::push_slot(), false);
             break;
         case TYPE_integer:
-            if (!native_like) push_locals(integer::get(e));
+            if (!w.native_like) push_locals(integer::get(e));
             break;
         default: break;
         }
     }
+}
 
-    // Refinements named by the path, in the path's order.
-    if (path != nullptr && (mode & 3) != mode::APPLY_ALL) {
-        uint64_t seen[4] = {0, 0, 0, 0};
-        int32_t n = block::abs_length(path);
-        for (int32_t k = ref_pos; k < n; k++) {
-            cell_t element = *block::rs_abs_at(path, k);
-            bool on = true;
-            if (type_of(&element) == TYPE_get_word) {
-                on = logic::truthy(_context::get(&element));
-            } else if (type_of(&element) != TYPE_word) {
-                fire(err::bad_refine, &element);
-            }
-            int32_t r = find_refinement(cache, symbol::resolve(word::symbol_of(&element)));
-            if (r < 0) {
-                cell_t fn = call_word();
-                fire(err::no_refine, &fn, &element);
-            }
-            cell_t* e = alloc::buffer(cache)->head_cell() + r;
-            int32_t mark = static_cast<int32_t>(e->data3);  // ordinal (natives) or slot
-            if (r < 256) {
-                uint64_t bit = uint64_t{1} << (r & 63);
-                if (seen[r >> 6] & bit) {
-                    cell_t p = *path;
-                    fire(err::dup_refine, &p);
-                }
-                seen[r >> 6] |= bit;
-            }
-            if (native_like) {
-                if (mark > ref_count) {
-                    cell_t fn = call_word();
-                    fire(err::no_refine, &fn, &element);
-                }
-                if (on) refs[mark - 1] = static_cast<int32_t>(stack::top_slot - stack::arguments);
-            } else {
-                logic::make_at(stack::arguments + mark, on);
-            }
-            int32_t slot = mark + 1;
-            for (int32_t j = r + 1; j < count; j++) {
-                cell_t* a = alloc::buffer(cache)->head_cell() + j;
-                if (type_of(a) != TYPE_typeset) break;
-                if (((a->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT) == ARG_RETURN) continue;
-                if (!on && safer) {
-                    if (pos < live_end(code, end)) pos++;
-                    continue;
-                }
-                argument(j, false);
-                if (exits::pending) return pos;
-                if (!native_like) {
-                    if (on) stack::arguments[slot] = *stack::top();
-                    stack::pop(1);
-                    slot++;
-                } else if (!on) {
-                    stack::pop(1);
-                }
-            }
+// The refinement at k of a path call, on (a word) or as a get-word's value
+// says, and its arguments: a function's go to their slots in the frame, its
+// refinement's value to the refinement's; a native's stay where they are
+// pushed, its refinement's position saying where they start. The arguments
+// of a refinement that is off are fetched and dropped, or with /safer
+// skipped unevaluated. seen: the cache entries named so far, for the
+// duplicate's error. Stops at a pending exit.
+inline void path_refinement(argument_walk& w, const cell_t* path, int32_t k, uint64_t seen[4]) {
+    cell_t element = *block::rs_abs_at(path, k);
+    bool on = true;
+    if (type_of(&element) == TYPE_get_word) {
+        on = logic::truthy(_context::get(&element));
+    } else if (type_of(&element) != TYPE_word) {
+        fire(err::bad_refine, &element);
+    }
+    int32_t r = find_refinement(w.cache, symbol::resolve(word::symbol_of(&element)));
+    if (r < 0) {
+        cell_t fn = call_word();
+        fire(err::no_refine, &fn, &element);
+    }
+    int32_t mark = static_cast<int32_t>(w.entry(r)->data3);  // ordinal (natives) or slot
+    if (r < 256) {
+        uint64_t bit = uint64_t{1} << (r & 63);
+        if (seen[r >> 6] & bit) {
+            cell_t p = *path;
+            fire(err::dup_refine, &p);
+        }
+        seen[r >> 6] |= bit;
+    }
+    if (w.native_like) {
+        if (mark > w.ref_count) {
+            cell_t fn = call_word();
+            fire(err::no_refine, &fn, &element);
+        }
+        if (on) w.refs[mark - 1] = static_cast<int32_t>(stack::top_slot - stack::arguments);
+    } else {
+        logic::make_at(stack::arguments + mark, on);
+    }
+    int32_t slot = mark + 1;
+    for (int32_t j = r + 1; j < w.count; j++) {
+        cell_t* a = w.entry(j);
+        if (type_of(a) != TYPE_typeset) break;
+        if (entry_kind(a) == ARG_RETURN) continue;
+        if (!on && w.safer) {
+            if (w.pos < live_end(w.code, w.end)) w.pos++;
+            continue;
+        }
+        fetch_argument(w, j, false);
+        if (exits::pending) return;
+        if (!w.native_like) {
+            if (on) stack::arguments[slot] = *stack::top();
+            stack::pop(1);
+            slot++;
+        } else if (!on) {
+            stack::pop(1);
         }
     }
+}
 
+// The refinements a path names, from ref_pos on, in the path's order.
+inline void path_refinements(argument_walk& w, const cell_t* path, int32_t ref_pos) {
+    uint64_t seen[4] = {0, 0, 0, 0};
+    int32_t n = block::abs_length(path);
+    for (int32_t k = ref_pos; k < n; k++) {
+        path_refinement(w, path, k, seen);
+        if (exits::pending) return;
+    }
+}
+
+}  // namespace
+
+int32_t fetch_args(const cell_t* callee, const cell_t* code, int32_t pos, int32_t end,
+                   const cell_t* path, int32_t ref_pos, int32_t mode, bool infix) {
+    // The short ways: a simple call summary, then a described native or
+    // action, both with no path in ordinary evaluation.
+    uint8_t t = type_of(callee);
+    call_summary_t summary = summary_of_callee(callee);
+    if (call_summary::simple_q(summary) && path == nullptr && mode == mode::EVAL) [[likely]]
+        return fetch_simple(summary, t, callee, code, pos, end, infix);
+    bool native_like = t == TYPE_native || t == TYPE_action;
+    node_t cache = arguments_cache(callee)->data2;
+    if (native_like && path == nullptr && mode == mode::EVAL && !infix)
+        if (const entry_arguments* d = described(t, callee->data1, cache))
+            return fetch_described(d, t, callee, cache, code, pos, end);
+
+    // The general walk: the cache's entries, then the refinements a path
+    // names, then the entry.
+    argument_walk w{.callee = callee,
+                    .t = t,
+                    .native_like = native_like,
+                    .applying = (mode & 3) != 0,
+                    .apply_all = (mode & 3) == mode::APPLY_ALL,
+                    .safer = (mode & mode::SAFER) != 0,
+                    .infix = infix,
+                    .code = code,
+                    .pos = pos,
+                    .end = end,
+                    .cache = cache,
+                    .count = alloc::buffer(cache)->used() >> 4,
+                    .refs = {}};
+    init_refinements(w);
+    walk_entries(w);
+    if (exits::pending) return w.pos;
+    if (path != nullptr && !w.apply_all) {
+        path_refinements(w, path, ref_pos);
+        if (exits::pending) return w.pos;
+    }
     if (tracing) [[unlikely]] {
         cell_t name = call_word();
-        fire_event(event::CALL, code, pos, &name, callee);
+        fire_event(event::CALL, code, w.pos, &name, callee);
     }
-    run_entry(t, callee, refs);
-    return pos;
+    run_entry(t, callee, w.refs);
+    return w.pos;
 }
 
 namespace {
