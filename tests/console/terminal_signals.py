@@ -19,6 +19,9 @@ notes the terminal's modes before and after.
   program has its own again and answers keys.
 - harmless: SIGWINCH, SIGPIPE, SIGURG and SIGCHLD change nothing: the program
   goes on answering keys and later ends with the terminal given back.
+- child: a program started by `call` from the console and from a window's
+  actor finds the shell's modes (a cooked terminal, no escape modes) and the
+  UI has its own again after.
 
 The terminal's modes are read from outside with `stty -F`, so they can be
 checked while the program runs or is stopped.
@@ -278,6 +281,42 @@ def case_harmless():
         run.expect_program_modes("after the signal")
         run.end()
     over_signals(HARMLESS, each)
+
+
+def case_child():
+    """A child that shares the terminal finds the shell's modes; the
+    program has its own again once the child ends."""
+    script = PRELUDE + """
+win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+    actors: object [on-key: func [f e] [
+        note ['key mold e/key]
+        if e/key = #"c" [call/wait "stty -a > child.txt; while [ ! -f go ]; do sleep 0.05; done" note ["called"]]
+        if e/key = #"q" [unview]
+    ]]]
+view win
+"""
+    for name, source, leave in (("window", script, ("q",)),
+                                ("fullscreen", script.replace("size: 20x3 pane", "size: 20x3 flags: [fullscreen] pane"), ("q",))):
+        state = State(name, source, marker_ready, window_answers, leave, UI_MODES)
+        run = Run(state)
+        try:
+            run.pane.text("c")
+            run.pane.wait(lambda: run.pane.file("child.txt"), "the child's modes")
+            flags = mode_flags(run.pane)
+            with open(os.path.join(run.pane.dir, "go"), "w"):
+                pass
+            check(flags == "0000001", "%s: escape modes on while the child runs (flags %s)" % (name, flags))
+            tui_loop.wait_log(run.pane, "called")
+            modes = run.pane.file("child.txt").split()
+            check("icanon" in modes and "echo" in modes,
+                  "%s: the child found the UI's modes: %s" % (name, " ".join(modes)))
+            state.answers(run.pane, 3)
+            run.expect_program_modes("after the child")
+            run.end()
+        except Failure as f:
+            raise Failure("%s: %s" % (name, f))
+        finally:
+            run.close()
 
 
 def main():
