@@ -13,6 +13,8 @@ notes the terminal's modes before and after.
 - ending: each signal that ends the process by default; the terminal must
   be given back (stty modes as before, every escape mode off) and the
   process end by that signal (status 128 + its number).
+- faults: SIGSEGV, SIGBUS, SIGFPE and SIGILL end the program with its
+  runtime error, the terminal given back.
 - stops: SIGTSTP, SIGSTOP, SIGTTIN and SIGTTOU, then SIGCONT. While stopped
   by SIGTSTP the shell has its modes; the shell may set its own modes during
   any stop (the test sets them as a shell does), and after SIGCONT the
@@ -48,6 +50,8 @@ ENDING = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTRAP, signal.S
           signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
           signal.SIGPWR, signal.SIGSYS, signal.SIGRTMIN, signal.SIGRTMAX]
 
+FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
+
 STOPS = [signal.SIGTSTP, signal.SIGSTOP, signal.SIGTTIN, signal.SIGTTOU]
 
 HARMLESS = [signal.SIGWINCH, signal.SIGPIPE, signal.SIGURG, signal.SIGCHLD]
@@ -79,6 +83,14 @@ def console_answers(p, n):
     p.text("print %d * 7" % n)
     p.keys("Enter")
     p.wait_text(str(n * 7), timeout=10)
+    console_ready(p)
+
+
+def ask_answers(p, n):
+    """A line typed is the answer of ask: raw mode is on."""
+    p.text("line%d" % n)
+    p.keys("Enter")
+    tui_loop.wait_log(p, "got line%d" % n)
     console_ready(p)
 
 
@@ -122,6 +134,10 @@ STATES = [
           UI_MODES),
     State("fullscreen", PRELUDE + KEYS_NOTED.replace("size: 20x3 pane", "size: 20x3 flags: [fullscreen] pane")
           + "view win\n", marker_ready, window_answers, ("q",), UI_MODES),
+    # The line editor of ask with a view/no-wait window shown before.
+    State("ask", PRELUDE + 'view/no-wait [text "MARK-UI"]\n'
+          'until [l: ask ">>" note ["got" l] exists? %stop.txt]\n',
+          console_ready, ask_answers, ("Enter",), RAW_MODES),
     # Shown again each time it closes, until the test ends it.
     State("alert", PRELUDE + 'n: 0 until [alert "MARK-UI" n: n + 1 note ["closed" n] exists? %stop.txt]\n',
           alert_ready, closes_with("Enter", alert_ready), ("Enter",), UI_MODES),
@@ -242,6 +258,19 @@ def case_ending():
         os.kill(run.pid, sig)
         tui_loop.expect_restored(run.pane, 128 + sig)
     over_signals(ENDING, each)
+
+
+def case_faults():
+    """A fault is the runtime's error, whose end gives the terminal back."""
+    def each(state, run, sig):
+        os.kill(run.pid, sig)
+        run.pane.wait_text("Runtime Error")
+        run.pane.wait_text("exit=")
+        row = next(r for r in run.pane.rows() if "exit=" in r)
+        status = int(row.split("exit=")[1].split()[0])
+        check(status not in (0, 128 + sig), "exit status %d" % status)
+        tui_loop.expect_restored(run.pane, status)
+    over_signals(FAULTS, each)
 
 
 def case_stops():
