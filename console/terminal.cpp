@@ -24,6 +24,7 @@
 #include "runtime/collector.h"
 #include "runtime/console_output.h"
 #include "runtime/lowrt.h"
+#include "runtime/platform/ending_signals.h"
 #include "runtime/platform/platform.h"
 #include "runtime/ui_hooks.h"
 #include "runtime/unicode.h"
@@ -56,24 +57,58 @@ complete_hook_t complete_hook = nullptr;
 // --- raw mode -----------------------------------------------------------------------------
 
 struct termios saved_mode;
+struct termios raw_mode;
 volatile sig_atomic_t raw_on = 0;
+// Raw mode was given back for a stop, and comes back on continuing.
+volatile sig_atomic_t stopped_raw = 0;
+// Continued with raw mode set again: the line is owed a redraw, as the
+// shell wrote over the screen meanwhile.
+volatile sig_atomic_t resumed = 0;
 bool exit_hook_added = false;
 
-// The signals that end the process while a read waits for a key: the
-// terminal gets its modes back before the signal takes its course.
-constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr size_t ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
-struct sigaction old_actions[ENDING_COUNT];
-bool installed[ENDING_COUNT];
-struct sigaction old_winch;
+// By signal number: the action found before the read's, and whether the
+// read's took its place.
+struct sigaction old_actions[NSIG];
+volatile sig_atomic_t installed[NSIG];
+struct sigaction old_winch, old_tstp, old_cont;
+bool tstp_installed = false, cont_installed = false;
 volatile sig_atomic_t window_changed = 0;
 
+// A signal that ends the process while a read waits for a key: the
+// terminal gets its modes back before the signal takes its course.
 void on_ending_signal(int sig) {
     restore_mode();
-    for (size_t i = 0; i < ENDING_COUNT; ++i)
-        if (ENDING_SIGNALS[i] == sig) sigaction(sig, &old_actions[i], nullptr);
+    if (sig > 0 && sig < NSIG && installed[sig]) {
+        installed[sig] = 0;
+        sigaction(sig, &old_actions[sig], nullptr);
+    }
     // Delivered again once this handler returns, to the handler it had before.
     raise(sig);
+}
+
+// Continued after a stop of any kind (SIGTSTP, SIGSTOP, a read or a mode
+// change from the background): the shell has set its own modes meanwhile.
+void on_cont(int) {
+    if (!raw_on && !stopped_raw) return;
+    int saved_errno = errno;
+    stopped_raw = 0;
+    raw_on = 1;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_mode);
+    resumed = 1;
+    errno = saved_errno;
+}
+
+// Stops with the shell's modes back (Ctrl-Z itself is a key in raw mode:
+// this is a SIGTSTP sent from outside).
+void on_tstp(int) {
+    int saved_errno = errno;
+    stopped_raw = raw_on;
+    restore_mode();
+    platform::stop_by_default();
+    // A process group with no parent outside it does not stop (the system
+    // drops the signal), and no SIGCONT comes: the read goes on raw.
+    if (stopped_raw) on_cont(SIGCONT);
+    errno = saved_errno;
 }
 
 void on_winch(int) { window_changed = 1; }
@@ -94,6 +129,7 @@ bool enter_raw() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_mode = raw;
     raw_on = 1;  // before the change, so that a signal in between still restores
     if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
         raw_on = 0;
@@ -104,28 +140,38 @@ bool enter_raw() {
 
 // The handlers live only while a read waits, so that the rest of the
 // program keeps its own. A signal that is ignored or has a handler of the
-// program's own does not end the process and is left alone.
+// program's own is left alone.
 void install_read_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < ENDING_COUNT; ++i) {
-        sigaction(ENDING_SIGNALS[i], nullptr, &old_actions[i]);
-        installed[i] =
-            !(old_actions[i].sa_flags & SA_SIGINFO) && old_actions[i].sa_handler == SIG_DFL;
-        if (installed[i]) sigaction(ENDING_SIGNALS[i], &sa, nullptr);
-    }
+    platform::for_each_ending_signal([&](int sig) {
+        sigaction(sig, nullptr, &old_actions[sig]);
+        if (!platform::default_action_q(old_actions[sig])) return;
+        installed[sig] = 1;
+        sigaction(sig, &sa, nullptr);
+    });
     struct sigaction wa {};
     wa.sa_handler = on_winch;
     wa.sa_flags = SA_RESTART;  // poll is interrupted all the same
     sigemptyset(&wa.sa_mask);
     sigaction(SIGWINCH, &wa, &old_winch);
+    tstp_installed = platform::take_if_default(SIGTSTP, on_tstp, &old_tstp);
+    cont_installed = platform::take_if_default(SIGCONT, on_cont, &old_cont);
 }
 
 void remove_read_handlers() {
-    for (size_t i = 0; i < ENDING_COUNT; ++i)
-        if (installed[i]) sigaction(ENDING_SIGNALS[i], &old_actions[i], nullptr);
+    platform::for_each_ending_signal([](int sig) {
+        if (!installed[sig]) return;
+        installed[sig] = 0;
+        sigaction(sig, &old_actions[sig], nullptr);
+    });
     sigaction(SIGWINCH, &old_winch, nullptr);
+    if (tstp_installed) sigaction(SIGTSTP, &old_tstp, nullptr);
+    if (cont_installed) sigaction(SIGCONT, &old_cont, nullptr);
+    tstp_installed = cont_installed = false;
+    stopped_raw = 0;
+    resumed = 0;
 }
 
 // Raw mode and the read's handlers end with the read, however it ends.
@@ -188,6 +234,12 @@ private:
                 window_changed = 0;
                 get_window_size();
                 editor.set_columns(columns_);
+            }
+            if (resumed) {
+                resumed = 0;
+                get_window_size();
+                editor.resume(columns_);
+                write_out(editor.out);
             }
             struct pollfd p {
                 STDIN_FILENO, POLLIN, 0

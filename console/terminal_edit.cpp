@@ -183,6 +183,17 @@ void line_editor::settle() {
     if (owed_) refresh();
 }
 
+void line_editor::resume(int32_t columns) {
+    defer = false;
+    owed_ = false;
+    columns_ = columns > 0 ? columns : 80;
+    start_ = 0;
+    term_ = 0;
+    first_refresh_ = true;
+    out += "\r\x1b[J";
+    refresh();
+}
+
 void line_editor::set_columns(int32_t columns) {
     // A line owed is drawn at the width it was edited at, as it would have
     // been before the change.

@@ -95,6 +95,11 @@ public:
     // The window width changed (SIGWINCH); used from the next redraw on.
     void set_columns(int32_t columns);
 
+    // The process was stopped and continued: the shell wrote over the
+    // screen meanwhile. The prompt and the line are drawn again from the
+    // start of the cursor's row, at the width given.
+    void resume(int32_t columns);
+
     // Offsets, for the tests: where the cursor and the end of the line are.
     int32_t cursor_offset() const { return display_offset(cursor); }
     int32_t end_offset() const { return offsets_.empty() ? start_ : offsets_.back(); }

@@ -15,6 +15,7 @@
 
 #include "io/call.h"
 #include "io/call_reap.h"
+#include "runtime/ui_hooks.h"
 
 extern char** environ;
 
@@ -257,6 +258,22 @@ int32_t wait_for(pid_t pid) {
     return -1;
 }
 
+// The terminal lent to a child for as long as it lives.
+class terminal_lent {
+public:
+    explicit terminal_lent(bool lend) : lent_(lend) {
+        if (lent_) ui_hooks::before_child();
+    }
+    ~terminal_lent() {
+        if (lent_) ui_hooks::after_child();
+    }
+    terminal_lent(const terminal_lent&) = delete;
+    terminal_lent& operator=(const terminal_lent&) = delete;
+
+private:
+    bool lent_;
+};
+
 }  // namespace
 
 int32_t spawn(const std::string& command, const flags_t& flags, redirect_t& in, redirect_t& out,
@@ -305,6 +322,10 @@ int32_t spawn(const std::string& command, const flags_t& flags, redirect_t& in, 
     // "--": a command that begins with "-" is a command, not a shell option.
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>("--"),
                     const_cast<char*>(command.c_str()), nullptr};
+    // A child we wait for that shares the terminal finds it as the shell
+    // would, whatever the UI set on it, and the UI has it back after.
+    bool sharing = waiting && (in.kind == redirect_t::NONE || out_fd == SHARED || err_fd == SHARED);
+    terminal_lent lent(sharing);
     pid_t pid;
     // E2BIG tells the caller the command is longer than a program is given.
     if (int failed = posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attr, argv, environ)) {

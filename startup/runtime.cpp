@@ -47,6 +47,7 @@
 #include "view/backends/terminal/event_fields.h"
 #include "view/backends/terminal/event_types.h"
 #include "view/backends/terminal/tui.h"
+#include "view/backends/terminal/ui_mode.h"
 
 namespace zuv::runtime {
 
@@ -63,6 +64,8 @@ void install_hooks() {
     ui_hooks::after_print = tui::after_print;
     ui_hooks::poll_events = tui::poll_events;
     ui_hooks::before_read = tui::before_read;
+    ui_hooks::before_child = tui::lend_terminal;
+    ui_hooks::after_child = tui::take_terminal_back;
     event::backend = {tui::push_event_field, tui::event_type_code};
     file::services = {simple_io::delete_, simple_io::rename, simple_io::query, simple_io::read,
                       simple_io::write};

@@ -78,7 +78,7 @@ void suspend() {
 }
 
 void resume() {
-    if (!suspended) return;
+    if (!suspended && !active) return;
     suspended = 0;
     active = 1;
     tcsetattr(input_fd, TCSADRAIN, &ui_mode);

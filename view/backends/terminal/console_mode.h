@@ -15,8 +15,9 @@ bool activate(int in_fd, int out_fd);
 // Puts the saved modes back; nothing when not active.
 void deactivate();
 bool active_q();
-// The shell's modes while the process is stopped, the UI's again after;
-// both safe in a signal handler.
+// The shell's modes while the process is stopped, the UI's again after
+// (also after a stop that suspend did not see: the shell set its own modes
+// meanwhile); both safe in a signal handler.
 void suspend();
 void resume();
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "interpreter/interpreter.h"
+#include "runtime/platform/ending_signals.h"
 #include "view/backends/terminal/console_mode.h"
 #include "view/backends/terminal/frame_clock.h"
 #include "view/backends/terminal/output.h"
@@ -65,24 +66,12 @@ void wake() {
 
 // --- signals -------------------------------------------------------------------------------
 
-// Every signal that ends the process by default and can be caught, and
-// the real-time ones after them, but for the faults (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL), which the runtime turns into its errors, whose end runs
-// the exit hooks and so this restore, and SIGPIPE, which it ignores.
-constexpr int ENDING_SIGNALS[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGABRT, SIGUSR1,
-                                  SIGUSR2,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ,
-                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
-
-template <typename F> void for_each_ending(F f) {
-    for (int sig : ENDING_SIGNALS) f(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
-}
-
 // By signal number: the action found before the UI's, and whether the
 // UI's took its place.
 struct sigaction old_action[NSIG];
 volatile sig_atomic_t replaced[NSIG];
-struct sigaction old_winch, old_tstp;
+struct sigaction old_winch, old_tstp, old_cont;
+bool tstp_replaced = false, cont_replaced = false;
 bool handlers_installed = false;
 // The runtime's thread, which draws.
 pthread_t ui_thread;
@@ -126,45 +115,30 @@ void on_winch(int) {
     wake();
 }
 
-// Stops with the shell's modes back; continues in UI mode, repainted.
+// Set by on_cont: a stop of ours that the system dropped (a process group
+// with no parent outside it stops on no SIGTSTP) saw none.
+volatile sig_atomic_t continued = 0;
+
+// Stops with the shell's modes back; on_cont takes the UI's up again.
 void on_tstp(int sig) {
     if (passed_on(sig)) return;
     int saved_errno = errno;
-    bool had_mouse = mode.mouse_on, had_motion = mode.motion_on;
-    bool had_alternate = fullscreen_entered_q(), had_hidden = cursor_hidden_q();
-    if (had_motion) raw_write("\x1b[?1003l");
-    if (had_mouse) raw_write("\x1b[?1006l\x1b[?1015l\x1b[?1002l\x1b[?1000l");
-    if (had_alternate) raw_write("\x1b[?1049l");
-    if (had_hidden) raw_write("\x1b[?25h");
-    // The shell writes below the inline area, and the area comes back below
-    // what it wrote.
-    screen_t& sc = screen();
-    if (!had_alternate && sc.drawn) {
-        raw_cursor_down(sc.height() - 1 - sc.cursor_row);
-        raw_write("\r\n");
-    }
-    sc.cursor_row = 0;
-    sc.drawn = false;
-    suspend();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    struct sigaction mine {};
-    sigaction(SIGTSTP, &dfl, &mine);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
-    // Continued.
-    sigaction(SIGTSTP, &mine, nullptr);
-    resume();
-    if (had_alternate) raw_write("\x1b[?1049h\x1b[2J");
-    if (had_mouse) raw_write("\x1b[?1000h\x1b[?1002h\x1b[?1015h\x1b[?1006h");
-    if (had_motion) raw_write("\x1b[?1003h");
-    if (had_hidden) raw_write("\x1b[?25l");
-    mode.resumed = 1;
-    wake();
+    lend_terminal();
+    continued = 0;
+    platform::stop_by_default();
+    if (!continued) take_terminal_back();
+    errno = saved_errno;
+}
+
+// Continued after a stop of any kind: SIGTSTP above, or one no handler sees
+// (SIGSTOP, a read or a mode change from the background), after which the
+// shell has its own modes on the terminal and has written over the screen.
+void on_cont(int sig) {
+    if (!mode.owned) return;
+    if (passed_on(sig)) return;
+    int saved_errno = errno;
+    continued = 1;
+    take_terminal_back();
     errno = saved_errno;
 }
 
@@ -192,6 +166,42 @@ void restore_terminal() {
     if (cursor_hidden_q()) raw_write("\x1b[?25h");
     forget_terminal_modes();
     deactivate();
+}
+
+void lend_terminal() {
+    if (!mode.owned) return;
+    if (mode.motion_on) raw_write("\x1b[?1003l");
+    if (mode.mouse_on) raw_write("\x1b[?1006l\x1b[?1015l\x1b[?1002l\x1b[?1000l");
+    if (fullscreen_entered_q()) raw_write("\x1b[?1049l");
+    if (cursor_hidden_q()) raw_write("\x1b[?25h");
+    // The shell writes below the inline area, and the area comes back below
+    // what it wrote.
+    screen_t& sc = screen();
+    if (!fullscreen_entered_q() && sc.drawn) {
+        raw_cursor_down(sc.height() - 1 - sc.cursor_row);
+        raw_write("\r\n");
+    }
+    sc.cursor_row = 0;
+    sc.drawn = false;
+    suspend();
+}
+
+void take_terminal_back() {
+    if (!mode.owned) return;
+    resume();
+    if (fullscreen_entered_q()) {
+        raw_write("\x1b[?1049h\x1b[2J");
+    } else {
+        raw_write("\r");
+    }
+    if (mode.mouse_on) raw_write("\x1b[?1000h\x1b[?1002h\x1b[?1015h\x1b[?1006h");
+    if (mode.motion_on) raw_write("\x1b[?1003h");
+    if (cursor_hidden_q()) raw_write("\x1b[?25l");
+    screen_t& sc = screen();
+    sc.cursor_row = 0;
+    sc.drawn = false;
+    mode.resumed = 1;
+    wake();
 }
 
 void drain_reports() {
@@ -228,10 +238,9 @@ void install_signal_handlers() {
     ia.sa_sigaction = on_interrupt;
     ia.sa_flags = SA_SIGINFO;
     sigemptyset(&ia.sa_mask);
-    for_each_ending([&](int sig) {
+    platform::for_each_ending_signal([&](int sig) {
         sigaction(sig, nullptr, &old_action[sig]);
-        if ((old_action[sig].sa_flags & SA_SIGINFO) || old_action[sig].sa_handler != SIG_DFL)
-            return;
+        if (!platform::default_action_q(old_action[sig])) return;
         replaced[sig] = 1;
         sigaction(sig, sig == SIGINT ? &ia : &sa, nullptr);
     });
@@ -240,25 +249,22 @@ void install_signal_handlers() {
     wa.sa_flags = SA_RESTART;
     sigemptyset(&wa.sa_mask);
     sigaction(SIGWINCH, &wa, &old_winch);
-    struct sigaction ta {};
-    ta.sa_handler = on_tstp;
-    ta.sa_flags = SA_RESTART;
-    sigemptyset(&ta.sa_mask);
-    sigaction(SIGTSTP, nullptr, &old_tstp);
-    if (!(old_tstp.sa_flags & SA_SIGINFO) && old_tstp.sa_handler == SIG_DFL)
-        sigaction(SIGTSTP, &ta, nullptr);
+    tstp_replaced = platform::take_if_default(SIGTSTP, on_tstp, &old_tstp);
+    cont_replaced = platform::take_if_default(SIGCONT, on_cont, &old_cont);
 }
 
 void remove_signal_handlers() {
     if (!handlers_installed) return;
     handlers_installed = false;
-    for_each_ending([](int sig) {
+    platform::for_each_ending_signal([](int sig) {
         if (!replaced[sig]) return;
         replaced[sig] = 0;
         sigaction(sig, &old_action[sig], nullptr);
     });
     sigaction(SIGWINCH, &old_winch, nullptr);
-    sigaction(SIGTSTP, &old_tstp, nullptr);
+    if (tstp_replaced) sigaction(SIGTSTP, &old_tstp, nullptr);
+    if (cont_replaced) sigaction(SIGCONT, &old_cont, nullptr);
+    tstp_replaced = cont_replaced = false;
 }
 
 void init_wake_pipe() {

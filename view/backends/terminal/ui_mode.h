@@ -34,14 +34,21 @@ ui_mode_t& ui_mode();
 // leaving the cursor below an inline area; nothing unless owned.
 void restore_terminal();
 
+// While the process stops, or a program it waits for shares the terminal:
+// the shell's modes, screen and cursor, the cursor below an inline area.
+// Then the UI's again, its window drawn anew from the cursor's row at the
+// next frame. Nothing unless owned; both safe in a signal handler.
+void lend_terminal();
+void take_terminal_back();
+
 // Awaits a cursor report asked for and not yet come (up to 100 ms), lest it
 // reach the shell as typed text, and drops the input waiting.
 void drain_reports();
 
 // While the UI owns the terminal: handlers for the signals that end the
 // process (the terminal restored first), SIGTSTP (the shell's modes while
-// stopped), SIGWINCH and Ctrl-C. A signal that is ignored or has a
-// handler of the program's own is left alone.
+// stopped), SIGCONT (the UI's again after any stop), SIGWINCH and Ctrl-C. A signal that is ignored
+// or has a handler of the program's own is left alone.
 void install_signal_handlers();
 void remove_signal_handlers();
 

@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""The terminal under every signal a user meets, in every state that
+changes it.
+
+    terminal_signals.py ZUV CASE
+
+A case is a kind of signal; it runs over a table of states: the line editor
+at the prompt (raw mode), an inline window, a fullscreen window, an alert and
+the file requester (console mode, mouse reporting, a hidden cursor, the
+alternate screen). Each pane runs zuv under a shell with job control that
+notes the terminal's modes before and after.
+
+- ending: each signal that ends the process by default; the terminal must
+  be given back (stty modes as before, every escape mode off) and the
+  process end by that signal (status 128 + its number).
+- faults: SIGSEGV, SIGBUS, SIGFPE and SIGILL end the program with its
+  runtime error, the terminal given back.
+- stops: SIGTSTP, SIGSTOP, SIGTTIN and SIGTTOU, then SIGCONT. While stopped
+  by SIGTSTP the shell has its modes; the shell may set its own modes during
+  any stop (the test sets them as a shell does), and after SIGCONT the
+  program has its own again and answers keys.
+- harmless: SIGWINCH, SIGPIPE, SIGURG and SIGCHLD change nothing: the program
+  goes on answering keys and later ends with the terminal given back.
+- child: a program started by `call` from the console and from a window's
+  actor finds the shell's modes (a cooked terminal, no escape modes) and the
+  UI has its own again after.
+
+The terminal's modes are read from outside with `stty -F`, so they can be
+checked while the program runs or is stopped.
+Exit status 0 passes, 1 fails, 77 skips (no tmux; under CI=true a missing tmux fails).
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from line_editor import Failure, Pane, check, shell_quote  # noqa: E402
+import tui_loop  # noqa: E402
+from tui_loop import INPUT_WINDOW, FULLSCREEN_WINDOW, PRELUDE, mode_flags  # noqa: E402
+
+ZUV = None
+
+# Every signal whose default ends the process and that a handler can see,
+# but the faults (the runtime turns them into its errors) and SIGPIPE (it
+# ignores it); the real-time ones at both ends.
+ENDING = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTRAP, signal.SIGABRT,
+          signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGTERM, signal.SIGSTKFLT,
+          signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+          signal.SIGPWR, signal.SIGSYS, signal.SIGRTMIN, signal.SIGRTMAX]
+
+FAULTS = [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
+
+STOPS = [signal.SIGTSTP, signal.SIGSTOP, signal.SIGTTIN, signal.SIGTTOU]
+
+HARMLESS = [signal.SIGWINCH, signal.SIGPIPE, signal.SIGURG, signal.SIGCHLD]
+
+# Notes each key the program reads, so a test can see that it answers.
+KEYS_NOTED = """
+win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+    actors: object [on-key: func [f e] [note ['key mold e/key] if e/key = #"q" [unview]]]]
+"""
+
+
+class State:
+    """A state of the terminal: the script (None: the console), how to see
+    that it is reached, and how to end it with a key."""
+
+    def __init__(self, name, script, ready, answers, leave, raw_modes):
+        self.name, self.script, self.ready = name, script, ready
+        self.answers, self.leave = answers, leave
+        # What stty shows while the program has the terminal.
+        self.raw_modes = raw_modes
+
+
+def console_ready(p):
+    p.wait(lambda: any(r.rstrip() == ">>" for r in p.rows()), "the prompt")
+
+
+def console_answers(p, n):
+    """Typing a line gives its answer: raw mode is on and the line editor reads."""
+    p.text("print %d * 7" % n)
+    p.keys("Enter")
+    p.wait_text(str(n * 7), timeout=10)
+    console_ready(p)
+
+
+def ask_answers(p, n):
+    """A line typed is the answer of ask: raw mode is on."""
+    p.text("line%d" % n)
+    p.keys("Enter")
+    tui_loop.wait_log(p, "got line%d" % n)
+    console_ready(p)
+
+
+def marker_ready(p):
+    tui_loop.marker_row(p)
+
+
+def window_answers(p, n):
+    p.text("abcdefgh"[n % 8])
+    tui_loop.wait_log(p, 'key #"%s"' % "abcdefgh"[n % 8])
+
+
+def alert_ready(p):
+    p.wait_text("MARK-UI")
+    p.wait_text("OK")
+
+
+def files_ready(p):
+    p.wait_text("Please choose a file:")
+    p.wait_text("Cancel")
+
+
+def closes_with(key, ready):
+    """The answer of a dialog that key closes and the script shows again,
+    noting each close."""
+    def answers(p, n):
+        closed = len(tui_loop.log_lines(p)) + 1
+        p.keys(key)
+        tui_loop.wait_log(p, "closed %d" % closed)
+        ready(p)
+    return answers
+
+
+UI_MODES = ("-icanon", "-echo")
+# The line editor takes Ctrl-C as a key too.
+RAW_MODES = ("-icanon", "-echo", "-isig")
+
+STATES = [
+    State("line", None, console_ready, console_answers, ("C-d",), RAW_MODES),
+    State("window", PRELUDE + KEYS_NOTED + "view win\n", marker_ready, window_answers, ("q",),
+          UI_MODES),
+    State("fullscreen", PRELUDE + KEYS_NOTED.replace("size: 20x3 pane", "size: 20x3 flags: [fullscreen] pane")
+          + "view win\n", marker_ready, window_answers, ("q",), UI_MODES),
+    # The line editor of ask with a view/no-wait window shown before.
+    State("ask", PRELUDE + 'view/no-wait [text "MARK-UI"]\n'
+          'until [l: ask ">>" note ["got" l] exists? %stop.txt]\n',
+          console_ready, ask_answers, ("Enter",), RAW_MODES),
+    # Shown again each time it closes, until the test ends it.
+    State("alert", PRELUDE + 'n: 0 until [alert "MARK-UI" n: n + 1 note ["closed" n] exists? %stop.txt]\n',
+          alert_ready, closes_with("Enter", alert_ready), ("Enter",), UI_MODES),
+    State("request_file", PRELUDE + 'n: 0 until [request-file n: n + 1 note ["closed" n] exists? %stop.txt]\n',
+          files_ready, closes_with("Escape", files_ready), ("Escape",), UI_MODES),
+]
+
+
+# Runs a program as a job-control shell runs a foreground job (a process
+# group of its own, the terminal's foreground), and waits for it through
+# its stops: the test plays the shell, and a stop signal stops the job (in
+# a process group with no parent outside it, the system would drop it).
+FOREGROUND = """
+import os, signal, sys
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    # Whatever started the pane may have left some ignored.
+    for sig in (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP, signal.SIGXFSZ, signal.SIGPIPE):
+        signal.signal(sig, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+try:
+    os.setpgid(pid, pid)
+except OSError:
+    pass
+_, status = os.waitpid(pid, 0)
+os.tcsetpgrp(0, os.getpgrp())
+sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status))
+"""
+
+
+class Run:
+    """zuv in a state, in a pane of its own."""
+
+    def __init__(self, state, launch="job"):
+        """launch: "job" runs zuv under sh's job control, "foreground" under
+        FOREGROUND, "orphan" in the process group of the pane's shell,
+        which has no parent outside it."""
+        self.state = state
+        self.pane = Pane("sleep 600")
+        p = self.pane
+        if state.script is not None:
+            with open(os.path.join(p.dir, "t.zuv"), "w") as f:
+                f.write(state.script)
+        run_zuv = ("echo $$ > pid.txt; TERM=xterm-256color HOME=\"$PWD\" XDG_CACHE_HOME=\"$PWD/cache\" "
+                   "exec %s%s" % (shell_quote(ZUV), "" if state.script is None else " t.zuv"))
+        if launch == "job":
+            start = "set -m; sh -c %s" % shell_quote(run_zuv)
+        elif launch == "orphan":
+            start = "sh -c %s" % shell_quote(run_zuv)
+        else:
+            with open(os.path.join(p.dir, "foreground.py"), "w") as f:
+                f.write(FOREGROUND)
+            start = "%s foreground.py /bin/sh -c %s" % (shell_quote(sys.executable), shell_quote(run_zuv))
+        command = ("trap : INT; ulimit -c 0; cd %s; stty -g > before.txt; unset COLORTERM; "
+                   "%s; echo \"exit=$?\"; stty -g > after.txt; exec sleep 600"
+                   % (shell_quote(p.dir), start))
+        p.tmux("respawn-pane", "-k", "-t", "t", "sh", "-c", command)
+        p.wait(lambda: p.file("pid.txt"), "the pid")
+        self.pid = int(p.file("pid.txt"))
+        self.tty = p.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
+        state.ready(p)
+
+    def stty(self):
+        return subprocess.run(["stty", "-F", self.tty, "-a"], stdout=subprocess.PIPE,
+                              check=True).stdout.decode().split()
+
+    def shell_modes(self):
+        """The terminal as a shell leaves it for itself."""
+        subprocess.run(["stty", "-F", self.tty, "sane"], check=True)
+
+    def process_state(self):
+        """The kernel's letter for the process (T: stopped), None once gone."""
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
+
+    def expect_program_modes(self, what):
+        modes = self.stty()
+        missing = [m for m in self.state.raw_modes if m not in modes]
+        check(not missing, "%s: the program's modes are not on (%s missing)" % (what, missing))
+
+    def end(self):
+        with open(os.path.join(self.pane.dir, "stop.txt"), "w"):
+            pass
+        self.pane.keys(*self.state.leave)
+        tui_loop.expect_restored(self.pane, 0)
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.pane.close()
+
+
+def over_signals(signals, each, launch="job"):
+    for state in STATES:
+        for sig in signals:
+            run = Run(state, launch)
+            try:
+                each(state, run, sig)
+            except Failure as f:
+                raise Failure("%s, %s: %s" % (state.name, signal.Signals(sig).name
+                                              if sig in signal.Signals._value2member_map_ else sig, f))
+            finally:
+                run.close()
+
+
+# --- the cases -----------------------------------------------------------------------------
+
+def case_ending():
+    def each(state, run, sig):
+        os.kill(run.pid, sig)
+        tui_loop.expect_restored(run.pane, 128 + sig)
+    over_signals(ENDING, each)
+
+
+def case_faults():
+    """A fault is the runtime's error, whose end gives the terminal back."""
+    def each(state, run, sig):
+        os.kill(run.pid, sig)
+        run.pane.wait_text("Runtime Error")
+        run.pane.wait_text("exit=")
+        row = next(r for r in run.pane.rows() if "exit=" in r)
+        status = int(row.split("exit=")[1].split()[0])
+        check(status not in (0, 128 + sig), "exit status %d" % status)
+        tui_loop.expect_restored(run.pane, status)
+    over_signals(FAULTS, each)
+
+
+def case_stops():
+    def each(state, run, sig):
+        os.kill(run.pid, sig)
+        run.pane.wait(lambda: run.process_state() == "T", "the process stopped")
+        if sig == signal.SIGTSTP:
+            # Stopped with the shell's terminal: modes, screen, mouse, cursor.
+            run.pane.wait(lambda: run.pane.file("before.txt").strip() ==
+                          subprocess.run(["stty", "-F", run.tty, "-g"], stdout=subprocess.PIPE)
+                          .stdout.decode().strip(), "the shell's modes while stopped")
+            flags = mode_flags(run.pane)
+            check(flags == "0000001", "escape modes left on while stopped (flags %s)" % flags)
+        run.shell_modes()
+        os.kill(run.pid, signal.SIGCONT)
+        run.pane.wait(lambda: run.process_state() not in ("T", None), "the process going on")
+        state.answers(run.pane, 1)
+        run.expect_program_modes("after SIGCONT")
+        run.end()
+    over_signals(STOPS, each, launch="foreground")
+
+    # Where the system drops SIGTSTP the program does not stop, and goes on
+    # with its own modes.
+    def dropped(state, run, sig):
+        os.kill(run.pid, sig)
+        state.answers(run.pane, 4)
+        check(run.process_state() != "T", "stopped")
+        run.expect_program_modes("after a dropped stop")
+        run.end()
+    over_signals([signal.SIGTSTP], dropped, launch="orphan")
+
+
+def case_harmless():
+    def each(state, run, sig):
+        os.kill(run.pid, sig)
+        state.answers(run.pane, 2)
+        run.expect_program_modes("after the signal")
+        run.end()
+    over_signals(HARMLESS, each)
+
+
+def case_child():
+    """A child that shares the terminal finds the shell's modes; the
+    program has its own again once the child ends."""
+    script = PRELUDE + """
+win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+    actors: object [on-key: func [f e] [
+        note ['key mold e/key]
+        if e/key = #"c" [call/wait "stty -a > child.txt; while [ ! -f go ]; do sleep 0.05; done" note ["called"]]
+        if e/key = #"q" [unview]
+    ]]]
+view win
+"""
+    for name, source, leave in (("window", script, ("q",)),
+                                ("fullscreen", script.replace("size: 20x3 pane", "size: 20x3 flags: [fullscreen] pane"), ("q",))):
+        state = State(name, source, marker_ready, window_answers, leave, UI_MODES)
+        run = Run(state)
+        try:
+            run.pane.text("c")
+            run.pane.wait(lambda: run.pane.file("child.txt"), "the child's modes")
+            flags = mode_flags(run.pane)
+            with open(os.path.join(run.pane.dir, "go"), "w"):
+                pass
+            check(flags == "0000001", "%s: escape modes on while the child runs (flags %s)" % (name, flags))
+            tui_loop.wait_log(run.pane, "called")
+            modes = run.pane.file("child.txt").split()
+            check("icanon" in modes and "echo" in modes,
+                  "%s: the child found the UI's modes: %s" % (name, " ".join(modes)))
+            state.answers(run.pane, 3)
+            run.expect_program_modes("after the child")
+            run.end()
+        except Failure as f:
+            raise Failure("%s: %s" % (name, f))
+        finally:
+            run.close()
+
+
+def main():
+    global ZUV
+    ZUV = os.path.abspath(sys.argv[1])
+    tui_loop.ZUV = ZUV
+    return tui_loop.main(globals())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
