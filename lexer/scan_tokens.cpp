@@ -22,6 +22,13 @@ int32_t skip_word_blanks(state_t& s, int32_t start, int32_t end) {
     return p;
 }
 
+int32_t next_character(const state_t& s, int32_t at) {
+    const uint8_t* input = s.bytes();
+    ++at;
+    while (at < s.input_end && (input[at] & 0xC0) == 0x80) ++at;
+    return at;
+}
+
 bool one_value_done(const state_t& s) {
     int32_t count = s.tail - s.buffer_head;
     return count == 0 || (count == 1 && !is_marker(s.buffer_head));
@@ -142,6 +149,10 @@ void scan_tokens(state_t& s, bool one_value, bool prescan) {
                 s.log->push_back({state, TYPE_error, s.token_start, s.position, flags, s.line});
             if (!stop.resume) return;
             s.start_state = S_START;
+            // An error the callback let pass where nothing was consumed would be
+            // met again at the same byte forever: the scan goes on past that
+            // character (a callback that moved the scan back keeps its place).
+            if (s.position >= begin && s.position <= start) s.position = next_character(s, start);
             if (s.position >= s.input_end) return;
             continue;
         }
