@@ -41,12 +41,17 @@ makers: [
     made-empty [named make proto [] 'made-empty]
     made-one [named make proto [1] 'made-one]
     made-field [named make proto [x: 1] 'made-field]
+    made-series [named make proto [s: copy [1 2 3] n: copy/deep [[1 2]] t: copy "abc"] 'made-series]
     copied [named copy proto 'copied]
     copied-deep [named copy/deep proto 'copied-deep]
     constructed [named construct/with [] proto 'constructed]
     self-before [make object! compose [set 'captured self (fields) (handlers)] named captured 'self-before]
     self-after [make object! compose [(fields) (handlers) set 'captured self] named captured 'self-after]
     self-made [make proto [set 'captured self] named captured 'self-made]
+    refusing [make object! append copy fields [
+        on-change*: func [w o n] [if n = 9 [set-quiet w :o cause-error 'script 'protected []]]
+        on-deep-change*: func [o w t a n i p] [if find [append insert poke change] a [1 / 0]]
+    ]]
     reactor [
         o: reactor fields
         react [print ["reacted" mold/flat o/x]]
@@ -68,14 +73,16 @@ tally: 0
 quiet: func [event code offset value ref frame] [tally: tally + 1 true]
 """
 
-KINDS = ["plain", "watched", "made-empty", "made-one", "made-field", "copied", "copied-deep",
-         "constructed", "self-before", "self-after", "self-made", "reactor", "deep-reactor", "deep-reactor-made"]
+KINDS = ["plain", "watched", "made-empty", "made-one", "made-field", "made-series", "copied", "copied-deep",
+         "constructed", "self-before", "self-after", "self-made", "refusing", "reactor", "deep-reactor", "deep-reactor-made"]
 
 # Kinds that must hear exactly what the first of their group hears (the
-# name each prints aside): the full steps of making, and every short way of
-# making the same object, or a cell of it taken while it was being made.
+# name each prints aside, and what a make heard of its own spec's fields
+# before the object was named): the full steps of making, and every short
+# way of making the same object, or a cell of it taken while it was being
+# made.
 SAME = [
-    ["watched", "made-empty", "made-one", "constructed", "copied-deep", "self-before",
+    ["watched", "made-empty", "made-one", "made-field", "made-series", "constructed", "copied-deep", "self-before",
      "self-after", "self-made"],
     ["deep-reactor", "deep-reactor-made"],
 ]
@@ -176,8 +183,30 @@ def quote(code):
     return "{" + code.replace("{", "^{").replace("}", "^}") + "}"
 
 
+# The currencies list refuses every change but the append of a new code:
+# its handlers raise, the value put back, in every mode and through every
+# way of writing.
+CURRENCIES = """show: func [code] [either error? set/any 'err try code [print ["error" err/id mold err/where mold/flat err/near]] [print ["=" mold/flat :err]]]
+c: system/locale/currencies
+foreach code [
+    [c/list: []] [c/list: c/list] [set in c 'list []] [put c 'list []] [set c []]
+    [append c/list 'abc] [append c/list 'abcd] [append c/list "xyz"] [append c/list 'zz9]
+    [insert c/list 'qqq] [c/list/1: 'xyz] [poke c/list 1 'xyz] [change c/list 'zzz]
+    [clear c/list] [sort c/list] [reverse c/list] [take c/list] [remove c/list]
+    [w: c/list w/1: 'www] [w: c w/list: []]
+] [
+    print mold/flat code
+    f: func [] code
+    loop 3 [show [f]]
+    g: func [] compose/only [loop 2 (code)]
+    show [g]
+    print [mold/flat copy/part c/list 3 length? c/list mold/flat last c/list]
+]
+"""
+
+
 def cases():
-    out = []
+    out = [("currencies", CURRENCIES)]
     for kind in KINDS:
         out.append((kind, source(kind, False)))
     return out
@@ -191,7 +220,9 @@ def checks(zuv):
         first = plans_run.run_source(zuv, group[0], source(group[0], False), "plans off")
         for kind in group[1:]:
             r = plans_run.run_source(zuv, kind, source(kind, False), "plans off")
-            named = (r[0], r[1].replace(kind.encode(), group[0].encode()), r[2])
+            out = b"".join(line for line in r[1].splitlines(True)
+                           if not line.startswith(b"change plain "))
+            named = (r[0], out.replace(kind.encode(), group[0].encode()), r[2])
             if named != first:
                 failed += 1
                 plans_run.report("%s against %s" % (kind, group[0]), [(group[0], first), (kind, named)],
