@@ -21,6 +21,7 @@ with another owner, or with another error position, shows as a difference.
 Usage: handler_routes.py ZUV
 """
 
+import concurrent.futures
 import os
 import sys
 
@@ -159,7 +160,7 @@ VALUES = ["9", "\"v\""]
 def source(kind, traced):
     body = []
     for i, form in enumerate(FORMS):
-        for j, value in enumerate(VALUES):
+        for j, value in enumerate(VALUES if "V" in form else VALUES[:1]):
             code = form.replace("V", value)
             name = "f%d_%d" % (i, j)
             body.append("print [%s]" % quote(code))
@@ -205,38 +206,45 @@ foreach code [
 """
 
 
-def cases():
-    out = [("currencies", CURRENCIES)]
-    for kind in KINDS:
-        out.append((kind, source(kind, False)))
-    return out
-
-
-def checks(zuv):
-    """The same programs traced give the same output as untraced, and the
-    kinds of a group give one output."""
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: %s ZUV" % sys.argv[0])
+    zuv = os.path.abspath(sys.argv[1])
+    programs = [("currencies", False, CURRENCIES)]
+    programs += [(kind, traced, source(kind, traced)) for kind in KINDS for traced in (False, True)]
+    # Traced, no short way runs: the plans' mode makes no difference there.
+    jobs = [(name, traced, text, mode) for name, traced, text in programs
+            for mode in (("plans on",) if traced else plans_run.WITH_GENERAL)]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = dict(zip([(n, t, m) for n, t, _, m in jobs],
+                        pool.map(lambda j: plans_run.run_source(zuv, j[0], j[2], j[3]), jobs)))
     failed = 0
+    for name, traced, text in programs:
+        if traced:
+            continue
+        modes = [(m, runs[(name, False, m)]) for m in plans_run.WITH_GENERAL]
+        if any(r != modes[0][1] for _, r in modes):
+            failed += 1
+            plans_run.report(name, modes, text)
+        if name != "currencies" and runs[(name, True, "plans on")] != runs[(name, False, "plans on")]:
+            failed += 1
+            plans_run.report("%s traced" % name, [("untraced", runs[(name, False, "plans on")]),
+                                                  ("traced", runs[(name, True, "plans on")])],
+                             source(name, True))
     for group in SAME:
-        first = plans_run.run_source(zuv, group[0], source(group[0], False), "plans off")
+        first = runs[(group[0], False, "plans off")]
         for kind in group[1:]:
-            r = plans_run.run_source(zuv, kind, source(kind, False), "plans off")
+            r = runs[(kind, False, "plans off")]
             out = b"".join(line for line in r[1].splitlines(True)
                            if not line.startswith(b"change plain "))
             named = (r[0], out.replace(kind.encode(), group[0].encode()), r[2])
             if named != first:
                 failed += 1
-                plans_run.report("%s against %s" % (kind, group[0]), [(group[0], first), (kind, named)],
-                                 source(kind, False))
-    # Traced, no short way runs: the plans' mode makes no difference there.
-    for kind in KINDS:
-        plain = plans_run.run_source(zuv, kind, source(kind, False), "plans on")
-        traced = plans_run.run_source(zuv, kind + "-traced", source(kind, True), "plans on")
-        if plain != traced:
-            failed += 1
-            plans_run.report("%s traced" % kind, [("untraced", plain), ("traced", traced)],
-                             source(kind, True))
-    return failed
+                plans_run.report("%s against %s" % (kind, group[0]),
+                                 [(group[0], first), (kind, named)], source(kind, False))
+    print("%d programs, %d differ" % (len(programs), failed))
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":
-    plans_run.main(cases(), check=checks, modes=plans_run.WITH_GENERAL)
+    main()
