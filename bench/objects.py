@@ -54,6 +54,11 @@ of a block by an integer in place.
 The time ratios swing with the machine's load (nbody 1.09 to 1.41,
 bintrees 1.18 to 1.47 over five runs of the round's last builds); the
 instruction ratios do not.
+
+The store in place reads an object's change record from its self value
+(a cell of the object taken while it was made names none): callgrind on
+the reduced programs, whole process, nbody 279,462,214 to 280,263,414
+instructions (+0.3%), objects_walk 114,476,482 to 114,776,662 (+0.3%).
 """
 
 import argparse

@@ -443,7 +443,7 @@ cell_t* reflect(cell_t* value, int32_t field) {
     } else if (f == canonical_of(words::id::owner)) {
         logic::make_at(&result, (_context::cell_of(ctx)->header & ownership::FLAG_OWNER) != 0);
     } else if (f == canonical_of(words::id::events_q)) {
-        logic::make_at(&result, obj.data3 != 0);
+        logic::make_at(&result, record_of(&obj) != 0);
     } else {
         fire(err::not_done);
     }
@@ -557,11 +557,12 @@ void install_handlers(cell_t* obj) {
 }
 
 bool has_on_deep_change_q(const cell_t* obj) {
-    return obj->data3 != 0 && slot_of(record_cells(obj->data3) + 1) != NO_HANDLER;
+    node_t record = record_of(obj);
+    return record != 0 && slot_of(record_cells(record) + 1) != NO_HANDLER;
 }
 
 void fire_on_set(cell_t* obj, cell_t* word, cell_t* old_value, cell_t* new_value) {
-    node_t record = obj->data3;
+    node_t record = record_of(obj);
     if (record == 0) return;
     uint32_t slot = slot_of(record_cells(record));
     if (slot == NO_HANDLER) return;
@@ -609,6 +610,7 @@ void set_many(cell_t* obj, cell_t* value, bool any, bool only, bool some) {
     node_t ctx = o.data1;
     int32_t n = _context::word_count(ctx);
     int32_t skip[2] = {-1, -1};
+    o.data3 = record_of(&o);
     if (o.data3 != 0) {
         for (int k = 0; k < 2; k++) {
             uint32_t s = slot_of(record_cells(o.data3) + k);
@@ -695,6 +697,7 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
         if (symbol::resolve(word::symbol_of(element)) == canonical_of(words::id::self))
             fire(err::invalid_path, path, element);
         cell_t obj = *parent, v = *value;
+        obj.data3 = record_of(&obj);
         cell_t w = type_of(element) == TYPE_word ? *element : _context::field_word(ctx, index);
         cell::set_type(&w, TYPE_word);
         // Marking may allocate and move the path's series: only copies are

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "datatypes/action_types.h"
+#include "datatypes/context.h"
 #include "runtime/cell.h"
 
 namespace zuv::object {
@@ -84,6 +85,14 @@ int32_t serialize(const cell_t* obj, cell_t* buffer, mold_options_t how, bool mo
 // Builds obj's record from its own handler fields (none: no record); a
 // handler field holding neither function! nor routine! raises bad-field-set.
 void install_handlers(cell_t* obj);
+// The change record of the object obj names. The live one is its self
+// value's: make builds the record once the body ran, so a cell of the object
+// taken before (`me: self` in the body, the record a prototype's copy
+// carried) names an older record or none, and would store with no event.
+inline node_t record_of(const cell_t* obj) {
+    const cell_t* self = _context::get_self_value(obj->data1);
+    return self->data1 == obj->data1 ? self->data3 : obj->data3;
+}
 bool has_on_deep_change_q(const cell_t* obj);
 // Calls on-change* with the word, the old and the new value.
 void fire_on_set(cell_t* obj, cell_t* word, cell_t* old_value, cell_t* new_value);

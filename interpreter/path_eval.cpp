@@ -212,8 +212,9 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
             fire_bad_path_type(&p, parent, k);
         bool last = k == n - 1;
         uint8_t gt = type_of(gparent);
-        bool owned = set && last && k - head >= 2 &&
-                     (series::block_kind_q(gt) || (gt == TYPE_object && gparent->data3 != 0));
+        bool owned =
+            set && last && k - head >= 2 &&
+            (series::block_kind_q(gt) || (gt == TYPE_object && object::record_of(gparent) != 0));
         bool paren_next = k + 1 < n && type_of(block::rs_abs_at(&p, k + 1)) == TYPE_paren;
 
         cell_t before = *parent;

@@ -9,6 +9,7 @@
 #include "datatypes/context.h"
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
+#include "datatypes/object.h"
 #include "datatypes/symbol.h"
 #include "datatypes/unset.h"
 #include "datatypes/word.h"
@@ -98,7 +99,7 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
         cell::clear_new_line(k + 1);
         return true;
     }
-    if (type_of(v) != TYPE_object || v->data3 != 0 || !field_of(sel, v)) return false;
+    if (type_of(v) != TYPE_object || object::record_of(v) != 0 || !field_of(sel, v)) return false;
     // The object action refuses self; the word is seldom a field.
     if (symbol::resolve(word::symbol_of(sel)) ==
         symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::self))))

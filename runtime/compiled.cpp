@@ -78,7 +78,7 @@ cell_t* eval_path(bool set, cell_t* path, cell_t* head, cell_t* const* elements,
         bool owner = false;
         if (set && last && count >= 2) {
             uint8_t pt = type_of(parent);
-            if (pt == TYPE_object && parent->data3 != 0) {
+            if (pt == TYPE_object && object::record_of(parent) != 0) {
                 if (type_of(previous) == TYPE_word) {
                     owner = true;
                 } else if (cell_t* w = object::word_of_value(parent, current)) {

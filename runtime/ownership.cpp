@@ -163,7 +163,7 @@ bool check_slow(const cell_t* target, words::id action, const cell_t* new_value,
                 int32_t part) {
     if (table == 0) return false;
     cell_t* slots = hashtable::get_int_key(table, key_of(target));
-    if (slots == nullptr || slots[1].data3 == 0) return false;
+    if (slots == nullptr || object::record_of(&slots[1]) == 0) return false;
     cell_t owner = slots[1], word = slots[2], subject = *target;
     cell_t action_word = words::word(action);
     object::fire_on_deep_change(&owner, &word, &subject, &action_word, new_value, index, part);

@@ -41,6 +41,24 @@ def run(zuv, path, mode):
     return p.returncode, p.stdout, p.stderr
 
 
+def run_source(zuv, name, source, mode):
+    """Runs one program's source in one mode, from a temporary folder."""
+    with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
+        path = os.path.join(tmp, name + ".zuv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("Zuv []\n" + source)
+        return run(zuv, path, mode)
+
+
+def report(name, runs, source):
+    """Prints a difference between runs: (label, (status, stdout, stderr)) pairs."""
+    print("DIFFERS: %s\n--- source\n%s" % (name, source))
+    for label, r in runs:
+        print("--- %s: status %d\nstdout:\n%s\nstderr:\n%s" % (
+            label, r[0], r[1].decode("utf-8", "replace")[-3000:],
+            r[2].decode("utf-8", "replace")[-3000:]))
+
+
 def compare(zuv, cases, modes=MODES):
     """cases: (name, source) pairs, run in each of modes. Returns the number of differing cases,
     after printing each difference; every case's source is written to a
@@ -54,11 +72,7 @@ def compare(zuv, cases, modes=MODES):
             runs = [(mode, run(zuv, path, mode)) for mode in modes]
             if any(r != runs[0][1] for _, r in runs):
                 failed += 1
-                print("DIFFERS: %s\n--- source\n%s" % (name, source))
-                for label, r in runs:
-                    print("--- %s: status %d\nstdout:\n%s\nstderr:\n%s" % (
-                        label, r[0], r[1].decode("utf-8", "replace")[-3000:],
-                        r[2].decode("utf-8", "replace")[-3000:]))
+                report(name, runs, source)
     return failed
 
 

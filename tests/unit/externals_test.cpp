@@ -122,6 +122,9 @@ TEST_F(OwnershipTest, CheckTellsOnlyOwnersWithAChangeRecord) {
     // An owner with a change record is told before and after.
     ownership::unset_owner(&b);
     owner.data3 = 1;
+    // The record lives in the object's self value, where install_handlers
+    // puts it; a cell of the object taken before it was built has none.
+    *_context::get_self_value(owner.data1) = owner;
     ownership::set_owner(&b, &owner, &field_word);
     for (const pair_t& p : pairs) {
         EXPECT_TRUE(ownership::check(&b, p.before, nullptr, 0, 1)) << words::text_of(p.before);
@@ -129,6 +132,18 @@ TEST_F(OwnershipTest, CheckTellsOnlyOwnersWithAChangeRecord) {
     }
     EXPECT_STREQ(words::text_of(words::id::swaped), "swaped");
     EXPECT_STREQ(words::text_of(words::id::put_ed), "put-ed");
+}
+
+// The owner recorded through a cell taken before its record was built (the
+// object's self captured in its own make body) is told all the same.
+TEST_F(OwnershipTest, CheckReadsTheRecordOfTheObjectNotOfTheCell) {
+    cell_t b = new_block();
+    cell_t early = owner;  // no record yet
+    owner.data3 = 1;
+    *_context::get_self_value(owner.data1) = owner;
+    ownership::set_owner(&b, &early, &field_word);
+    EXPECT_EQ(object::record_of(&early), 1u);
+    EXPECT_TRUE(ownership::check(&b, words::id::append, nullptr, 0, 1));
 }
 
 TEST_F(Compiled, FloatToInt) {

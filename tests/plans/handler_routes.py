@@ -1,0 +1,250 @@
+#!/usr/bin/python3
+"""Every way a program writes a field or a series an object owns gives the
+same handlers' events, reactions, errors and results in every mode: plans
+off, on and verified, every fast path off, and each of those traced.
+
+A table of write forms (set-paths, the series actions on a field's series,
+`set`, `put`, `extend`, a method's set-word, writes in loops and nested
+blocks) is run over objects of every kind that hears its writes: a plain
+object, one with `on-change*` and `on-deep-change*`, objects made from it
+by each way of making (an empty spec among them), a reactor and a deep
+reactor with a reaction on them, and the protected currencies list. Each
+form is the body of a function called three times (its plan is built on
+the second call) and the body of a loop, so the plans, the fast paths and
+the interpreter's own path each meet it. The traced runs run the same
+program under `do/trace` with a tracer that only counts: tracing changes
+which short ways run, never what a program sees.
+
+A short way that stores a field or changes a series with no event, or
+with another owner, or with another error position, shows as a difference.
+
+Usage: handler_routes.py ZUV
+"""
+
+import concurrent.futures
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plans_run  # noqa: E402
+
+SETUP = """show: func [code] [either error? set/any 'err try code [print ["error" err/id mold err/where mold/flat err/near]] [print ["=" mold/flat :err]]]
+fields: [name: 'plain x: 1 p: 1x2 s: copy [1 2 3] t: copy "abc" n: copy/deep [[1 2]] m: func [v] [x: v]]
+handlers: [
+    on-change*: func [w o n] [print ["change" name w mold/flat :o mold/flat :n]]
+    on-deep-change*: func [o w t a n i p] [print ["deep" name w a mold/flat :n i p]]
+]
+proto: does [make object! append copy fields handlers]
+named: func [obj name] [set-quiet in obj 'name name obj]
+makers: [
+    plain [make object! fields]
+    watched [named proto 'watched]
+    made-empty [named make proto [] 'made-empty]
+    made-one [named make proto [1] 'made-one]
+    made-field [named make proto [x: 1] 'made-field]
+    made-series [named make proto [s: copy [1 2 3] n: copy/deep [[1 2]] t: copy "abc"] 'made-series]
+    copied [named copy proto 'copied]
+    copied-deep [named copy/deep proto 'copied-deep]
+    constructed [named construct/with [] proto 'constructed]
+    self-before [make object! compose [set 'captured self (fields) (handlers)] named captured 'self-before]
+    self-after [make object! compose [(fields) (handlers) set 'captured self] named captured 'self-after]
+    self-made [make proto [set 'captured self] named captured 'self-made]
+    refusing [make object! append copy fields [
+        on-change*: func [w o n] [if n = 9 [set-quiet w :o cause-error 'script 'protected []]]
+        on-deep-change*: func [o w t a n i p] [if find [append insert poke change] a [1 / 0]]
+    ]]
+    reactor [
+        o: reactor fields
+        react [print ["reacted" mold/flat o/x]]
+        o
+    ]
+    deep-reactor [
+        o: deep-reactor fields
+        react [print ["reacted" mold/flat o/x mold/flat o/s mold/flat o/t mold/flat o/n]]
+        o
+    ]
+    deep-reactor-made [
+        o: make deep-reactor fields []
+        react [print ["reacted" mold/flat o/x mold/flat o/s mold/flat o/t mold/flat o/n]]
+        o
+    ]
+]
+holder: make object! [o: none]
+tally: 0
+quiet: func [event code offset value ref frame] [tally: tally + 1 true]
+"""
+
+KINDS = ["plain", "watched", "made-empty", "made-one", "made-field", "made-series", "copied", "copied-deep",
+         "constructed", "self-before", "self-after", "self-made", "refusing", "reactor", "deep-reactor", "deep-reactor-made"]
+
+# Kinds that must hear exactly what the first of their group hears (the
+# name each prints aside, and what a make heard of its own spec's fields
+# before the object was named): the full steps of making, and every short
+# way of making the same object, or a cell of it taken while it was being
+# made.
+SAME = [
+    ["watched", "made-empty", "made-one", "made-field", "made-series", "constructed", "copied-deep", "self-before",
+     "self-after", "self-made"],
+    ["deep-reactor", "deep-reactor-made"],
+]
+
+# V is a value. Each form is one function body and one loop body, on a
+# fresh object o of the program's kind.
+FORMS = [
+    "o/x: V",
+    "o/x: o/x",
+    "o/p/x: 5",
+    "holder/o: o holder/o/p/y: 6",
+    "o/s/1: V",
+    "o/s/2: V",
+    "o/t/2: #\"z\"",
+    "o/n/1/1: V",
+    "append o/s V",
+    "append/only o/s [V]",
+    "append o/t \"q\"",
+    "append o/n/1 V",
+    "insert o/s V",
+    "insert/dup o/t \"-\" 2",
+    "poke o/s 2 V",
+    "poke o/t 1 #\"P\"",
+    "change o/s V",
+    "change/part o/s V 2",
+    "remove o/s",
+    "remove/part o/t 1",
+    "clear next o/s",
+    "clear o/t",
+    "sort o/s",
+    "sort/reverse o/t",
+    "reverse o/s",
+    "take o/s",
+    "take/last o/t",
+    "swap o/s next o/s",
+    "move o/s next o/s",
+    "uppercase o/t",
+    "lowercase o/t",
+    "trim o/t",
+    "replace o/t \"b\" \"B\"",
+    "alter o/s V",
+    "set in o 'x V",
+    "set/any in o 'x V",
+    "set o V",
+    "set o [V]",
+    "set/some o reduce [none V]",
+    "put o 'x V",
+    "extend o [x: V]",
+    "o/m V",
+    "o/x: o/x + 1",
+    "loop 2 [o/x: V]",
+    "foreach v [7 8] [o/x: v]",
+    "repeat i 2 [o/s/:i: V]",
+    "repeat i 2 [poke o/s i V]",
+    "repeat i 2 [append o/s i]",
+    "if true [o/x: V]",
+    "either o/x = 0 [] [o/x: V]",
+    "(o/x: V)",
+    "do [o/x: V]",
+    "w: o/s w/1: V",
+    "w: o w/x: V",
+    "holder/o: o holder/o/x: V",
+    "holder/o: o holder/o/s/1: V",
+    "holder/o: o append holder/o/s V",
+    "o/s: copy [5 6] append o/s V",
+    "o/t: 42",
+    "o/s: V",
+    "o/x: :print",
+]
+
+VALUES = ["9", "\"v\""]
+
+
+def source(kind, traced):
+    body = []
+    for i, form in enumerate(FORMS):
+        for j, value in enumerate(VALUES if "V" in form else VALUES[:1]):
+            code = form.replace("V", value)
+            name = "f%d_%d" % (i, j)
+            body.append("print [%s]" % quote(code))
+            body.append("o: do select makers '%s" % kind)
+            body.append("%s: func [] [%s]" % (name, code))
+            body.append("loop 3 [show [%s]]" % name)
+            body.append("print mold/flat o")
+            body.append("o: do select makers '%s" % kind)
+            body.append("g%s: func [] [loop 3 [%s]]" % (name, code))
+            body.append("show [g%s]" % name)
+            body.append("print mold/flat o")
+    text = "\n".join(body)
+    if traced:
+        text = "do/trace [\n%s\n] :quiet\nprint tally > 0" % text
+    else:
+        text = text + "\nprint true"
+    return SETUP + text + "\n"
+
+
+def quote(code):
+    return "{" + code.replace("{", "^{").replace("}", "^}") + "}"
+
+
+# The currencies list refuses every change but the append of a new code:
+# its handlers raise, the value put back, in every mode and through every
+# way of writing.
+CURRENCIES = """show: func [code] [either error? set/any 'err try code [print ["error" err/id mold err/where mold/flat err/near]] [print ["=" mold/flat :err]]]
+c: system/locale/currencies
+foreach code [
+    [c/list: []] [c/list: c/list] [set in c 'list []] [put c 'list []] [set c []]
+    [append c/list 'abc] [append c/list 'abcd] [append c/list "xyz"] [append c/list 'zz9]
+    [insert c/list 'qqq] [c/list/1: 'xyz] [poke c/list 1 'xyz] [change c/list 'zzz]
+    [clear c/list] [sort c/list] [reverse c/list] [take c/list] [remove c/list]
+    [w: c/list w/1: 'www] [w: c w/list: []]
+] [
+    print mold/flat code
+    f: func [] code
+    loop 3 [show [f]]
+    g: func [] compose/only [loop 2 (code)]
+    show [g]
+    print [mold/flat copy/part c/list 3 length? c/list mold/flat last c/list]
+]
+"""
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: %s ZUV" % sys.argv[0])
+    zuv = os.path.abspath(sys.argv[1])
+    programs = [("currencies", False, CURRENCIES)]
+    programs += [(kind, traced, source(kind, traced)) for kind in KINDS for traced in (False, True)]
+    # Traced, no short way runs: the plans' mode makes no difference there.
+    jobs = [(name, traced, text, mode) for name, traced, text in programs
+            for mode in (("plans on",) if traced else plans_run.WITH_GENERAL)]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = dict(zip([(n, t, m) for n, t, _, m in jobs],
+                        pool.map(lambda j: plans_run.run_source(zuv, j[0], j[2], j[3]), jobs)))
+    failed = 0
+    for name, traced, text in programs:
+        if traced:
+            continue
+        modes = [(m, runs[(name, False, m)]) for m in plans_run.WITH_GENERAL]
+        if any(r != modes[0][1] for _, r in modes):
+            failed += 1
+            plans_run.report(name, modes, text)
+        if name != "currencies" and runs[(name, True, "plans on")] != runs[(name, False, "plans on")]:
+            failed += 1
+            plans_run.report("%s traced" % name, [("untraced", runs[(name, False, "plans on")]),
+                                                  ("traced", runs[(name, True, "plans on")])],
+                             source(name, True))
+    for group in SAME:
+        first = runs[(group[0], False, "plans off")]
+        for kind in group[1:]:
+            r = runs[(kind, False, "plans off")]
+            out = b"".join(line for line in r[1].splitlines(True)
+                           if not line.startswith(b"change plain "))
+            named = (r[0], out.replace(kind.encode(), group[0].encode()), r[2])
+            if named != first:
+                failed += 1
+                plans_run.report("%s against %s" % (kind, group[0]),
+                                 [(group[0], first), (kind, named)], source(kind, False))
+    print("%d programs, %d differ" % (len(programs), failed))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
