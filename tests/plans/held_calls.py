@@ -24,9 +24,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plans_run  # noqa: E402
 
-SHOW = ("show: func [b] [either error? set/any 'e try b "
-        "[print [\"error\" e/id mold e/where mold/flat e/near]] "
-        "[print mold/flat :e]]")
+SHOW = plans_run.SHOW
 
 # The callees a held word is given: (source, what it is), of every arity.
 CALLEES = [
@@ -165,14 +163,11 @@ TABLE = [
 
 
 def programs(count, first):
-    return [(name.replace(" ", "_").replace(",", "").replace("/", "_"), SHOW + "\n" + source + "\n")
-            for name, source in TABLE] + \
+    return [(name.replace(" ", "_").replace(",", "").replace("/", "_"),
+             SHOW + "\n" + source + "\n") for name, source in TABLE] + \
         [("held%d" % s, HeldProgram(random.Random(s)).source())
          for s in range(first, first + count)]
 
 
 if __name__ == "__main__":
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
-    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    sys.argv = sys.argv[:2]
-    plans_run.main(programs(count, first), modes=plans_run.WITH_GENERAL)
+    plans_run.main_seeded(programs)
