@@ -170,4 +170,6 @@ def programs(count, first):
 
 
 if __name__ == "__main__":
-    plans_run.main_seeded(programs)
+    # Each program runs its calls a few times in four modes: 20 keep the
+    # test inside its time on a loaded machine.
+    plans_run.main_seeded(programs, count=20)

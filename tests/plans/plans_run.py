@@ -79,10 +79,11 @@ def main(cases, check=None, modes=MODES):
     sys.exit(1 if failed else 0)
 
 
-def main_seeded(programs, modes=WITH_GENERAL):
+def main_seeded(programs, modes=WITH_GENERAL, count=40):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
-    programs(count, first) gives the cases (40 from seed 1 by default)."""
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+    programs(count, first) gives the cases (count as given here by default, from
+    seed 1)."""
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else count
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
     main(programs(count, first), modes=modes)
