@@ -233,6 +233,12 @@ struct builder {
         if (inert_q(t)) {
             emit(make(K_LIT, pos, pos + 1, 0, c));
             after = pos + 1;
+        } else if (t == TYPE_lit_word) {
+            // Its value is the word, bound as it stands: a literal.
+            cell_t w = *c;
+            cell::set_type(&w, TYPE_word);
+            emit(make(K_LIT, pos, pos + 1, 0, &w));
+            after = pos + 1;
         } else if (t == TYPE_paren) {
             int32_t n = emit(make(K_PAREN, pos, pos + 1, 0, c));
             pending.push_back({n, *c});
@@ -250,8 +256,8 @@ struct builder {
             return after;  // the value had its lookahead
         } else if (t == TYPE_word) {
             after = word_expression(cells, pos, end);
-        } else if (t == TYPE_get_word || t == TYPE_lit_word || t == TYPE_get_path ||
-                   t == TYPE_lit_path || (t == TYPE_path && !path_call_q(c))) {
+        } else if (t == TYPE_get_word || t == TYPE_get_path || t == TYPE_lit_path ||
+                   (t == TYPE_path && !path_call_q(c))) {
             // The interpreter's own path, for one cell: the walk comes back
             // to the plan after it where it ends there (a path that turns
             // out to call leaves the plan for the rest of its block). A
@@ -298,6 +304,10 @@ struct builder {
             return after;  // the value had its lookahead
         } else if (t == TYPE_path && path_call_q(c)) {
             after = refined_call(cells, pos, end);
+            if (after < 0 && !failed) {
+                drop_from(first);
+                after = generic_call(cells, pos, end, refined_arguments(c));
+            }
         }
         if (after < 0) {
             drop_from(first);
@@ -474,11 +484,77 @@ struct builder {
         return p;
     }
 
+    // A call the interpreter makes of count arguments after pos, which the
+    // walk comes back from where it ends as its callee's arity said when
+    // built (a callee of another arity then ends elsewhere, and the rest of
+    // the block leaves the plan): one K_GENERIC node, its arguments' nodes
+    // built for their extent only. -1, nothing emitted, when count is -1
+    // (the extent is not known) or an argument's extent is not known.
+    int32_t generic_call(const cell_t* cells, int32_t pos, int32_t end, int32_t count) {
+        if (count < 0) return -1;
+        auto first = static_cast<int32_t>(nodes.size());
+        int32_t p = pos + 1;
+        for (int32_t i = 0; i < count && p >= 0; i++)
+            p = p < end ? expression(cells, p, end, false) : -1;
+        drop_from(first);
+        if (p < 0) return -1;
+        emit(make(K_GENERIC, pos, p, 0, cells + pos));
+        return p;
+    }
+
+    // The number of arguments of the call call_refined makes of the path at
+    // c (word/refinement...) with the callee its head word holds now: the
+    // normal arguments and those of the refinements named; -1 for any other
+    // path, or arguments taken unevaluated (their extent is no expression's).
+    static int32_t refined_arguments(const cell_t* c) {
+        series_buffer_t* b = alloc::buffer(c->data2);
+        auto h = static_cast<int32_t>(c->data1);
+        int32_t length = (b->used() >> 4) - h;
+        if (h < 0 || length < 2) return -1;
+        const cell_t* head = b->head_cell() + h;
+        const cell_t* v = head_value(head);
+        if (v == nullptr) return -1;
+        uint8_t vt = type_of(v);
+        if (vt != TYPE_native && vt != TYPE_action && vt != TYPE_function) return -1;
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        uint64_t on = 0;
+        if (type_of(cache) != TYPE_block ||
+            !refinements_named(cache->data2, head + 1, length - 1, vt != TYPE_function, &on))
+            return -1;
+        series_buffer_t* cb = alloc::buffer(cache->data2);
+        int32_t entries = cb->used() >> 4;
+        int32_t count = 0;
+        bool active = true;
+        for (int32_t i = 0; i < entries; i++) {
+            const cell_t* e = cb->head_cell() + i;
+            if (type_of(e) == TYPE_refinement) {
+                active = (on >> i) & 1;
+            } else if (type_of(e) == TYPE_typeset && active) {
+                uint32_t kind = (e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT;
+                if (kind == ARG_RETURN) continue;
+                if (kind != ARG_NORMAL) return -1;
+                count++;
+            }
+        }
+        return count;
+    }
+
+    // The number of arguments of a call of the value v a word of a frame
+    // holds now (a function passed as an argument, or kept in a local): -1
+    // when it is no callable of a simple call summary.
+    static int32_t held_arguments(const cell_t* v) {
+        if (v == nullptr || !callable_q(type_of(v))) return -1;
+        call_summary_t summary = summary_of(v);
+        return call_summary::simple_q(summary) ? call_summary::args(summary) : -1;
+    }
+
     int32_t word_expression(const cell_t* cells, int32_t pos, int32_t end) {
         const cell_t* c = cells + pos;
         auto index = static_cast<int32_t>(c->data3);
         if (index < 0 || c->data1 == 0) return -1;
         if (c->data1 == fn_ctx || (_context::cell_of(c->data1)->header & FLAG_STACK_VALUES)) {
+            int32_t after = generic_call(cells, pos, end, held_arguments(head_value(c)));
+            if (after >= 0) return after;
             word_node(c, pos);
             return pos + 1;
         }

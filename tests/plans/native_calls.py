@@ -26,9 +26,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plans_run  # noqa: E402
 
-SHOW = ("show: func [b] [either error? set/any 'e try b "
-        "[print [\"error\" e/id mold e/where mold/flat e/near]] "
-        "[print mold/flat :e]]")
+SHOW = plans_run.SHOW
 
 COMPARATORS = [
     "func [a b] [a/k < b/k]",
@@ -166,7 +164,4 @@ def programs(count, first):
 
 
 if __name__ == "__main__":
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
-    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    sys.argv = sys.argv[:2]
-    plans_run.main(programs(count, first), modes=plans_run.WITH_GENERAL)
+    plans_run.main_seeded(programs)

@@ -20,6 +20,12 @@ PASS_THROUGH = ("PATH", "ZUV_GC_STRESS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_
                 "ASAN_SYMBOLIZER_PATH")
 
 
+# A function that runs a block and prints its value, or its error's id,
+# where and near: the random programs' way to show both.
+SHOW = ("show: func [b] [either error? set/any 'e try b "
+        "[print [\"error\" e/id mold e/where mold/flat e/near]] "
+        "[print mold/flat :e]]")
+
 MODES = ("plans off", "plans on", "plans verified")
 # The short ways outside the plans (a table, a call's short route) are off
 # only on the general path.
@@ -85,3 +91,13 @@ def main(cases, check=None, modes=MODES):
         failed += check(zuv)
     print("%d cases, %d differ" % (len(cases), failed))
     sys.exit(1 if failed else 0)
+
+
+def main_seeded(programs, modes=WITH_GENERAL, count=40):
+    """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
+    programs(count, first) gives the cases (count as given here by default, from
+    seed 1)."""
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else count
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    sys.argv = sys.argv[:2]
+    main(programs(count, first), modes=modes)
