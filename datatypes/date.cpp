@@ -597,9 +597,14 @@ cell_t* random(cell_t* value, bool seed, bool secure, bool) {
 
 // --- text form ----------------------------------------------------------------
 
-int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
+namespace {
+
+// The text of a date; a loadable one (mold's) writes its seconds with every digit that load
+// needs to read back the same instant.
+int32_t text_of(cell_t* value, cell_t* buffer, int32_t limit, bool loadable) {
     uint32_t d = get(value);
-    double local = has_time_q(d) ? time::written(to_local(get_time(value), zone_of(d))) : 0.0;
+    double local = has_time_q(d) ? to_local(get_time(value), zone_of(d)) : 0.0;
+    if (!loadable) local = time::written(local);
     if (local >= DAY_SECONDS) {
         // The seconds round up into the next day: write that day at midnight,
         // which loads back as the same instant.
@@ -624,7 +629,8 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
     limit -= n;
     if (!has_time_q(d)) return limit;
     uint32_t zone = zone_of(d);
-    limit = time::serialize(local, buffer, limit);
+    limit = loadable ? time::serialize_loadable(local, buffer, limit)
+                     : time::serialize(local, buffer, limit);
     if ((zone & ~ZONE_WEST) != 0) {
         n = std::snprintf(text, sizeof text, "%c%02u:%02u", (zone & ZONE_WEST) ? '-' : '+',
                           (zone >> 2) & 0x0F, (zone & 3) * 15);
@@ -634,8 +640,14 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
     return limit;
 }
 
+}  // namespace
+
+int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
+    return text_of(value, buffer, limit, false);
+}
+
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
-    return form(value, buffer, how.part, how.limit);
+    return text_of(value, buffer, how.limit, true);
 }
 
 // --- path access and pick -----------------------------------------------------

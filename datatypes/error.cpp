@@ -11,6 +11,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/object.h"
 #include "datatypes/registry.h"
+#include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/unset.h"
@@ -449,8 +450,24 @@ cell_t* make(cell_t*, cell_t* spec, int32_t) {
         datatype::make_at(&t, TYPE_error);
         fire(err::bad_make_arg, &t, spec);
     }
-    if (position != nullptr) *field(e, FIELD_NEAR) = *position;
+    if (position != nullptr) set_near(e, position);
     return e;
+}
+
+void set_near(cell_t* e, const cell_t* code) {
+    cell_t c = *code;
+    uint8_t t = type_of(&c);
+    if (t != TYPE_block && t != TYPE_paren && !(t >= TYPE_path && t <= TYPE_get_path)) {
+        *field(e, FIELD_NEAR) = c;
+        return;
+    }
+    int32_t index = series::head_index(&c);
+    series::set_head_index(&c, 0);
+    cell_t near = *block::clone(&c, false, false);
+    stack::pop(1);
+    near.header = code->header;
+    series::set_head_index(&near, index);
+    *field(e, FIELD_NEAR) = near;
 }
 
 int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {

@@ -67,6 +67,9 @@ cell_t* prototype();
 // The cell that make copies into near: the interpreter points it at its
 // current-position cell; nullptr leaves near none.
 extern const cell_t* position;
+// Sets e's near to the code it was raised in: a copy of that block (same cells, same index),
+// so that what a handler does to the block it gets leaves the code itself alone.
+void set_near(cell_t* e, const cell_t* code);
 // Binds-and-evaluates a set-word spec: the evaluator plugs itself in here.
 // Until then a set-word spec is read as set-words each followed by a literal
 // value (a lit-word standing for its word).

@@ -26,6 +26,8 @@ namespace {
 // Below this the seconds part counts as zero in the text form; it is also
 // the nudge that even? and odd? give before taking whole seconds.
 constexpr double TINY = 1e-6;
+// The most decimal places a loadable text gives the seconds.
+constexpr int MOST_DECIMALS = 30;
 
 inline void put(cell_t* c, double seconds) {
     c->header = TYPE_time;
@@ -108,11 +110,12 @@ double written(double t) {
     return t < 0 ? -m : m;
 }
 
-int32_t serialize(double t, cell_t* buffer, int32_t limit) {
-    // Room for the hours of the largest double (309 digits) and the rest.
-    char text[384];
+namespace {
+
+// The text of t into text (room for 384 characters): hours, two-digit minutes and the seconds,
+// with six significant digits (decimals -1) or that many decimal places, trailing zeros dropped.
+int text_of(double t, char* text, int decimals) {
     int n = 0;
-    t = written(t);
     if (t < 0) {
         text[n++] = '-';
         t = std::fabs(t);
@@ -124,23 +127,64 @@ int32_t serialize(double t, cell_t* buffer, int32_t limit) {
         n += h.length;
     } else {
         // Hours past the integer range (or not finite) still get written.
-        n += std::snprintf(text + n, sizeof text - 64, "%.0f", hours);
+        n += std::snprintf(text + n, 320, "%.0f", hours);
     }
     int32_t minutes = std::isfinite(t)
                           ? static_cast<int32_t>(std::floor(std::fmod(t, SECONDS_PER_HOUR) / 60.0))
                           : 0;
     n += std::snprintf(text + n, 8, ":%02d:", minutes);
     double s = std::isfinite(t) ? std::fmod(t, SECONDS_PER_MINUTE) : 0.0;
-    if (s < TINY) {
+    if (decimals < 0 && s < TINY) {
         text[n++] = '0';
         text[n++] = '0';
-    } else {
+    } else if (decimals < 0) {
         float_::text_t f = float_::form_float(s, float_::form_kind::SECONDS);
         if (f.length == 1 || f.text[1] == '.') text[n++] = '0';
         std::memcpy(text + n, f.text, static_cast<size_t>(f.length));
         n += f.length;
+    } else {
+        char f[48];
+        int m = std::snprintf(f, sizeof f, "%.*f", decimals, s);
+        if (decimals > 0) {
+            while (f[m - 1] == '0') m--;
+            if (f[m - 1] == '.') m--;
+        }
+        if (m == 1 || f[1] == '.') text[n++] = '0';
+        std::memcpy(text + n, f, static_cast<size_t>(m));
+        n += m;
     }
     text[n] = '\0';
+    return n;
+}
+
+bool reads_as(const char* text, double t) {
+    double back;
+    return scan_time(text, &back) && back == t;
+}
+
+}  // namespace
+
+int32_t serialize(double t, cell_t* buffer, int32_t limit) {
+    // Room for the hours of the largest double (309 digits) and the rest.
+    char text[384];
+    int n = text_of(written(t), text, -1);
+    string::concatenate_literal(buffer, text);
+    return limit - n;
+}
+
+int32_t serialize_loadable(double t, cell_t* buffer, int32_t limit) {
+    char text[384];
+    int n = text_of(t, text, -1);
+    // Six digits of the seconds lose what a clock or arithmetic put past them: the fewest
+    // decimal places that read back as t, when some do (those of a finite t up to the
+    // doubles' last digit always do but for seconds below 1e-30, which stay cut).
+    if (std::isfinite(t) && !reads_as(text, t)) {
+        for (int decimals = 1; decimals <= MOST_DECIMALS; decimals++) {
+            n = text_of(t, text, decimals);
+            if (reads_as(text, t)) break;
+        }
+        if (!reads_as(text, t)) n = text_of(written(t), text, -1);
+    }
     string::concatenate_literal(buffer, text);
     return limit - n;
 }
@@ -242,7 +286,7 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
 }
 
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
-    return serialize(cell::get_float(value), buffer, how.limit);
+    return serialize_loadable(cell::get_float(value), buffer, how.limit);
 }
 
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t*, cell_t*,

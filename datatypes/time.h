@@ -35,6 +35,9 @@ double written(double seconds);
 // Appends "h:mm:ss[.fff]" (the text of written(seconds)) and returns limit
 // less what was written.
 int32_t serialize(double seconds, cell_t* buffer, int32_t limit);
+// The same for mold: the seconds written with as many digits as load needs to read back the
+// same time.
+int32_t serialize_loadable(double seconds, cell_t* buffer, int32_t limit);
 
 // 1, 2, 3 for the words hour, minute, second (any case). Another word raises
 // cannot-use when context is a time!, else gives -1.

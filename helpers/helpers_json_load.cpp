@@ -91,9 +91,14 @@ private:
     int32_t pos_;
     int32_t tail_;
     int32_t depth_ = 0;
-    // What each name became: a word, or none for a string key.
+    // What each name became: a word, or none for a string key. The table lives outside the
+    // collector's heap and grows with the input: past NAMES it stops growing, and a name
+    // not in it is read as it comes (a document of many distinct names, such as one keyed
+    // by ids, would otherwise cost a small allocation per name, each of which fails slowly
+    // near an address-space limit).
+    static constexpr size_t NAMES = 4096;
     std::unordered_map<std::u32string, cell_t> names_;
-    std::u32string key_;  // known_word's scratch
+    std::u32string key_;  // name_key's and known_word's scratch
 
     uint32_t at(int32_t i) const { return string::rs_abs_at(input_, i); }
     uint32_t peek() const { return pos_ < tail_ ? at(pos_) : 0xFFFFFFFFu; }
@@ -257,17 +262,19 @@ private:
     // A member's name (in text, a new string): a word when all of it reads
     // as one, else the string itself.
     void name_key(cell_t* text) {
-        std::u32string key;
+        std::u32string& key = key_;
+        key.clear();
         int32_t n = string::rs_length_q(text);
-        key.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; i++) key.push_back(string::rs_abs_at(text, i));
         auto found = names_.find(key);
-        if (found == names_.end()) {
-            cell_t made{TYPE_none, 0, 0, 0};
-            if (word_syntax_q(key)) to_word(text, &made);
-            found = names_.emplace(std::move(key), made).first;
+        if (found != names_.end()) {
+            if (type_of(&found->second) != TYPE_none) *text = found->second;
+            return;
         }
-        if (type_of(&found->second) != TYPE_none) *text = found->second;
+        cell_t made{TYPE_none, 0, 0, 0};
+        if (word_syntax_q(key)) to_word(text, &made);
+        if (names_.size() < NAMES) names_.emplace(key, made);
+        if (type_of(&made) != TYPE_none) *text = made;
     }
 
     // A name already seen that became a word, read into out straight from

@@ -63,7 +63,7 @@ bool building = false;
         throw;
     }
     building = false;
-    if (near != nullptr) *error::field(e, error::FIELD_NEAR) = *near;
+    if (near != nullptr) error::set_near(e, near);
     if (fire_event != nullptr) {
         uint32_t saved = exits::pending;
         exits::pending = 0;

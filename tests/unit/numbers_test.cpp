@@ -557,8 +557,15 @@ TEST_F(Numbers, TimeText) {
     };
     for (auto& c : cases) {
         EXPECT_EQ(formed(T(c.seconds)), c.text) << c.seconds;
-        EXPECT_EQ(molded(T(c.seconds)), c.text) << c.seconds;
+        if (c.seconds != 1e-7) {
+            EXPECT_EQ(molded(T(c.seconds)), c.text) << c.seconds;
+        }
     }
+    // Mold writes the digits that load needs where form's six are too few.
+    EXPECT_EQ(molded(T(1e-7)), "0:00:00.0000001");
+    EXPECT_EQ(molded(T(0.123456789)), "0:00:00.123456789");
+    EXPECT_EQ(molded(T(59.9999999)), "0:00:59.9999999");
+    EXPECT_EQ(formed(T(59.9999999)), "0:01:00");
 }
 
 TEST_F(Numbers, ToTime) {
