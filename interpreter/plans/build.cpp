@@ -323,15 +323,20 @@ struct builder {
         return r;
     }
 
-    // Whether the path at c is a word and a word or integer, the paths
-    // read_path_in_place reads.
+    // Whether the path at c is a word and then words, integers and
+    // get-words, the paths read_path_in_place may read.
     static bool field_path_q(const cell_t* c) {
         series_buffer_t* b = alloc::buffer(c->data2);
         auto head = static_cast<int32_t>(c->data1);
-        if (head < 0 || (b->used() >> 4) - head != 2) return false;
+        int32_t count = static_cast<int32_t>(b->used() >> 4) - head;
+        if (head < 0 || count < 2) return false;
         const cell_t* cells = b->head_cell() + head;
-        uint8_t t = type_of(cells + 1);
-        return type_of(cells) == TYPE_word && (t == TYPE_word || t == TYPE_integer);
+        if (type_of(cells) != TYPE_word) return false;
+        for (int32_t k = 1; k < count; k++) {
+            uint8_t t = type_of(cells + k);
+            if (t != TYPE_word && t != TYPE_integer && t != TYPE_get_word) return false;
+        }
+        return true;
     }
 
     // The node of the values of the context ctx while it lives, 0 when it
@@ -375,7 +380,9 @@ struct builder {
     // anything else or its call summary is not simple. Read with no
     // binding made: the walk binds the element when it runs.
     static int32_t field_call_arguments(const cell_t* c, cell_t* fn = nullptr) {
-        const cell_t* cells = alloc::buffer(c->data2)->head_cell() + c->data1;
+        series_buffer_t* b = alloc::buffer(c->data2);
+        if ((b->used() >> 4) - c->data1 != 2) return -1;  // a longer one is read in place or walks
+        const cell_t* cells = b->head_cell() + c->data1;
         const cell_t* obj = head_value(cells);
         const cell_t* sel = cells + 1;
         auto index = static_cast<int32_t>(sel->data3);

@@ -308,9 +308,62 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The cell a planned argument that is a leaf reads with nothing run,
+// nullptr for any other node or where an operator may follow it.
+[[gnu::always_inline]] inline const cell_t* leaf_argument(const plan_run& x, const pnode_t* a) {
+    uint8_t kind = a->kind();
+    const cell_t* v;
+    if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(a);
+    else if (kind == plan::K_LIT) v = &a->value;
+    else if (kind == plan::K_WORD) v = plan_word(a);
+    else return nullptr;
+    if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
+    return v;
+}
+
+// A call of pick on two leaves, a block and an integer inside it, while the
+// word still holds the action and no tracer can see the call: the cell the
+// action would reach, pushed where the callee would have been, with no
+// frame. Nothing the call runs could be seen: the arguments pass its
+// checks, and the pick calls nothing, raises nothing and allocates nothing
+// before its cell is copied. False, nothing done, for anything else (an
+// index outside the block included: the action answers it) and where a
+// stack would be short of the room the call takes, so that it raises
+// where it would.
+[[gnu::noinline]] bool plan_pick_leaves(const plan_run& x, const pnode_t* n) {
+    if (!short_ways || caller_tracing_request >= 0 || plan_expected(n) == nullptr ||
+        stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend) [[unlikely]]
+        return false;
+    const pnode_t* a = plan::arguments_of(n);
+    const cell_t* block = leaf_argument(x, a);
+    if (block == nullptr || type_of(block) != TYPE_block) return false;
+    const cell_t* index = leaf_argument(x, a + plan::size_of(a));
+    if (index == nullptr || type_of(index) != TYPE_integer) return false;
+    const cell_t* r = actions::pick_inline(block, integer::get(index));
+    if (r == &none_value) return false;
+    plan::count(plan::C_RUN);
+    *stack::top_slot++ = *r;
+    return true;
+}
+
+// Whether the native node n calls the pick action with two arguments.
+[[gnu::always_inline]] inline bool pick_call_q(const pnode_t* n) {
+    return type_of(&n->value) == TYPE_action && n->value.data1 + 1 == ACT_pick &&
+           plan::argument_count(n) == 2;
+}
+
+}  // namespace
+
 // call_native with planned arguments.
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix) {
+    if (pick_call_q(n) && plan_pick_leaves(x, n)) {
+        pos += 3;
+        if (infix) return pos;
+        return plan_lookahead(x, n, code, pos, end);
+    }
     cell_t* slot = plan_push_callee(n);
     if (slot == nullptr) [[unlikely]]
         return plan_call_missed(x, n, code, pos, end, infix);

@@ -5,7 +5,9 @@ and status with plans off, on and verified, and with every fast path off.
 The short ways these programs meet: a map read or written by a word key
 (`m/key`, `m/key: v`, and the one hash of `select`, `put`, `find` and
 `remove/key`), a path cell meeting objects of several shapes in turn, and
-the library's `first` to `fifth` and `last` on a block taken with no call.
+the library's `first` to `fifth` and `last` on a block taken with no call,
+and paths of any length read and set in place (a block by an integer or a
+get-word, an object by a field, a map by a word key, in any nesting).
 Each program makes maps whose keys differ in case, objects of three shapes
 (a field missing from one, a change handler on another), and blocks of a
 few sizes, then defines functions whose bodies read and write them in
@@ -14,6 +16,11 @@ among them. The functions are called several times (their plans are built
 on the second call) and, between calls, a key is removed or put back in
 another case, a library word is rebound, or an object's field is changed.
 Errors are caught and printed with their id, Where and Near.
+
+A table follows the random programs: each form of reading or setting by an
+index (pick, poke, paths by an integer or a get-word, long paths, a pick in
+a paren of a sum) in a function of its own, over every kind of container
+and index, so each error a short way could answer differently is met.
 
 Usage: path_routes.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -45,6 +52,10 @@ b: [1 [2] "three" 4.0 #"5" six]
 e: []
 first*: :first
 s: circle
+deep: make object! [grid: [[1 2 3] [4 5 6]] mm: make map! [date: [7 8] sub: #[x: 1] f: 3] o: make object! [v: [9 [10]] w: 2] bk: b]
+grid: deep/grid
+i: 2
+j: 1
 """
 
 
@@ -100,9 +111,40 @@ class Program:
         ]
         return r.choice(forms)
 
+    def long_statement(self):
+        r = self.rng
+        ix = r.choice(["1", "2", "3", "-1", "0", ":i", ":j", ":arg", "date", "x"])
+        v = r.choice(VALUES[:6])
+        forms = [
+            "print mold/flat deep/grid/%s/%s" % (ix, r.choice(["1", "2", ":j", ":i", "x"])),
+            "print mold/flat grid/%s/%s" % (ix, ix),
+            "x: deep/mm/date/%s print mold/flat :x" % ix,
+            "print mold/flat deep/mm/sub/x",
+            "print mold/flat deep/mm/%s" % r.choice(["f", "date", "sub", "gone", "Date"]),
+            "print mold/flat deep/o/v/%s" % ix,
+            "print mold/flat deep/o/v/2/%s" % ix,
+            "print mold/flat deep/bk/%s" % ix,
+            "deep/mm/sub/x: %s" % v,
+            "deep/mm/%s: %s" % (r.choice(["f", "gone", "sub"]), v),
+            "deep/o/w: %s" % v,
+            "deep/o/v/%s: %s" % (ix, v),
+            "deep/grid/%s/%s: %s" % (ix, ix, v),
+            "print mold/flat deep/grid/:i/:j + deep/o/w",
+            "x: 0 repeat k 3 [x: x + grid/2/:k] print x",
+            "repeat k 2 [repeat n 3 [print mold/flat grid/:k/:n]]",
+            "print mold/flat arg/%s/%s" % (ix, ix),
+            "print mold/flat shapes/%s/kind" % ix,
+            "shapes/1/kind: %s" % v,
+            "print mold/flat shapes/3/note",
+            "x: pick grid %s print mold/flat :x" % ix,
+            "poke grid/1 %s %s" % (r.choice(["1", "2", "-1", "9"]), v),
+        ]
+        return r.choice(forms)
+
     def body(self):
         r = self.rng
-        kinds = [self.map_statement, self.shape_statement, self.helper_statement]
+        kinds = [self.map_statement, self.shape_statement, self.helper_statement,
+                 self.long_statement]
         return " ".join(r.choice(kinds)() for _ in range(r.randrange(1, 4)))
 
     def between(self):
@@ -117,6 +159,14 @@ class Program:
             "circle/kind: 'round",
             "shapes: reduce [tri circle rect]",
             "b: next b",
+            "deep/grid: reduce [[1 2 3] 'w (make map! [x: 5])]",
+            "i: 'date",
+            "i: 2",
+            "j: 2.5",
+            "deep/mm: make object! [date: [1] sub: none f: func [] [9]]",
+            "grid: deep/grid",
+            "deep/o/v: [[1 2] 5]",
+            "unset 'j",
         ]
         return r.choice(forms)
 
@@ -136,12 +186,51 @@ class Program:
             if r.randrange(4) == 0:
                 lines.append(self.between())
         lines.append("print mold/flat m print mold/flat n print mold/flat b")
+        lines.append("print mold/flat deep print mold/flat grid")
         return "\n".join(lines) + "\n"
+
+
+# The table: forms (c the container, i the index, in a function's locals),
+# containers, indices.
+TABLE_FORMS = [
+    "x: pick c i",
+    "pick c i",
+    "poke c i 0",
+    "x: c/:i",
+    "c/:i: 0",
+    "x: w/c/:i",
+    "w/c/:i: 0",
+    "x: w/c/:i/1",
+    "s: 0 s: s + ((pick c i) * 2)",
+    "s: 1.5 s: s + ((pick c i) * (pick c i))",
+    "x: c/:i + 1",
+    "x: (pick c i)",
+]
+TABLE_CONTAINERS = [
+    "[1 2.5 [3 4] #[k: 5] none]", "next [1 2 3]", "tail [1 2]", '"abc"', "#{0102}",
+    "make vector! [1 2 3]", "make map! [a: 1 b: [2]]", "make object! [a: 1 b: 2]", "none",
+    "[]",
+]
+TABLE_INDICES = ["0", "1", "2", "3", "-1", "-3", "99", "1.5", "none", "'a", "'b", '"a"',
+                 "true", "#\"a\""]
+
+
+def table():
+    lines = [SETUP]
+    for f, form in enumerate(TABLE_FORMS):
+        lines.append("t%d: func [c i /local w x s] [w: make object! [c: none] w/c: c %s]"
+                     % (f, form))
+    for c in TABLE_CONTAINERS:
+        for i in TABLE_INDICES:
+            for f in range(len(TABLE_FORMS)):
+                # Three calls: the plan is built on the second.
+                lines.append("loop 3 [show [t%d %s %s]]" % (f, c, i))
+    return "\n".join(lines) + "\n"
 
 
 def programs(count, first):
     return [("routes%d" % s, Program(random.Random(s)).source())
-            for s in range(first, first + count)]
+            for s in range(first, first + count)] + [("table", table())]
 
 
 if __name__ == "__main__":
