@@ -11,6 +11,7 @@ ASAN_DIR   := build-asan
 FUZZ_DIR   := build-fuzz
 # Seconds each fuzz target runs.
 FUZZ_TIME  ?= 60
+FUZZ_TARGETS := lexer decompress image zuvbin input
 CMAKE      ?= cmake
 CTEST      ?= ctest
 PYTHON     ?= python3
@@ -57,7 +58,9 @@ FORMAT_DIRS := runtime startup datatypes interpreter lexer natives parse helpers
                view boot tests bench tools
 
 .PHONY: deps build build-asan configure configure-asan run test test-asan \
-        test-stress test-general test-plans-eager format-check layer-check bench configure-fuzz fuzz-lexer fuzz-decompress fuzz-image fuzz-zuvbin fuzz-input format clean help
+        test-stress test-general test-plans-eager format-check layer-check bench configure-fuzz fuzz-all \
+        fuzz-lexer fuzz-decompress fuzz-image fuzz-zuvbin fuzz-input \
+        $(addprefix fuzz-run-,$(FUZZ_TARGETS)) format clean help
 
 help:
 	@echo "make run         build and start the interactive console"
@@ -72,6 +75,7 @@ help:
 	@echo "make fuzz-image  the same for the image decoders"
 	@echo "make fuzz-zuvbin  the same for the Zuvbin decoder"
 	@echo "make fuzz-input  the same for the terminal UI's input decoder"
+	@echo "make fuzz-all    all five, FUZZ_JOBS (2) at a time"
 	@echo "make layer-check  no include runs up the layers (docs/architecture.md)"
 	@echo "make build | build-asan | deps | format | clean"
 
@@ -151,32 +155,42 @@ configure-fuzz: deps
 	    CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUV_FUZZ=ON; \
 	fi
 
-# $(call fuzz,NAME,MAX_LEN,SEED_DIR[,EXTRA]): builds NAME_fuzz and runs it
-# for FUZZ_TIME seconds over its corpus and seeds.
+# $(call fuzz,NAME,MAX_LEN,SEED_DIR[,EXTRA]): runs the built NAME_fuzz for
+# FUZZ_TIME seconds over its corpus and seeds.
 define fuzz
-	$(CMAKE) --build $(FUZZ_DIR) --target $(1)_fuzz
 	mkdir -p $(FUZZ_DIR)/corpus/$(1)
 	$(SANITIZER_ENV) ./$(FUZZ_DIR)/$(1)_fuzz -max_total_time=$(FUZZ_TIME) -max_len=$(2) -timeout=10 \
 	    -rss_limit_mb=4096 $(4) -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(3)
 endef
 
-fuzz-lexer: configure-fuzz
+# fuzz-NAME builds one target and runs it; fuzz-all builds the five at once and
+# runs them FUZZ_JOBS at a time (each its own FUZZ_TIME, output kept per target).
+$(addprefix fuzz-,$(FUZZ_TARGETS)): fuzz-%: configure-fuzz
+	$(CMAKE) --build $(FUZZ_DIR) --target $*_fuzz
+	$(MAKE) --no-print-directory fuzz-run-$*
+
+FUZZ_JOBS ?= 2
+fuzz-all: configure-fuzz
+	$(CMAKE) --build $(FUZZ_DIR) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	$(MAKE) --no-print-directory -j$(FUZZ_JOBS) --output-sync=target $(addprefix fuzz-run-,$(FUZZ_TARGETS))
+
+fuzz-run-lexer:
 	$(call fuzz,lexer,4096,tests/fuzz/corpus/lexer)
 
 # The decompressors' seeds are made by other implementations at run time.
-fuzz-decompress: configure-fuzz
+fuzz-run-decompress:
 	$(PYTHON) tests/fuzz/decompress_seeds.py $(FUZZ_DIR)/decompress-seeds
 	$(call fuzz,decompress,4096,$(FUZZ_DIR)/decompress-seeds)
 
 # Image seeds are made by PIL (Debian's python3) at run time.
-fuzz-image: configure-fuzz
+fuzz-run-image:
 	/usr/bin/python3 tests/fuzz/image_seeds.py $(FUZZ_DIR)/image-seeds
 	$(call fuzz,image,65536,$(FUZZ_DIR)/image-seeds,-malloc_limit_mb=4096)
 
-fuzz-zuvbin: configure-fuzz
+fuzz-run-zuvbin:
 	$(call fuzz,zuvbin,4096,tests/fuzz/corpus/zuvbin)
 
-fuzz-input: configure-fuzz
+fuzz-run-input:
 	$(call fuzz,input,65536,tests/fuzz/corpus/input)
 
 format:

@@ -147,7 +147,9 @@ void new_node_frame(int count) {
     while (index < node_frame_limit && frames_by_index[index] != nullptr) index++;
     if (index == node_frame_limit) fire(err::no_memory);
 
-    auto* frame = static_cast<node_frame_t*>(os_allocate(sizeof(node_frame_t)));
+    // Asked for as buffer frames are: a refusal collects and asks again, since
+    // the nodes of dropped data come back only through a collection.
+    auto* frame = static_cast<node_frame_t*>(os_allocate_collecting(sizeof(node_frame_t)));
     *frame = node_frame_t{};
     frame->capacity = count;
     frame->first = 1 + static_cast<uint32_t>(index) * NODES_PER_FRAME;
@@ -353,22 +355,32 @@ series_buffer_t* alloc_buffer(int64_t units, int32_t unit, int32_t head_offset) 
 }
 
 node_t alloc_series(int64_t units, int32_t unit, int32_t head_offset) {
-    series_buffer_t* s = alloc_buffer(units, unit, head_offset);
-    node_t node = alloc_node();  // takes no series memory: s stays where it is
+    // The node first: taking it may collect, which must not find a buffer
+    // that no node owns yet. Taking the buffer may fail in turn; the node
+    // goes back then.
+    node_t node = alloc_node();
+    series_buffer_t* s;
+    try {
+        s = alloc_buffer(units, unit, head_offset);
+    } catch (...) {
+        free_node(frame_of(node), node);
+        throw;
+    }
     link_node(s, node);
     return node;
 }
 
 node_t alloc_fixed_series(int64_t units, int32_t unit, int32_t head_offset) {
     uint32_t size = checked_size(units, unit);
+    node_t node = alloc_node();  // may collect: before the buffer, as alloc_series
     auto* s = static_cast<series_buffer_t*>(lowrt::allocate(sizeof(series_buffer_t) + size));
     s->flags =
         static_cast<uint32_t>(unit) | series_flag::ACTIVE | series_flag::NEW | series_flag::FIXED;
     s->size = static_cast<int32_t>(size);
     s->head = head_offset;
     s->tail = head_offset;
-    link_node(s, alloc_node());
-    return s->node;
+    link_node(s, node);
+    return node;
 }
 
 node_t alloc_cells(int64_t count) { return alloc_series(count, sizeof(cell_t), 0); }

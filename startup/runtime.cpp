@@ -196,7 +196,6 @@ void start(int, char**) {
         init();
         console::define_routines();
         top_level::run();
-        interpreter::prepare_caches();
         int status = console::launch();
         if (status > 0) {
             // A script's failure was reported already: no runtime-error text.

@@ -18,6 +18,7 @@
 #include "datatypes/registry.h"
 #include "datatypes/series.h"
 #include "helpers/helpers.h"
+#include "interpreter/arguments_cache.h"
 #include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "runtime/collector.h"
@@ -148,6 +149,9 @@ void run() {
     library::drop_internal_routines();
     mark_function_bodies();
     helpers::attach();
+    // The same work in every run, so part of the top level: under the stress
+    // run it collects at the library's period (docs/architecture.md).
+    interpreter::prepare_caches();
 }
 
 }  // namespace zuv::top_level

@@ -22,7 +22,6 @@ protected:
         Runtime::SetUpTestSuite();
         console::define_routines();
         top_level::run();
-        interpreter::prepare_caches();
     }
 
     void SetUp() override {

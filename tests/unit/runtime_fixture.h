@@ -107,7 +107,6 @@ protected:
         Runtime::SetUpTestSuite();
         console::define_routines();
         top_level::run();
-        interpreter::prepare_caches();
     }
 };
 
