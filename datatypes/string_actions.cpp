@@ -208,6 +208,24 @@ struct text_span {
     return {s->head_ptr() + static_cast<size_t>(head) * unit, n, unit};
 }
 
+// The first n one-byte characters of p and q against each other: -1, 0 or
+// 1, folded (only where they differ) or by code.
+[[gnu::always_inline]] inline int32_t compare_bytes_n(const uint8_t* p, const uint8_t* q, int32_t n,
+                                                      bool fold) {
+    if (!fold) {
+        int r = n == 0 ? 0 : std::memcmp(p, q, static_cast<size_t>(n));
+        return r == 0 ? 0 : r < 0 ? -1 : 1;
+    }
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t c = p[i], d = q[i];
+        if (c == d) continue;
+        c = case_folding::to_upper(c);
+        d = case_folding::to_upper(d);
+        if (c != d) return c < d ? -1 : 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // --- comparison ---------------------------------------------------------------
@@ -240,18 +258,9 @@ int32_t compare_strings(cell_t* a, cell_t* b, int32_t op, bool match) {
     const uint8_t* p = sa.head;
     const uint8_t* q = sb.head;
     uint32_t ua = sa.unit, ub = sb.unit;
-    if (!fold && ua == ub && ua == 1) {
-        int r = std::memcmp(p, q, static_cast<size_t>(n));
-        if (r != 0) return r < 0 ? -1 : 1;
-    } else if (ua == 1 && ub == 1) {
-        // Bytes, folded only where they differ.
-        for (int32_t i = 0; i < n; i++) {
-            uint32_t c = p[i], d = q[i];
-            if (c == d) continue;
-            c = case_folding::to_upper(c);
-            d = case_folding::to_upper(d);
-            if (c != d) return c < d ? -1 : 1;
-        }
+    if (ua == 1 && ub == 1) {
+        int32_t r = compare_bytes_n(p, q, n, fold);
+        if (r != 0) return r;
     } else {
         for (int32_t i = 0; i < n; i++, p += ua, q += ub) {
             uint32_t c = get_char(p, ua), d = get_char(q, ub);
@@ -268,7 +277,40 @@ int32_t compare_strings(cell_t* a, cell_t* b, int32_t op, bool match) {
     return la < lb ? -1 : 1;
 }
 
+namespace {
+
+constexpr int32_t NOT_BYTES = INT32_MIN;
+
+// compare_strings for two texts of one type in one-byte units, neither a view,
+// compared by an operator (no match, no identity): the operators' common case,
+// read without the general spans. NOT_BYTES when it is not that case.
+[[gnu::always_inline]] inline int32_t compare_bytes(const cell_t* a, const cell_t* b, int32_t op) {
+    if (type_of(a) != type_of(b) || type_of(a) == TYPE_STRING_VIEW || op == actions::cmp::SAME ||
+        op == actions::cmp::FIND)
+        return NOT_BYTES;
+    series_buffer_t* s = buffer_of(a);
+    series_buffer_t* t = buffer_of(b);
+    if (s->unit() != 1 || t->unit() != 1) return NOT_BYTES;
+    int32_t la = std::max(s->used() - static_cast<int32_t>(a->data1), 0);
+    int32_t lb = std::max(t->used() - static_cast<int32_t>(b->data1), 0);
+    bool equality = op == actions::cmp::EQUAL || op == actions::cmp::NOT_EQUAL ||
+                    op == actions::cmp::STRICT_EQUAL;
+    if (la != lb && (equality || lb == 0)) return 1;
+    const uint8_t* p = s->head_ptr() + a->data1;
+    const uint8_t* q = t->head_ptr() + b->data1;
+    int32_t n = std::min(la, lb);
+    int32_t r =
+        compare_bytes_n(p, q, n, op != actions::cmp::STRICT_EQUAL && op != actions::cmp::SORT_CASE);
+    if (r != 0) return r;
+    if (la == lb) return 0;
+    return la < lb ? -1 : 1;
+}
+
+}  // namespace
+
 int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
+    int32_t d = compare_bytes(value1, value2, op);
+    if (d != NOT_BYTES) return d;
     if (type_of(value1) != type_of(value2) &&
         !(any_string_q(type_of(value2)) &&
           (op == actions::cmp::EQUAL || op == actions::cmp::NOT_EQUAL)))

@@ -44,6 +44,9 @@ INERT = [
     '1-Jan-2024', '2-Jan-2024', '1-Jan-2024/10:00', '1-Jan-2024/10:00+2:00',
     '1-Jan-2024/8:00', '31-Dec-2023/23:00-1:00',
     '$1.50', '$1.5', '$2.25', '-$1', 'USD$1.50', 'EUR$1.50', '$0', 'USD$0.01',
+    # Strings of one-byte characters that order and fold differently: case,
+    # Latin-1 letters, prefixes, a character between the cases, a binary.
+    '"alphA"', '"alph"', '"été"', '"ÉTÉ"', '"µ"', '"["', '"a^(0)c"', '#{616C706861}',
 ]
 # Values made by evaluation, held in variables.
 MADE = [
@@ -52,6 +55,7 @@ MADE = [
     "next \"zalpha\"", "skip \"xxab\" 2", "0.1 + 0.2", "1.0 / 3", "1.#NaN", "-1.#INF",
     "none", "true", "false", "integer!", "string!", "[1 2]", "[\"a\" b]",
     "make object! [a: 1]", ":print", "func [] [1]", "uppercase \"straße\"",
+    "next \"ÉTÉ\"", "tail \"abc\"", "next \"xALPHA\"", "at \"xxété\" 3",
 ]
 
 

@@ -105,6 +105,60 @@ TEST_F(StringActions, CompareWithAndWithoutCase) {
     EXPECT_EQ(string::compare_strings(&ab, &abc, actions::cmp::EQUAL, true), 1);
 }
 
+// The operators' short way for two texts of one-byte units gives what the
+// general comparison gives: every code, with case and Latin-1 letters that
+// fold (and one whose upper case is not one byte), prefixes, empty texts,
+// heads past the start and past the tail, and other string types.
+TEST_F(StringActions, OneByteCompareAgreesWithGeneral) {
+    const std::u32string texts[] = {U"",
+                                    U"a",
+                                    U"A",
+                                    U"ab",
+                                    U"abc",
+                                    U"ABC",
+                                    U"abd",
+                                    U"b",
+                                    U"\u00E9t\u00E9",
+                                    U"\u00C9T\u00C9",
+                                    U"\u00FF",
+                                    U"stra\u00DFe",
+                                    U"STRASSE",
+                                    U"\u00B5",
+                                    U"a\u0000b",
+                                    U"a\u0000c",
+                                    U"[",
+                                    U"{"};
+    const uint8_t types[] = {TYPE_string, TYPE_file, TYPE_tag};
+    for (uint8_t type : types) {
+        for (const auto& x : texts) {
+            for (const auto& y : texts) {
+                for (uint32_t hx : {0u, 1u, 4u}) {
+                    for (uint32_t hy : {0u, 1u}) {
+                        cell_t a = text(x), b = text(y);
+                        a.header = b.header = type;
+                        a.data1 = hx;
+                        b.data1 = hy;
+                        for (int32_t op = actions::cmp::EQUAL; op <= actions::cmp::FIND; op++) {
+                            cell_t ga = a, gb = b;
+                            EXPECT_EQ(string::compare(&a, &b, op),
+                                      string::compare_strings(&ga, &gb, op, false))
+                                << "type " << int{type} << " heads " << hx << " " << hy << " code "
+                                << op << " sizes " << x.size() << " " << y.size();
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Case-insensitive equality, strict equality and ordering, spelled out.
+    cell_t lower = text(U"\u00E9t\u00E9"), upper = text(U"\u00C9T\u00C9");
+    EXPECT_EQ(string::compare(&lower, &upper, actions::cmp::EQUAL), 0);
+    EXPECT_EQ(string::compare(&lower, &upper, actions::cmp::STRICT_EQUAL), 1);
+    cell_t bracket = text("["), a_ = text("a");
+    // "[" sorts after "A" and before "a" by code; folded, "a" is "A".
+    EXPECT_EQ(string::compare(&bracket, &a_, actions::cmp::LESSER), 1);
+}
+
 // An empty pattern matches without reading a character, even at the tail.
 TEST_F(StringActions, EmptyPatternReadsNothing) {
     cell_t s = text("ab");
