@@ -158,15 +158,18 @@ constexpr refs refs_of[256] = {
 
 inline void mark_value(const cell_t* c);
 
+// The contexts that words met by the scan have marked in this collection, by
+// node modulo the size (emptied when a collection starts: a node named here
+// in an earlier one may be unmarked now, or another series's).
 constexpr uint32_t SEEN_CONTEXTS = 64;
 node_t seen_contexts[SEEN_CONTEXTS];
 
 // Most cells of a block are words and values held in the cell itself, and a
 // collection at every allocation scans the whole library each time: the scan
 // passes over the cells that refer to nothing without a call, and marks the
-// context of a run of words bound to the same one once. Marks only go on
-// while marking runs, so the words after the first would find the context
-// marked already (whether it was marked as a context or, for `self`, as a
+// context of the words bound to one (a function's body, an object's spec)
+// once. Marks only go on while marking runs, so the later words would find
+// the context marked already (whether as a context or, for `self`, as a
 // series of cells) and do nothing more.
 void scan_cells(series_buffer_t* s) {
     // A context's own values: its two cells before them count too.
