@@ -111,42 +111,26 @@ inline bool mark_buffer(node_t node, series_buffer_t* s) {
     return true;
 }
 
-void mark_value(const cell_t* c);
-
-void scan_cells(series_buffer_t* s) {
-    // A context's own values: its two cells before them count too.
-    int32_t head = (s->flags & series_flag::CONTEXT_VALUES) ? 0 : s->head, tail = s->tail;
-    if (tail > s->size) tail = s->size;
-    if (head < 0 || head >= tail) return;
-    auto* c = reinterpret_cast<const cell_t*>(s->data() + head);
-    auto* end = reinterpret_cast<const cell_t*>(s->data() + tail);
-    for (; c + 1 <= end; c++) mark_value(c);
+// The marking steps that the scan of every cell takes, inline here; the
+// public mark_node / mark_cells_node / mark_context are these same steps.
+inline bool mark_live(node_t node) {
+    series_buffer_t* s = live_buffer(node);
+    return s && mark_buffer(node, s);
 }
 
-void scan_context(series_buffer_t* s) {
-    auto* c = reinterpret_cast<const cell_t*>(s->data());
-    if (type_of(c) != TYPE_context || s->size < 32 || (s->flags & series_flag::CONTEXT_VALUES)) {
-        scan_cells(s);
-        return;
-    }
-    mark_table(c->data1);
-    if (!(c->header & FLAG_STACK_VALUES)) mark_cells_node(c->data2);
-    if (c->header & _context::FLAG_MARKS_NODE) mark_node(c->data3);
-    mark_value(c + 1);
+inline void mark_cells(node_t node) {
+    series_buffer_t* s = live_buffer(node);
+    if (s && mark_buffer(node, s) && s->unit() == sizeof(cell_t)) mark_stack.push(node);
 }
 
-void drain() {
-    while (mark_stack.count > 0) {
-        uint32_t entry = mark_stack.items[--mark_stack.count];
-        series_buffer_t* s = alloc::buffer(entry & ~CONTEXT_ENTRY);
-        if (entry & CONTEXT_ENTRY) scan_context(s);
-        else scan_cells(s);
-    }
+inline void mark_context_node(node_t ctx) {
+    series_buffer_t* s = live_buffer(ctx);
+    if (s && mark_buffer(ctx, s)) mark_stack.push(ctx | CONTEXT_ENTRY);
 }
 
 inline void mark_word_context(node_t ctx, uint32_t symbol) {
-    if (symbol == self_symbol) mark_cells_node(ctx);
-    else mark_context(ctx);
+    if (symbol == self_symbol) mark_cells(ctx);
+    else mark_context_node(ctx);
 }
 
 // What a cell refers to, by datatype: the last column of datatypes/types.def.
@@ -172,44 +156,102 @@ constexpr refs refs_of[256] = {
 #undef ZUV_TYPE
 };
 
-void mark_value(const cell_t* c) {
+inline void mark_value(const cell_t* c);
+
+// The contexts that words met by the scan have marked in this collection, by
+// node modulo the size (emptied when a collection starts: a node named here
+// in an earlier one may be unmarked now, or another series's).
+constexpr uint32_t SEEN_CONTEXTS = 64;
+node_t seen_contexts[SEEN_CONTEXTS];
+
+// Most cells of a block are words and values held in the cell itself, and a
+// collection at every allocation scans the whole library each time: the scan
+// passes over the cells that refer to nothing without a call, and marks the
+// context of the words bound to one (a function's body, an object's spec)
+// once. Marks only go on while marking runs, so the later words would find
+// the context marked already (whether as a context or, for `self`, as a
+// series of cells) and do nothing more.
+void scan_cells(series_buffer_t* s) {
+    // A context's own values: its two cells before them count too.
+    int32_t head = (s->flags & series_flag::CONTEXT_VALUES) ? 0 : s->head, tail = s->tail;
+    if (tail > s->size) tail = s->size;
+    if (head < 0 || head >= tail) return;
+    auto* c = reinterpret_cast<const cell_t*>(s->data() + head);
+    auto* end = reinterpret_cast<const cell_t*>(s->data() + tail);
+    for (; c + 1 <= end; c++) {
+        refs r = refs_of[type_of(c)];
+        if (r == refs::none) continue;
+        if (r != refs::word) {
+            mark_value(c);
+            continue;
+        }
+        node_t ctx = c->data1;
+        node_t& seen = seen_contexts[ctx % SEEN_CONTEXTS];
+        if (ctx == 0 || ctx == seen) continue;
+        seen = ctx;
+        mark_word_context(ctx, c->data2);
+    }
+}
+
+void scan_context(series_buffer_t* s) {
+    auto* c = reinterpret_cast<const cell_t*>(s->data());
+    if (type_of(c) != TYPE_context || s->size < 32 || (s->flags & series_flag::CONTEXT_VALUES)) {
+        scan_cells(s);
+        return;
+    }
+    mark_table(c->data1);
+    if (!(c->header & FLAG_STACK_VALUES)) mark_cells(c->data2);
+    if (c->header & _context::FLAG_MARKS_NODE) mark_live(c->data3);
+    mark_value(c + 1);
+}
+
+void drain() {
+    while (mark_stack.count > 0) {
+        uint32_t entry = mark_stack.items[--mark_stack.count];
+        series_buffer_t* s = alloc::buffer(entry & ~CONTEXT_ENTRY);
+        if (entry & CONTEXT_ENTRY) scan_context(s);
+        else scan_cells(s);
+    }
+}
+
+[[gnu::always_inline]] inline void mark_value(const cell_t* c) {
     switch (refs_of[type_of(c)]) {
     case refs::none: break;
     // Series of cells; an event's are a scripted event's extra fields or a
     // backend event's record (0 when a scripted event has none).
-    case refs::cells: mark_cells_node(c->data2); break;
+    case refs::cells: mark_cells(c->data2); break;
     case refs::text:
-        mark_node(c->data2);
-        mark_node(c->data3);
+        mark_live(c->data2);
+        mark_live(c->data3);
         break;
     case refs::context:
         mark_table(c->data1);
-        if (!(c->header & FLAG_STACK_VALUES)) mark_cells_node(c->data2);
-        if (c->header & _context::FLAG_MARKS_NODE) mark_node(c->data3);
+        if (!(c->header & FLAG_STACK_VALUES)) mark_cells(c->data2);
+        if (c->header & _context::FLAG_MARKS_NODE) mark_live(c->data3);
         break;
     case refs::word:
         if (c->data1) mark_word_context(c->data1, c->data2);
         break;
     case refs::native: {
-        mark_cells_node(c->data2);
-        mark_cells_node(c->data3);
+        mark_cells(c->data2);
+        mark_cells(c->data3);
         uint32_t wrapped = (c->header >> 16) & 0xFF;
         if (type_of(c) == TYPE_op && (wrapped == TYPE_function || wrapped == TYPE_routine))
-            mark_context(c->data1);
+            mark_context_node(c->data1);
         break;
     }
     case refs::function:
-        mark_context(c->data1);
-        mark_cells_node(c->data2);
-        mark_cells_node(c->data3);
+        mark_context_node(c->data1);
+        mark_cells(c->data2);
+        mark_cells(c->data3);
         break;
-    case refs::bytes: mark_node(c->data2); break;
+    case refs::bytes: mark_live(c->data2); break;
     case refs::object:
-        mark_context(c->data1);
-        mark_node(c->data3);
+        mark_context_node(c->data1);
+        mark_live(c->data3);
         break;
     case refs::table:
-        mark_cells_node(c->data2);
+        mark_cells(c->data2);
         mark_table(c->data3);
         break;
     case refs::handle: {
@@ -220,14 +262,14 @@ void mark_value(const cell_t* c) {
         break;
     }
     case refs::image:
-        if (c->data2 && mark_node(c->data2) && image_marker) image_marker(c->data2);
+        if (c->data2 && mark_live(c->data2) && image_marker) image_marker(c->data2);
         break;
     }
 }
 
 void mark_table_node(node_t node, bool scan) {
-    if (scan) mark_cells_node(node);
-    else mark_node(node);
+    if (scan) mark_cells(node);
+    else mark_live(node);
 }
 
 // --- roots -------------------------------------------------------------------
@@ -287,8 +329,7 @@ void mark_roots() {
             mark_table(node);
             continue;
         }
-        series_buffer_t* s = live_buffer(node);
-        if (s && mark_buffer(node, s) && s->unit() == sizeof(cell_t)) mark_stack.push(node);
+        mark_cells(node);
     }
     for (uint32_t i = 0; i < cell_guards; i++) mark_value(guarded_cells[i]);
     drain();
@@ -303,8 +344,9 @@ inline bool marked(const uint8_t* p) {
     return (reinterpret_cast<const series_buffer_t*>(p)->flags & series_flag::MARK) != 0;
 }
 
-// Points the nodes of the buffers now in [from, to) at their new places and
-// clears their marks.
+// Points the nodes of the buffers that moved into [from, to) at their new
+// places and clears their marks. (A buffer that stays put keeps its slot:
+// compact_frame only clears its mark.)
 void fix_nodes(uint8_t* from, uint8_t* to) {
     while (from < to) {
         auto* s = reinterpret_cast<series_buffer_t*>(from);
@@ -341,6 +383,16 @@ void compact_frame(series_frame_t* f) {
             at += span_of(s);
             continue;
         }
+        if (!dest && room == 0) {
+            // Nothing before the run died and none of it goes to the previous
+            // frame: it stays where it is and only loses its marks.
+            while (at < old_heap && marked(at)) {
+                auto* s = reinterpret_cast<series_buffer_t*>(at);
+                s->flags &= ~series_flag::MARK;
+                at += span_of(s);
+            }
+            continue;
+        }
         uint8_t* run = at;
         uint8_t* run_end = at;
         while (run_end < old_heap && marked(run_end))
@@ -366,17 +418,17 @@ void compact_frame(series_frame_t* f) {
                 continue;
             }
             // From the first run that neither fits nor has a hole before it,
-            // nothing more goes to the previous frame.
-            if (!dest) room = 0;
+            // nothing more goes to the previous frame (and this run stays).
+            if (!dest) {
+                room = 0;
+                continue;
+            }
         }
+        // Here the run slides down to the first hole.
         size_t length = static_cast<size_t>(run_end - run);
-        if (dest) {
-            std::memmove(dest, run, length);
-            fix_nodes(dest, dest + length);
-            dest += length;
-        } else {
-            fix_nodes(run, run_end);
-        }
+        std::memmove(dest, run, length);
+        fix_nodes(dest, dest + length);
+        dest += length;
         at = run_end;
     }
     if (dest) f->heap = dest;
@@ -458,6 +510,7 @@ uint32_t do_cycle() {
     std::atomic_ref<bool>(running).store(true);
     fixed_marked.count = 0;
     mark_stack.count = 0;
+    std::memset(seen_contexts, 0, sizeof seen_contexts);
 
     mark_roots();
 
@@ -550,25 +603,17 @@ void remove_marker(marker_fn marker) {
         if (markers[i] == marker) markers[i] = nullptr;
 }
 
-bool mark_node(node_t node) {
-    series_buffer_t* s = live_buffer(node);
-    return s && mark_buffer(node, s);
-}
+bool mark_node(node_t node) { return mark_live(node); }
 
-void mark_cells_node(node_t node) {
-    series_buffer_t* s = live_buffer(node);
-    if (s && mark_buffer(node, s) && s->unit() == sizeof(cell_t)) mark_stack.push(node);
-}
+void mark_cells_node(node_t node) { mark_cells(node); }
 
-void mark_block(const cell_t* block) { mark_cells_node(block->data2); }
+void mark_block(const cell_t* block) { mark_cells(block->data2); }
 
-void mark_context(node_t ctx) {
-    series_buffer_t* s = live_buffer(ctx);
-    if (s && mark_buffer(ctx, s)) mark_stack.push(ctx | CONTEXT_ENTRY);
-}
+void mark_context(node_t ctx) { mark_context_node(ctx); }
 
 void mark_values(const cell_t* first, const cell_t* end) {
-    for (; first < end; first++) mark_value(first);
+    for (; first < end; first++)
+        if (refs_of[type_of(first)] != refs::none) mark_value(first);
 }
 
 void mark_table(node_t table) {

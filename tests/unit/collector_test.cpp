@@ -1,6 +1,7 @@
 // The collector: what survives, where it ends up, what is given back.
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "datatypes/context.h"
@@ -11,6 +12,7 @@
 #include "runtime/lowrt.h"
 #include "runtime/ownership.h"
 #include "runtime/stack.h"
+#include "runtime/words.h"
 #include "runtime_fixture.h"
 
 namespace zuv {
@@ -238,6 +240,52 @@ TEST_F(IsolatedFrames, PreviousFrameReceivesOnlyAboveTheFloor) {
     }
 }
 
+// A run of live buffers with nothing dead before it and no room for it in
+// the previous frame stays where it is: its nodes keep their slots, its
+// marks go (a mark left behind would make the next collection pass over
+// what the buffer holds). The run after the dead buffer slides down.
+TEST_F(IsolatedFrames, BuffersThatStayPutLoseTheirMarks) {
+    struct {
+        const char* name;
+        size_t room;  // the previous frame's room; 0: no previous frame
+    } cases[] = {{"first frame", 0}, {"previous frame too small", 60000}};
+    for (auto& c : cases) {
+        std::vector<series_frame_t*> list = frames(c.room ? 2 : 1);
+        series_frame_t* f = list.back();
+        node_t base = 0;
+        if (c.room) {
+            fill_into(list[0]);
+            base = bytes_filled(32, 'p');
+            list[0]->end = list[0]->heap + c.room;
+        }
+        fill_into(f);
+        node_t first = bytes_filled(70000, 'a');
+        node_t second = bytes_filled(100, 'b');
+        bytes_filled(200, 'd');
+        node_t third = bytes_filled(50, 'c');
+        uint8_t* first_at = at(first);
+        uint8_t* second_at = at(second);
+        {
+            collector::root_node keep_base(base), keep_first(first), keep_second(second),
+                keep_third(third);
+            for (int cycle = 1; cycle <= 2; cycle++) {
+                collector::do_cycle();
+                EXPECT_EQ(at(first), first_at) << c.name;
+                EXPECT_EQ(at(second), second_at) << c.name;
+                EXPECT_EQ(at(third), second_at + span(second)) << c.name;
+                for (node_t n : {first, second, third}) {
+                    EXPECT_EQ(alloc::buffer(n)->node, n) << c.name;
+                    EXPECT_EQ(alloc::buffer(n)->flags & series_flag::MARK, 0u) << c.name;
+                }
+                EXPECT_TRUE(all_bytes(first, 'a') && all_bytes(second, 'b') &&
+                            all_bytes(third, 'c'))
+                    << c.name;
+            }
+        }
+        drop_frames();
+    }
+}
+
 TEST_F(IsolatedFrames, RunTooLongForThePreviousFrameIsSplit) {
     std::vector<series_frame_t*> list = frames(2);
     series_frame_t* p = list[0];
@@ -339,6 +387,57 @@ TEST_F(Collector, OutgrownBufferIsPoisonedUnderStress) {
     alloc::expand_series_copy(alloc::buffer(n), 256);
     EXPECT_TRUE(all_bytes(n, 'q'));
     for (int i = 0; i < 64; i++) ASSERT_EQ(old_data[i], collector::POISON);
+}
+
+// Marking a block marks the context of a run of words bound to one context
+// once, remembering the contexts it marked during the collection. Words here
+// are the only references to their contexts: one word alone, and more
+// contexts than the memory holds, in runs, interleaved, bound as `self` and
+// not, with loose words among them. Every collection must keep every one,
+// not only the first (what the memory holds from one is no mark in the next).
+TEST_F(Collector, WordsInABlockKeepTheirContextsInEveryCollection) {
+    const uint32_t self = words::symbol_of(words::id::self);
+    auto many = [self](const std::vector<node_t>& contexts) {
+        std::vector<cell_t> words;
+        size_t n = contexts.size();
+        for (size_t i = 0; i < n; i++) {
+            words.push_back(cell_t{TYPE_word, contexts[i], i % 3 == 0 ? self : 1, 0});
+            words.push_back(cell_t{TYPE_set_word, contexts[i], 1, 0});
+            words.push_back(cell_t{TYPE_get_word, contexts[(i * 7) % n], 1, 0});
+            words.push_back(cell_t{TYPE_word, 0, 1, 0});
+        }
+        return words;
+    };
+    auto alone = [](const std::vector<node_t>& contexts) {
+        return std::vector<cell_t>{cell_t{TYPE_word, contexts[0], 1, 0}};
+    };
+    struct {
+        const char* name;
+        int contexts;
+        std::function<std::vector<cell_t>(const std::vector<node_t>&)> words;
+    } cases[] = {{"one word", 1, alone}, {"many words", 150, many}};
+    for (auto& c : cases) {
+        std::vector<node_t> contexts;
+        for (int i = 0; i < c.contexts; i++)
+            contexts.push_back(_context::create(2, false, true, nullptr, _context::KIND_OBJECT));
+        std::vector<cell_t> words = c.words(contexts);
+        node_t holder = alloc::alloc_unset_cells(static_cast<int64_t>(words.size()));
+        series_buffer_t* s = alloc::buffer(holder);
+        std::memcpy(s->head_cell(), words.data(), words.size() * sizeof(cell_t));
+        s->tail = static_cast<int32_t>(words.size() * sizeof(cell_t));
+        {
+            collector::root_node keep(holder);
+            for (int cycle = 1; cycle <= 3; cycle++) {
+                collector::do_cycle();
+                for (int i = 0; i < c.contexts; i++)
+                    ASSERT_TRUE(alive(contexts[i]) && alive(_context::cell_of(contexts[i])->data1))
+                        << c.name << ": collection " << cycle << ", context " << i;
+            }
+        }
+        collector::do_cycle();
+        for (int i = 0; i < c.contexts; i++)
+            EXPECT_FALSE(alive(contexts[i])) << c.name << ": context " << i;
+    }
 }
 
 // What each kind of value keeps alive, by the words that hold nodes.
