@@ -759,8 +759,13 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     }
     // Both reduced to seconds from the second date's day, so that the stored
     // times keep their precision for the near-equality of floats.
-    double a = (static_cast<double>(to_days(get(value1))) - to_days(get(value2))) * DAY_SECONDS +
-               get_time(value1);
+    // Dates of one month differ by their days alone: a sort by date mostly
+    // compares such dates, and the calendar's conversion is most of the work.
+    uint32_t d1 = get(value1), d2 = get(value2);
+    int32_t days = year_of(d1) == year_of(d2) && month_of(d1) == month_of(d2)
+                       ? day_of(d1) - day_of(d2)
+                       : to_days(d1) - to_days(d2);
+    double a = static_cast<double>(days) * DAY_SECONDS + get_time(value1);
     double b = get_time(value2);
     switch (op) {
     case 0:

@@ -225,11 +225,11 @@ void describe(entry_arguments* d, const cell_t* cache) {
 entry_arguments native_arguments[native::TABLE_SLOTS];
 entry_arguments action_arguments[action::COUNT];
 
-int32_t find_refinement(node_t cache, int32_t symbol) {
+int32_t find_refinement(node_t cache, int32_t symbol, int32_t from) {
     series_buffer_t* b = alloc::buffer(cache);
     int32_t n = b->used() >> 4;
     cell_t* e = b->head_cell();
-    for (int32_t i = 0; i < n; i++)
+    for (int32_t i = from; i < n; i++)
         if (type_of(e + i) == TYPE_refinement && symbol::resolve(word::symbol_of(e + i)) == symbol)
             return i;
     return -1;
@@ -240,8 +240,10 @@ bool refinements_named(node_t cache, const cell_t* element, int32_t count, bool 
     int32_t last = -1;
     for (int32_t k = 0; k < count; k++) {
         if (type_of(element + k) != TYPE_word) return false;
-        int32_t r = find_refinement(cache, symbol::resolve(word::symbol_of(element + k)));
-        if (r <= last || r >= 64) return false;
+        // A refinement named out of the spec's order is the general walk's:
+        // searching past the last one found answers the same in one pass.
+        int32_t r = find_refinement(cache, symbol::resolve(word::symbol_of(element + k)), last + 1);
+        if (r < 0 || r >= 64) return false;
         if (native_like &&
             static_cast<int32_t>(alloc::buffer(cache)->head_cell()[r].data3) > MAX_REFINEMENTS)
             return false;

@@ -25,8 +25,9 @@ constexpr uint32_t ARG_NORMAL = 0, ARG_GET = 1, ARG_LIT = 2, ARG_RETURN = 3;
 // Natives and actions have at most 11 refinements; a spec with more than
 // this many cannot name the extra ones.
 constexpr int32_t MAX_REFINEMENTS = 16;
-// The cache entry of the refinement named by symbol; -1 when there is none.
-int32_t find_refinement(node_t cache, int32_t symbol);
+// The cache entry of the refinement named by symbol, at or after entry from;
+// -1 when there is none.
+int32_t find_refinement(node_t cache, int32_t symbol, int32_t from = 0);
 // The cache entries of the refinements a path names after its head (count
 // elements from element): a bit per entry in *on, false when the path needs
 // the general walk (an element that is no plain word, a refinement the

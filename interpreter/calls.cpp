@@ -6,6 +6,7 @@
 // run among them, are in internal.h.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "datatypes/datatype.h"
@@ -464,10 +465,14 @@ namespace {
     int32_t refs[MAX_REFINEMENTS];
     std::memcpy(refs, no_refinements, sizeof refs);
     int32_t count = alloc::buffer(cache)->used() >> 4;
+    // A native's refinements that are off push nothing: its walk ends at the
+    // first refinement after the last one named.
+    int32_t last_on = on == 0 ? -1 : 63 - std::countl_zero(on);
     bool active = true;
     pos++;
     for (int32_t i = 0; i < count; i++) {
         const cell_t* e = alloc::buffer(cache)->head_cell() + i;
+        if (native_like && i > last_on && type_of(e) == TYPE_refinement) break;
         switch (type_of(e)) {
         case TYPE_typeset: {
             uint32_t kind = (e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT;

@@ -1160,10 +1160,41 @@ bool no_gain_q(const pnode_t* plan) {
 
 // Builds the plan of the function at slot into its more series; nullptr
 // when the body gives none.
+// The function context's values pointed at the frame of the call being
+// planned while the builder reads it, as the call's run points them: the
+// builder reads the values its words hold now (the head of `a/date`, a
+// function held in an argument), and before the run they name the frame of
+// an earlier call, or none.
+class frame_values {
+public:
+    explicit frame_values(node_t ctx) : ctx_(ctx) {
+        if (ctx_ == 0 || !(_context::cell_of(ctx_)->header & FLAG_STACK_VALUES)) {
+            ctx_ = 0;
+            return;
+        }
+        saved_ = *stack::values_word(ctx_);
+        *stack::values_word(ctx_) = stack::index_of(stack::arguments);
+    }
+    ~frame_values() {
+        if (ctx_ != 0) *stack::values_word(ctx_) = saved_;
+    }
+    frame_values(const frame_values&) = delete;
+    frame_values& operator=(const frame_values&) = delete;
+
+private:
+    node_t ctx_;
+    uint32_t saved_ = 0;
+};
+
 const pnode_t* build(const cell_t* slot) {
     cell_t body = *function::more(slot, function::MORE_BODY);
     node_t keep = 0;
-    pnode_t* plan = build_body(&body, function::context_of(slot), slot, &keep);
+    node_t ctx = function::context_of(slot);
+    pnode_t* plan;
+    {
+        frame_values frame(ctx);
+        plan = build_body(&body, ctx, slot, &keep);
+    }
     if (plan == nullptr || no_gain_q(plan)) return nullptr;
     *function::more(slot, function::MORE_PLAN) = cell_t{TYPE_block, 0, keep, 0};
     return plan;

@@ -243,6 +243,36 @@ TEST_F(Dates, EqualInstantsInDifferentZonesAreEqualAndOrderFollowsTime) {
     EXPECT_TRUE(equal(DT(2000, 1, 1, 10, 0, 0.1 + 0.2), DT(2000, 1, 1, 10, 0, 0.3)));
 }
 
+TEST_F(Dates, OrderFollowsDayNumbersWithinAMonthAndAcrossMonths) {
+    // Dates of one month are ordered by their days without the calendar;
+    // others by their day numbers: the sign of every compare follows the
+    // day numbers and times, across a month's, a year's and a leap day's
+    // edge, with and without times.
+    struct {
+        cell_t a, b;
+    } cases[] = {
+        {D(2024, 3, 5), D(2024, 3, 17)},
+        {D(2024, 3, 31), D(2024, 4, 1)},
+        {D(2024, 2, 28), D(2024, 2, 29)},
+        {D(2024, 2, 29), D(2024, 3, 1)},
+        {D(2023, 12, 31), D(2024, 1, 1)},
+        {D(2023, 1, 30), D(2024, 1, 2)},
+        {DT(2024, 3, 5, 23, 0, 0), DT(2024, 3, 6, 1, 0, 0)},
+        {DT(2024, 3, 5, 10, 0, 0), DT(2024, 3, 5, 10, 0, 1)},
+        {DT(2024, 3, 6, 0, 30, 0, 1, 0), DT(2024, 3, 5, 23, 45, 0)},
+        {DT(2024, 3, 1, 0, 30, 0, 1, 0), DT(2024, 2, 29, 23, 45, 0)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << date::to_days(date::get(&c.a)) << " " << date::to_days(date::get(&c.b)));
+        EXPECT_LT(date::compare(&c.a, &c.b, 3), 0);
+        EXPECT_GT(date::compare(&c.b, &c.a, 3), 0);
+        EXPECT_GT(date::compare(&c.b, &c.a, 7), 0);
+        EXPECT_FALSE(equal(c.a, c.b));
+        EXPECT_EQ(date::compare(&c.a, &c.a, 0), 0);
+    }
+}
+
 TEST_F(Dates, ZonesThatAreNotWholeQuarterHoursAreRefused) {
     EXPECT_EQ(raised([] { DT(2000, 1, 1, 10, 0, 0, 1, 10); }), err::invalid_arg);
     EXPECT_EQ(raised([] { DT(2000, 1, 1, 10, 0, 0, 16, 0); }), err::invalid_arg);
