@@ -617,11 +617,13 @@ template <bool lead = false>
 
 // plan_call past its callee's push, self for a recursive call (SELF_CALL).
 // first: the node of the first argument, counted from n's. lead: as
-// run_self's.
-template <bool self, int32_t first = plan::CALL_ARGUMENTS, bool lead = true>
+// run_self's. foreign: the callee pushed is not the one the plan expects
+// but one of the same call summary, run as a plain call's when plain (its
+// flags are the expected one's, not its own).
+template <bool self, int32_t first = plan::CALL_ARGUMENTS, bool lead = true, bool foreign = false>
 [[gnu::always_inline]] inline int32_t
 plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos, int32_t end,
-               bool infix, const stack::tops_t& caller, cell_t* slot) {
+               bool infix, const stack::tops_t& caller, cell_t* slot, bool plain = false) {
     const pnode_t* ref = plan::wordref_of(n);
     call_summary_t summary = plan::callee_summary(ref);
     bool quiet = false;
@@ -638,9 +640,10 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
     const cell_t* result;
     if (self && plan_holds(x)) [[likely]]
         result = run_self<lead>(x, code, slot);
-    else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
+    else if (!self && (foreign ? plain : (ref->flags & plan::PLAIN_CALL) != 0)) [[likely]]
         result = run_function<true>(slot, code, &quiet);
-    else if (!self && (ref->flags & plan::LIBRARY_CALL)) result = run_library_function(slot);
+    else if (!self && !foreign && (ref->flags & plan::LIBRARY_CALL))
+        result = run_library_function(slot);
     else result = run_other_function(slot);
     if (result == nullptr) [[unlikely]]
         return pos;
