@@ -228,9 +228,20 @@ def table():
     return "\n".join(lines) + "\n"
 
 
+# Pokes of leaves: a loop body that pokes its own cells (its plan must see
+# the change), and pokes into a block given as an argument, in range and out.
+POKES = SETUP + """f: func [/local out code] [out: copy [] code: [x: 0 append out x poke code 2 k] repeat k 5 code out]
+loop 3 [show [f]]
+g: func [b /local out v] [out: copy [] repeat k 4 [v: k * 2 poke b k v append out b/:k poke b 1 'w append out b/1 poke b -1 k append out b] out]
+loop 3 [show [g [1 2 3 4]]]
+loop 3 [show [g next [0 1 2 3 4]]]
+loop 3 [show [g [1 2]]]
+"""
+
+
 def programs(count, first):
     return [("routes%d" % s, Program(random.Random(s)).source())
-            for s in range(first, first + count)] + [("table", table())]
+            for s in range(first, first + count)] + [("table", table()), ("pokes", POKES)]
 
 
 if __name__ == "__main__":
