@@ -323,6 +323,14 @@ namespace {
     return v;
 }
 
+// Whether the native node n's call may be made with no frame: its word
+// still holds the action, no tracer can see the call, and both stacks have
+// the room the call would take (so that it raises where it would).
+[[gnu::always_inline]] inline bool frameless_q(const pnode_t* n) {
+    return short_ways && caller_tracing_request < 0 && plan_expected(n) != nullptr &&
+           stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
+}
+
 // A call of pick on two leaves, a block and an integer inside it, while the
 // word still holds the action and no tracer can see the call: the cell the
 // action would reach, pushed where the callee would have been, with no
@@ -333,8 +341,7 @@ namespace {
 // stack would be short of the room the call takes, so that it raises
 // where it would.
 [[gnu::noinline]] bool plan_pick_leaves(const plan_run& x, const pnode_t* n) {
-    if (!short_ways || caller_tracing_request >= 0 || plan_expected(n) == nullptr ||
-        stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend) [[unlikely]]
+    if (!frameless_q(n)) [[unlikely]]
         return false;
     const pnode_t* a = plan::arguments_of(n);
     const cell_t* block = leaf_argument(x, a);
@@ -354,8 +361,7 @@ namespace {
 // tells its owner or the stamp of its changes (owned or planned) is the
 // action's, as is an index outside the block (its error).
 [[gnu::noinline]] bool plan_poke_leaves(const plan_run& x, const pnode_t* n) {
-    if (!short_ways || caller_tracing_request >= 0 || plan_expected(n) == nullptr ||
-        stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend) [[unlikely]]
+    if (!frameless_q(n)) [[unlikely]]
         return false;
     const pnode_t* a = plan::arguments_of(n);
     const cell_t* block = leaf_argument(x, a);
