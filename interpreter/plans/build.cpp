@@ -918,8 +918,8 @@ struct builder {
     }
 
     // The operator chains a run computes with nothing run (QUIET_CHAIN,
-    // plans/quiet.cpp): every operand a leaf, a path of two elements or a
-    // paren of one such leaf or chain, every step a fast operation or a
+    // plans/quiet.cpp): every operand a leaf, a path or a paren of one such
+    // leaf, chain or pick of two leaves, every step a fast operation or a
     // called operator that stands for one with such a paren on its right;
     // parens nested QUIET_DEPTH deep at most, for the room the runner
     // checks. A paren's block comes after the nodes of the chain it is in,
@@ -938,6 +938,21 @@ struct builder {
         uint8_t k = a.kind();
         return (k == K_LOCAL || k == K_WORD || k == K_LIT || k == K_PATH) && !(a.flags & PROBE);
     }
+    // Whether node m is a call of pick on two leaves with no probe after it:
+    // an operand a quiet chain computes, in a paren or on the right of a
+    // step (an operator after either leaf is seen at the run).
+    bool quiet_pick_q(int32_t m) const {
+        const pnode_t& o = nodes[static_cast<size_t>(m)];
+        if (o.kind() != K_NATIVE || o.small() != 2 || (o.flags & PROBE) ||
+            type_of(&o.value) != TYPE_action || o.value.data1 + 1 != ACT_pick)
+            return false;
+        int32_t a = m + 2;
+        for (int32_t i = 0; i < 2; i++, a += size_of(&nodes[static_cast<size_t>(a)])) {
+            uint8_t k = nodes[static_cast<size_t>(a)].kind();
+            if (k != K_LOCAL && k != K_WORD && k != K_LIT) return false;
+        }
+        return true;
+    }
     void quiet_chains() {
         std::vector<int32_t> depth(nodes.size(), -1);
         // The parens an operand nests (0 for a leaf or a path), -1 when not quiet.
@@ -945,10 +960,11 @@ struct builder {
             const pnode_t& o = nodes[static_cast<size_t>(m)];
             uint8_t k = o.kind();
             if (k == K_LOCAL || k == K_WORD || k == K_LIT || k == K_PATH) return 0;
-            if (right && quiet_root_q(m)) return 1;
+            if (right && (quiet_root_q(m) || quiet_pick_q(m))) return 1;
             if (k != K_PAREN) return -1;
             const pnode_t& b = nodes[static_cast<size_t>(o.aux)];
             if (b.flags & ONE_LEAF) return 1;
+            if ((b.flags & ONE_EXPRESSION) && quiet_pick_q(o.aux + 2)) return 1;
             const pnode_t& c = nodes[static_cast<size_t>(o.aux) + 2];
             if (!(b.flags & ONE_EXPRESSION) || c.kind() != K_INFIX || (c.flags & PROBE) ||
                 depth[static_cast<size_t>(o.aux) + 2] < 0)
@@ -963,9 +979,9 @@ struct builder {
             for (uint32_t k = nodes[static_cast<size_t>(i)].small(); k > 0 && d >= 0; k--) {
                 int32_t r = s + 2;
                 const pnode_t& op = nodes[static_cast<size_t>(s)];
-                if (op.small() == 0 &&
-                    ((nodes[static_cast<size_t>(r)].kind() != K_PAREN && !quiet_root_q(r)) ||
-                     nodes[static_cast<size_t>(s) + 1].aux == FAST_NONE)) {
+                if (op.small() == 0 && ((nodes[static_cast<size_t>(r)].kind() != K_PAREN &&
+                                         !quiet_root_q(r) && !quiet_pick_q(r)) ||
+                                        nodes[static_cast<size_t>(s) + 1].aux == FAST_NONE)) {
                     d = -1;
                     break;
                 }

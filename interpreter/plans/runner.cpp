@@ -310,19 +310,6 @@ namespace {
 
 namespace {
 
-// The cell a planned argument that is a leaf reads with nothing run,
-// nullptr for any other node or where an operator may follow it.
-[[gnu::always_inline]] inline const cell_t* leaf_argument(const plan_run& x, const pnode_t* a) {
-    uint8_t kind = a->kind();
-    const cell_t* v;
-    if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(a);
-    else if (kind == plan::K_LIT) v = &a->value;
-    else if (kind == plan::K_WORD) v = plan_word(a);
-    else return nullptr;
-    if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
-    return v;
-}
-
 // Whether the native node n's call may be made with no frame: its word
 // still holds the action, no tracer can see the call, and both stacks have
 // the room the call would take (so that it raises where it would).
@@ -343,13 +330,8 @@ namespace {
 [[gnu::noinline]] bool plan_pick_leaves(const plan_run& x, const pnode_t* n) {
     if (!frameless_q(n)) [[unlikely]]
         return false;
-    const pnode_t* a = plan::arguments_of(n);
-    const cell_t* block = leaf_argument(x, a);
-    if (block == nullptr || type_of(block) != TYPE_block) return false;
-    const cell_t* index = leaf_argument(x, a + plan::size_of(a));
-    if (index == nullptr || type_of(index) != TYPE_integer) return false;
-    const cell_t* r = actions::pick_inline(block, integer::get(index));
-    if (r == &none_value) return false;
+    const cell_t* r = picked_leaves(x, n);
+    if (r == nullptr || r == &none_value) return false;
     plan::count(plan::C_RUN);
     *stack::top_slot++ = *r;
     return true;

@@ -687,6 +687,31 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
     return type_of(v) != TYPE_op;
 }
 
+// The cell a planned argument that is a leaf reads with nothing run,
+// nullptr for any other node or where an operator may follow it.
+[[gnu::always_inline]] inline const cell_t* leaf_argument(const plan_run& x, const pnode_t* a) {
+    uint8_t kind = a->kind();
+    const cell_t* v;
+    if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(a);
+    else if (kind == plan::K_LIT) v = &a->value;
+    else if (kind == plan::K_WORD) v = plan_word(a);
+    else return nullptr;
+    if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
+    return v;
+}
+
+// The cell a call of pick on two leaves (the node n), a block and an
+// integer, reaches (pick_inline's: none outside the block), nullptr when its
+// arguments are anything else.
+[[gnu::always_inline]] inline const cell_t* picked_leaves(const plan_run& x, const pnode_t* n) {
+    const pnode_t* a = plan::arguments_of(n);
+    const cell_t* block = leaf_argument(x, a);
+    if (block == nullptr || type_of(block) != TYPE_block) return nullptr;
+    const cell_t* index = leaf_argument(x, a + plan::size_of(a));
+    if (index == nullptr || type_of(index) != TYPE_integer) return nullptr;
+    return actions::pick_inline(block, integer::get(index));
+}
+
 // A plain call (LEAF_BODY) of a function whose planned body is one leaf
 // holding a plain value, its one argument, if any, a leaf holding a plain
 // value that needs no check, with no operator after the call: nothing would

@@ -205,6 +205,9 @@ TABLE_FORMS = [
     "s: 1.5 s: s + ((pick c i) * (pick c i))",
     "x: c/:i + 1",
     "x: (pick c i)",
+    "x: 1 + pick c i",
+    "x: (pick c i) - (pick c 1) * 2",
+    "x: 2 ** (pick c i) + 1",
 ]
 TABLE_CONTAINERS = [
     "[1 2.5 [3 4] #[k: 5] none]", "next [1 2 3]", "tail [1 2]", '"abc"', "#{0102}",
