@@ -23,6 +23,7 @@
 #include "datatypes/series.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
 #include "natives/ids.h"
 #include "runtime/alloc.h"
@@ -392,6 +393,32 @@ struct builder {
         return _context::find_word(obj->data1, word::symbol_of(sel), true);
     }
 
+    // Whether the arguments cache of the function fn can be made with no
+    // error raised (its spec changed since the function was made may raise
+    // one, which its call raises then): no set-word but return:, and type
+    // blocks of datatypes, typesets and words holding one.
+    static bool quiet_spec_q(const cell_t* fn) {
+        series_buffer_t* b = alloc::buffer(fn->data2);
+        const cell_t* spec = b->head_cell();
+        const int32_t return_ =
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::return_)));
+        for (int32_t i = 0, n = b->used() >> 4; i < n; i++) {
+            const cell_t* c = spec + i;
+            if (type_of(c) == TYPE_set_word && symbol::resolve(word::symbol_of(c)) != return_)
+                return false;
+            if (type_of(c) != TYPE_block) continue;
+            series_buffer_t* tb = alloc::buffer(c->data2);
+            for (int32_t k = 0, m = tb->used() >> 4; k < m; k++) {
+                const cell_t* v = tb->head_cell() + k;
+                if (type_of(v) == TYPE_word) v = word_in_place(v);
+                uint8_t t = v == nullptr ? static_cast<uint8_t>(TYPE_unset) : type_of(v);
+                if (t != TYPE_datatype && t != TYPE_typeset && t != TYPE_word && t != TYPE_block)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // Gives the functions that the fields of the two-word paths of the block
     // (series from head, and the blocks and parens in it, depth levels
     // down) hold now their arguments caches, before the build, which must
@@ -414,7 +441,7 @@ struct builder {
             int32_t index = field_index(obj, cells + 1);
             const cell_t* v = index < 0 ? nullptr : _context::value_at(obj->data1, index);
             if (v == nullptr || type_of(v) != TYPE_function ||
-                type_of(alloc::buffer(v->data3)->head_cell() + 1) == TYPE_block)
+                type_of(alloc::buffer(v->data3)->head_cell() + 1) == TYPE_block || !quiet_spec_q(v))
                 continue;
             cell_t fn = *v;
             arguments_cache(&fn);
