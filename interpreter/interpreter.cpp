@@ -14,6 +14,7 @@
 #include "datatypes/none.h"
 #include "datatypes/symbol.h"
 #include "datatypes/unset.h"
+#include "interpreter/field_cache.h"
 #include "interpreter/internal.h"
 #include "lexer/lexer.h"
 #include "runtime/collector.h"
@@ -104,6 +105,7 @@ void init() {
     };
     init_stack_limit();
     plan::init();
+    forget_field_cache();
 }
 
 void init_stack_limit() {

@@ -14,6 +14,7 @@
 #include "datatypes/symbol.h"
 #include "datatypes/unset.h"
 #include "datatypes/word.h"
+#include "interpreter/field_cache.h"
 #include "runtime/cell.h"
 #include "runtime/words.h"
 
@@ -23,7 +24,7 @@ namespace zuv::interpreter {
 // obj; binds it to that field then, as the object's path action does. Bound
 // to a field of another object of obj's shape it keeps its index; bound
 // elsewhere (a path cell meeting objects of several shapes in turn) the
-// field is found by name.
+// field is found by name, through the cache of fields by shape.
 inline bool field_of(cell_t* sel, const cell_t* obj) {
     if (type_of(sel) != TYPE_word) return false;
     auto index = static_cast<int32_t>(sel->data3);
@@ -31,7 +32,7 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
         return true;
     if (sel->data1 == 0 || index < 0 ||
         _context::table_of(sel->data1) != _context::table_of(obj->data1)) {
-        index = _context::find_word(obj->data1, word::symbol_of(sel), true);
+        index = field_index_of(obj->data1, word::symbol_of(sel));
         if (index < 0) return false;  // the action reports it
         sel->data3 = static_cast<uint32_t>(index);
     }

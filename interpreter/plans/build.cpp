@@ -23,6 +23,7 @@
 #include "datatypes/series.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
 #include "natives/ids.h"
 #include "runtime/alloc.h"
@@ -49,6 +50,27 @@ bool counting = false;
 uint64_t counters[C_COUNT];
 uint64_t fallbacks[K_COUNT];
 
+// The call summary of a callee's arguments cache; empty when it has none
+// yet.
+call_summary_t summary_of(const cell_t* callee) {
+    const cell_t* cache = alloc::buffer(callee->data3)->head_cell() + 1;
+    return type_of(cache) == TYPE_block ? cached_summary(cache) : call_summary_t{};
+}
+
+// Whether run_function may take the function's body as it stands: a block,
+// no compiled code, no trace flags.
+bool plain_function_q(const cell_t* fn) {
+    if (fn->header & (function::FLAG_NO_TRACE | function::FLAG_TRACE)) return false;
+    return series::block_kind_q(type_of(function::more(fn, function::MORE_BODY))) &&
+           function::code_of(fn) == 0;
+}
+
+// Whether the function's body is library code.
+bool library_body_q(const cell_t* fn) {
+    const cell_t* body = function::more(fn, function::MORE_BODY);
+    return series::block_kind_q(type_of(body)) && top_level::library_q(body->data2);
+}
+
 namespace {
 
 constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
@@ -59,6 +81,9 @@ static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT,
 
 // Bodies deeper or longer than this are left to the interpreter.
 constexpr int32_t MAX_NODES = 4096;
+// How deep in a body's nested blocks the methods its paths call are given
+// their caches before the build (warm_field_calls).
+constexpr int32_t WARM_DEPTH = 8;
 
 // The externals kind of plans: a plan's memory goes back when the function
 // holding it is collected.
@@ -108,27 +133,6 @@ const cell_t* global_value(const cell_t* w) {
 bool plain_q(const cell_t* v) {
     uint8_t t = type_of(v);
     return !callable_q(t) && t != TYPE_unset && t != TYPE_op;
-}
-
-// The call summary of a callee's arguments cache; empty when it has none
-// yet.
-call_summary_t summary_of(const cell_t* callee) {
-    const cell_t* cache = alloc::buffer(callee->data3)->head_cell() + 1;
-    return type_of(cache) == TYPE_block ? cached_summary(cache) : call_summary_t{};
-}
-
-// Whether run_function may take the function's body as it stands: a block,
-// no compiled code, no trace flags.
-bool plain_function_q(const cell_t* fn) {
-    if (fn->header & (function::FLAG_NO_TRACE | function::FLAG_TRACE)) return false;
-    return series::block_kind_q(type_of(function::more(fn, function::MORE_BODY))) &&
-           function::code_of(fn) == 0;
-}
-
-// Whether the function's body is library code.
-bool library_body_q(const cell_t* fn) {
-    const cell_t* body = function::more(fn, function::MORE_BODY);
-    return series::block_kind_q(type_of(body)) && top_level::library_q(body->data2);
 }
 
 // Whether the function's body is one literal or word (the hint LEAF_BODY).
@@ -370,9 +374,78 @@ struct builder {
         }
         cell_t field = cells[1];
         field.data1 = obj->data1;
+        field.data3 = static_cast<uint32_t>(field_index(obj, cells + 1));
         emit(make(K_ELEMENT, static_cast<int32_t>(at), static_cast<int32_t>(fields), 0, cells));
         emit(make(K_ELEMENT, 0, 0, 0, &field));
         emit(make(K_ELEMENT, 0, 0, 0, obj));
+    }
+
+    // The index of the field the word sel names in obj (an object), as
+    // field_of finds it: where sel was last bound, within obj's shape, else
+    // by name (sel last met an object of another shape); -1 when obj is no
+    // object or has no such field.
+    static int32_t field_index(const cell_t* obj, const cell_t* sel) {
+        if (obj == nullptr || type_of(obj) != TYPE_object || type_of(sel) != TYPE_word) return -1;
+        auto index = static_cast<int32_t>(sel->data3);
+        if (index >= 0 && sel->data1 != 0 &&
+            _context::table_of(sel->data1) == _context::table_of(obj->data1))
+            return index;
+        return _context::find_word(obj->data1, word::symbol_of(sel), true);
+    }
+
+    // Whether the arguments cache of the function fn can be made with no
+    // error raised (its spec changed since the function was made may raise
+    // one, which its call raises then): no set-word but return:, and type
+    // blocks of datatypes, typesets and words holding one.
+    static bool quiet_spec_q(const cell_t* fn) {
+        series_buffer_t* b = alloc::buffer(fn->data2);
+        const cell_t* spec = b->head_cell();
+        const int32_t return_ =
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::return_)));
+        for (int32_t i = 0, n = b->used() >> 4; i < n; i++) {
+            const cell_t* c = spec + i;
+            if (type_of(c) == TYPE_set_word && symbol::resolve(word::symbol_of(c)) != return_)
+                return false;
+            if (type_of(c) != TYPE_block) continue;
+            series_buffer_t* tb = alloc::buffer(c->data2);
+            for (int32_t k = 0, m = tb->used() >> 4; k < m; k++) {
+                const cell_t* v = tb->head_cell() + k;
+                if (type_of(v) == TYPE_word) v = word_in_place(v);
+                uint8_t t = v == nullptr ? static_cast<uint8_t>(TYPE_unset) : type_of(v);
+                if (t != TYPE_datatype && t != TYPE_typeset && t != TYPE_word && t != TYPE_block)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Gives the functions that the fields of the two-word paths of the block
+    // (series from head, and the blocks and parens in it, depth levels
+    // down) hold now their arguments caches, before the build, which must
+    // not allocate: a method met first while its caller's plan is built
+    // (objects of several shapes in one loop) then makes a field call. Each
+    // cell is read again after a cache is made (it may collect).
+    static void warm_field_calls(node_t series, int32_t head, int32_t depth) {
+        for (int32_t i = head; i < alloc::buffer(series)->used() >> 4; i++) {
+            const cell_t* c = alloc::buffer(series)->head_cell() + i;
+            uint8_t t = type_of(c);
+            if ((t == TYPE_block || t == TYPE_paren) && depth > 0) {
+                warm_field_calls(c->data2, static_cast<int32_t>(c->data1), depth - 1);
+                continue;
+            }
+            if (t != TYPE_path) continue;
+            series_buffer_t* b = alloc::buffer(c->data2);
+            if (static_cast<int32_t>(c->data1) < 0 || (b->used() >> 4) - c->data1 != 2) continue;
+            const cell_t* cells = b->head_cell() + c->data1;
+            const cell_t* obj = head_value(cells);
+            int32_t index = field_index(obj, cells + 1);
+            const cell_t* v = index < 0 ? nullptr : _context::value_at(obj->data1, index);
+            if (v == nullptr || type_of(v) != TYPE_function ||
+                type_of(alloc::buffer(v->data3)->head_cell() + 1) == TYPE_block || !quiet_spec_q(v))
+                continue;
+            cell_t fn = *v;
+            arguments_cache(&fn);
+        }
     }
 
     // The number of arguments of the function the field of a path of two
@@ -384,12 +457,8 @@ struct builder {
         if ((b->used() >> 4) - c->data1 != 2) return -1;  // a longer one is read in place or walks
         const cell_t* cells = b->head_cell() + c->data1;
         const cell_t* obj = head_value(cells);
-        const cell_t* sel = cells + 1;
-        auto index = static_cast<int32_t>(sel->data3);
-        if (obj == nullptr || type_of(obj) != TYPE_object || type_of(sel) != TYPE_word ||
-            index < 0 || sel->data1 == 0 ||
-            _context::table_of(sel->data1) != _context::table_of(obj->data1))
-            return -1;
+        int32_t index = field_index(obj, cells + 1);
+        if (index < 0) return -1;
         const cell_t* v = _context::value_at(obj->data1, index);
         if (v == nullptr) return -1;
         uint8_t vt = type_of(v);
@@ -876,8 +945,8 @@ struct builder {
     }
 
     // The operator chains a run computes with nothing run (QUIET_CHAIN,
-    // plans/quiet.cpp): every operand a leaf, a path of two elements or a
-    // paren of one such leaf or chain, every step a fast operation or a
+    // plans/quiet.cpp): every operand a leaf, a path or a paren of one such
+    // leaf, chain or pick of two leaves, every step a fast operation or a
     // called operator that stands for one with such a paren on its right;
     // parens nested QUIET_DEPTH deep at most, for the room the runner
     // checks. A paren's block comes after the nodes of the chain it is in,
@@ -896,6 +965,21 @@ struct builder {
         uint8_t k = a.kind();
         return (k == K_LOCAL || k == K_WORD || k == K_LIT || k == K_PATH) && !(a.flags & PROBE);
     }
+    // Whether node m is a call of pick on two leaves with no probe after it:
+    // an operand a quiet chain computes, in a paren or on the right of a
+    // step (an operator after either leaf is seen at the run).
+    bool quiet_pick_q(int32_t m) const {
+        const pnode_t& o = nodes[static_cast<size_t>(m)];
+        if (o.kind() != K_NATIVE || o.small() != 2 || (o.flags & PROBE) ||
+            type_of(&o.value) != TYPE_action || o.value.data1 + 1 != ACT_pick)
+            return false;
+        int32_t a = m + 2;
+        for (int32_t i = 0; i < 2; i++, a += size_of(&nodes[static_cast<size_t>(a)])) {
+            uint8_t k = nodes[static_cast<size_t>(a)].kind();
+            if (k != K_LOCAL && k != K_WORD && k != K_LIT) return false;
+        }
+        return true;
+    }
     void quiet_chains() {
         std::vector<int32_t> depth(nodes.size(), -1);
         // The parens an operand nests (0 for a leaf or a path), -1 when not quiet.
@@ -903,10 +987,11 @@ struct builder {
             const pnode_t& o = nodes[static_cast<size_t>(m)];
             uint8_t k = o.kind();
             if (k == K_LOCAL || k == K_WORD || k == K_LIT || k == K_PATH) return 0;
-            if (right && quiet_root_q(m)) return 1;
+            if (right && (quiet_root_q(m) || quiet_pick_q(m))) return 1;
             if (k != K_PAREN) return -1;
             const pnode_t& b = nodes[static_cast<size_t>(o.aux)];
             if (b.flags & ONE_LEAF) return 1;
+            if ((b.flags & ONE_EXPRESSION) && quiet_pick_q(o.aux + 2)) return 1;
             const pnode_t& c = nodes[static_cast<size_t>(o.aux) + 2];
             if (!(b.flags & ONE_EXPRESSION) || c.kind() != K_INFIX || (c.flags & PROBE) ||
                 depth[static_cast<size_t>(o.aux) + 2] < 0)
@@ -921,9 +1006,9 @@ struct builder {
             for (uint32_t k = nodes[static_cast<size_t>(i)].small(); k > 0 && d >= 0; k--) {
                 int32_t r = s + 2;
                 const pnode_t& op = nodes[static_cast<size_t>(s)];
-                if (op.small() == 0 &&
-                    ((nodes[static_cast<size_t>(r)].kind() != K_PAREN && !quiet_root_q(r)) ||
-                     nodes[static_cast<size_t>(s) + 1].aux == FAST_NONE)) {
+                if (op.small() == 0 && ((nodes[static_cast<size_t>(r)].kind() != K_PAREN &&
+                                         !quiet_root_q(r) && !quiet_pick_q(r)) ||
+                                        nodes[static_cast<size_t>(s) + 1].aux == FAST_NONE)) {
                     d = -1;
                     break;
                 }
@@ -1078,6 +1163,9 @@ bool blocks_unchanged(const pnode_t* head) {
 pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t* keep_out) {
     // A paren: an action parse runs (its contents plan as a block's do).
     if (type_of(body) != TYPE_block && type_of(body) != TYPE_paren) return nullptr;
+    cell_t code = *body;
+    body = &code;
+    builder::warm_field_calls(code.data2, static_cast<int32_t>(code.data1), WARM_DEPTH);
     builder b;
     b.fn_ctx = fn_ctx;
     b.fn = *fn;

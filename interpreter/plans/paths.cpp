@@ -72,10 +72,12 @@ namespace {
 }
 
 // The object the field call n reads through the path's cells, its head
-// word's value, when its field holds the function the plan expects: read
-// and bound as the path walk reads them; nullptr for anything else (an
+// word's value, when its field holds the function the plan expects or
+// another function of the same call summary (*fn then that function: an
+// object of another shape, a method of each kind of object in one loop):
+// read and bound as the path walk reads them; nullptr for anything else (an
 // object's own word as head: the interpreter's path).
-[[gnu::noinline]] const cell_t* field_object(const pnode_t* n, cell_t* cells) {
+[[gnu::noinline]] const cell_t* field_object(const pnode_t* n, cell_t* cells, const cell_t** fn) {
     if (type_of(cells) != TYPE_word) return nullptr;
     node_t home = cells->data1;
     const cell_t* obj = _context::get(cells);
@@ -84,7 +86,14 @@ namespace {
          _context::kind_of(_context::cell_of(home)) == _context::KIND_OBJECT))
         return nullptr;
     const cell_t* f = _context::value_at(obj->data1, static_cast<int32_t>(cells[1].data3));
-    if (f == nullptr || !same_cell(f, &plan::wordref_of(n)->value)) return nullptr;
+    if (f == nullptr) return nullptr;
+    *fn = nullptr;
+    if (same_cell(f, &plan::wordref_of(n)->value)) return obj;
+    // The arguments' nodes and the locals pushed are the summary's.
+    if (type_of(f) != TYPE_function ||
+        plan::summary_of(f) != plan::callee_summary(plan::wordref_of(n)))
+        return nullptr;
+    *fn = f;
     return obj;
 }
 
@@ -101,6 +110,64 @@ namespace {
     return same_cell(obj, &e[2].value) && same_cell(f, &plan::wordref_of(n)->value);
 }
 
+// The call of a K_FIELDCALL once the object obj and the callee fn (a
+// cell it copies before anything allocates) are found: foreign, fn is not
+// the function the plan expects, run as a plain call's when plain.
+template <bool self, bool foreign>
+[[gnu::always_inline]] inline int32_t
+field_call_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos, int32_t end,
+               bool infix, const cell_t* obj, const cell_t* cells, const cell_t* fn, bool plain) {
+    cell_t* saved_top = stack::top_slot;
+    cell_t* slot = saved_top + 6;
+    // The walk's cells and the callee, stored in place when there is room
+    // for all seven: pushed one by one otherwise, to raise where the walk's
+    // pushes would.
+    if (slot + 1 < stack::end) [[likely]] {
+        saved_top[0] = *obj;
+        saved_top[1] = none_value;
+        saved_top[2] = *cells;
+        saved_top[3] = none_value;
+        saved_top[4] = none_value;
+        saved_top[5] = none_value;
+        *slot = *fn;
+        stack::top_slot = slot + 1;
+    } else {
+        cell_t name = *cells;
+        cell_t object = *obj;
+        cell_t callee = *fn;
+        stack::push(&object);
+        stack::push(&none_value);
+        stack::push(&name);
+        for (int32_t i = 0; i < 3; i++) stack::push(&none_value);
+        stack::push(&callee);
+    }
+    stack::tops_t caller{slot, stack::arguments, stack::ctop};
+    stack::push_frame_made(
+        stack::frame_header(saved_top + 2, frame::FUNC | stack::interpreted_mark),
+        saved_top[2].data1, slot + 1);
+    pos = plan_call_body<self, plan::FIELD_CALL_ARGUMENTS, false, foreign>(
+        x, n, code, pos, end, true, caller, slot, plain);
+    if (exits::pending) [[unlikely]]
+        return pos;
+    *saved_top = *slot;
+    stack::top_slot = saved_top + 1;
+    if (infix) return pos;
+    return plan_lookahead(x, n, code, pos, end);
+}
+
+// plan_field_call_of for a field holding another function than the one the
+// plan expects, of the same call summary: never the plan's own (a recursive
+// call's short way counts on the callee's plan being the running one), a
+// plain call's run when the builder would have made it one.
+[[gnu::noinline]] int32_t plan_field_call_foreign(const plan_run& x, const pnode_t* n,
+                                                  const cell_t* code, int32_t pos, int32_t end,
+                                                  bool infix, const cell_t* obj,
+                                                  const cell_t* cells, const cell_t* fn) {
+    bool plain = (plan::wordref_of(n)->flags & plan::PLAIN_CALL) && plan::plain_function_q(fn) &&
+                 !plan::library_body_q(fn);
+    return field_call_run<false, true>(x, n, code, pos, end, infix, obj, cells, fn, plain);
+}
+
 // A call of the function a field holds (K_FIELDCALL), as eval_expression
 // runs the path: the walk's cells pushed as walk_path pushes them (its
 // parent, grandparent, item and three more), the call made as eval_code
@@ -111,6 +178,8 @@ namespace {
 // form is the interpreter's path (the field's binding made by the read is
 // the one that path makes too). self: the field holds the function whose
 // plan runs (SELF_CALL), which runs that plan as a recursive call does.
+// A field holding another function of the same call summary (objects of
+// several shapes, each with its own method) takes plan_field_call_foreign.
 template <bool self>
 [[gnu::noinline]] int32_t plan_field_call_of(const plan_run& x, const pnode_t* n,
                                              const cell_t* code, int32_t pos, int32_t end,
@@ -124,45 +193,15 @@ template <bool self>
     cell_t* cells = s->head_cell() + h;
     const cell_t* obj = &plan::field_object_expected(n)->value;
     if (!field_as_built(n, cells)) [[unlikely]] {
-        obj = field_object(n, cells);
+        const cell_t* fn = nullptr;
+        obj = field_object(n, cells, &fn);
         if (obj == nullptr) [[unlikely]]
             return plan_fallback(n, code, pos, end, infix);
+        if (fn != nullptr)
+            return plan_field_call_foreign(x, n, code, pos, end, infix, obj, cells, fn);
     }
-    cell_t* saved_top = stack::top_slot;
-    cell_t* slot = saved_top + 6;
-    // The walk's cells and the callee, stored in place when there is room
-    // for all seven: pushed one by one otherwise, to raise where the walk's
-    // pushes would.
-    if (slot + 1 < stack::end) [[likely]] {
-        saved_top[0] = *obj;
-        saved_top[1] = none_value;
-        saved_top[2] = *cells;
-        saved_top[3] = none_value;
-        saved_top[4] = none_value;
-        saved_top[5] = none_value;
-        *slot = plan::wordref_of(n)->value;
-        stack::top_slot = slot + 1;
-    } else {
-        cell_t name = *cells;
-        cell_t object = *obj;
-        stack::push(&object);
-        stack::push(&none_value);
-        stack::push(&name);
-        for (int32_t i = 0; i < 3; i++) stack::push(&none_value);
-        stack::push(&plan::wordref_of(n)->value);
-    }
-    stack::tops_t caller{slot, stack::arguments, stack::ctop};
-    stack::push_frame_made(
-        stack::frame_header(saved_top + 2, frame::FUNC | stack::interpreted_mark),
-        saved_top[2].data1, slot + 1);
-    pos = plan_call_body<self, plan::FIELD_CALL_ARGUMENTS, false>(x, n, code, pos, end, true,
-                                                                  caller, slot);
-    if (exits::pending) [[unlikely]]
-        return pos;
-    *saved_top = *slot;
-    stack::top_slot = saved_top + 1;
-    if (infix) return pos;
-    return plan_lookahead(x, n, code, pos, end);
+    return field_call_run<self, false>(x, n, code, pos, end, infix, obj, cells,
+                                       &plan::wordref_of(n)->value, false);
 }
 
 }  // namespace

@@ -102,6 +102,15 @@ block_plan* of_block(const cell_t* code, bool library = false);
 // Drops every entry (a runtime started again).
 void forget_blocks();
 
+// What the builder reads of a callee, and a run that meets another callee
+// where the plan expected one: the call summary of its arguments cache
+// (empty while it has none); whether run_function may take its body as it
+// stands (a block, no compiled code, no trace flags); whether that body is
+// library code.
+call_summary_t summary_of(const cell_t* callee);
+bool plain_function_q(const cell_t* fn);
+bool library_body_q(const cell_t* fn);
+
 // Counters (only while `counting`).
 enum counter : int32_t { C_BUILD, C_NOT_PLANNED, C_INVALID, C_RUN, C_COUNT };
 extern uint64_t counters[C_COUNT];

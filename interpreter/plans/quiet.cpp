@@ -1,8 +1,9 @@
 // Operator chains of numbers computed with nothing run (QUIET_CHAIN).
 //
-// A chain whose operands are leaves, paths of two elements, parens of such
-// a chain or leaf and, on the right of a step, square-root of a leaf or
-// path, and whose steps are fast operations or operators
+// A chain whose operands are leaves, paths, parens of such a chain or leaf
+// or of a pick of a block by an integer (two leaves) and, on the right of a
+// step, square-root of a leaf or path or such a pick, and whose steps are
+// fast operations or operators
 // that stand for one (their right operand such a paren or root), computes what the
 // chain's own run computes: fast_compute is what the fast steps and the
 // called operators' in-place results use, and a float's math is its own.
@@ -19,7 +20,7 @@ namespace zuv::interpreter {
 
 namespace {
 
-bool quiet_root(const plan_run& x, const pnode_t* m, cell_t* out);
+bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
 
 // The cell the leaf or path m reads with nothing run, nullptr when it has
 // none to read; k its kind, known to be one of those four.
@@ -49,11 +50,11 @@ bool quiet_root(const plan_run& x, const pnode_t* m, cell_t* out);
         } else if (k == plan::K_WORD) {
             v = plan_word(m);
         } else if (k == plan::K_NATIVE) [[unlikely]] {
-            return quiet_root(x, m, out);
+            return quiet_call(x, m, out);
         } else {
             // A paren (the builder gave no other kind the flag): its one
-            // leaf, or its chain; a chain of two leaves read as the
-            // operators' lane reads them.
+            // leaf, its one pick, or its chain; a chain of two leaves read
+            // as the operators' lane reads them.
             const pnode_t* block = plan::block_of(x.head, m);
             if (block->flags & plan::ONE_LEAF) {
                 m = plan::statements_of(block);
@@ -61,6 +62,7 @@ bool quiet_root(const plan_run& x, const pnode_t* m, cell_t* out);
                 continue;
             }
             const pnode_t* c = plan::statements_of(block);
+            if (c->kind() == plan::K_NATIVE) return quiet_call(x, c, out);
             uint32_t lane = c->value.data1;
             if (!(c->flags & plan::SIMPLE_INFIX) || !(lane & plan::INFIX_LANE)) [[unlikely]]
                 return quiet_chain_value(x, c, out);
@@ -99,6 +101,27 @@ bool quiet_root(const plan_run& x, const pnode_t* m, cell_t* out);
     *out = cell_t{TYPE_float_, 0, 0, 0};
     cell::put_float(out, std::sqrt(d));
     return true;
+}
+
+// A call of pick on two leaves, a block and an integer (the builder's
+// quiet_pick_q), into out: the number the action would reach, read as
+// plan_pick_leaves reads it. False, having run nothing, where the word no
+// longer holds the action, an operator follows a leaf, or the pick reaches
+// no integer or float (the call then runs).
+[[gnu::noinline]] bool quiet_pick(const plan_run& x, const pnode_t* m, cell_t* out) {
+    if (plan_expected(m) == nullptr) return false;
+    const cell_t* r = picked_leaves(x, m);
+    if (r == nullptr) return false;
+    uint8_t t = type_of(r);
+    if (t != TYPE_integer && t != TYPE_float_) return false;
+    *out = *r;
+    return true;
+}
+
+// The call m, a square-root (a native) or a pick (an action), into out.
+[[gnu::always_inline]] inline bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out) {
+    if (type_of(&m->value) == TYPE_action) return quiet_pick(x, m, out);
+    return quiet_root(x, m, out);
 }
 
 }  // namespace

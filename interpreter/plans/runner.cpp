@@ -310,17 +310,12 @@ namespace {
 
 namespace {
 
-// The cell a planned argument that is a leaf reads with nothing run,
-// nullptr for any other node or where an operator may follow it.
-[[gnu::always_inline]] inline const cell_t* leaf_argument(const plan_run& x, const pnode_t* a) {
-    uint8_t kind = a->kind();
-    const cell_t* v;
-    if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(a);
-    else if (kind == plan::K_LIT) v = &a->value;
-    else if (kind == plan::K_WORD) v = plan_word(a);
-    else return nullptr;
-    if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
-    return v;
+// Whether the native node n's call may be made with no frame: its word
+// still holds the action, no tracer can see the call, and both stacks have
+// the room the call would take (so that it raises where it would).
+[[gnu::always_inline]] inline bool frameless_q(const pnode_t* n) {
+    return short_ways && caller_tracing_request < 0 && plan_expected(n) != nullptr &&
+           stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
 }
 
 // A call of pick on two leaves, a block and an integer inside it, while the
@@ -333,25 +328,46 @@ namespace {
 // stack would be short of the room the call takes, so that it raises
 // where it would.
 [[gnu::noinline]] bool plan_pick_leaves(const plan_run& x, const pnode_t* n) {
-    if (!short_ways || caller_tracing_request >= 0 || plan_expected(n) == nullptr ||
-        stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend) [[unlikely]]
+    if (!frameless_q(n)) [[unlikely]]
         return false;
-    const pnode_t* a = plan::arguments_of(n);
-    const cell_t* block = leaf_argument(x, a);
-    if (block == nullptr || type_of(block) != TYPE_block) return false;
-    const cell_t* index = leaf_argument(x, a + plan::size_of(a));
-    if (index == nullptr || type_of(index) != TYPE_integer) return false;
-    const cell_t* r = actions::pick_inline(block, integer::get(index));
-    if (r == &none_value) return false;
+    const cell_t* r = picked_leaves(x, n);
+    if (r == nullptr || r == &none_value) return false;
     plan::count(plan::C_RUN);
     *stack::top_slot++ = *r;
     return true;
 }
 
-// Whether the native node n calls the pick action with two arguments.
-[[gnu::always_inline]] inline bool pick_call_q(const pnode_t* n) {
-    return type_of(&n->value) == TYPE_action && n->value.data1 + 1 == ACT_pick &&
-           plan::argument_count(n) == 2;
+// A call of poke on three leaves, a block, an integer inside it and any
+// value, under plan_pick_leaves' conditions: the value stored in place and
+// pushed where the callee would have been, with no frame. A block that
+// tells its owner or the stamp of its changes (owned or planned) is the
+// action's, as is an index outside the block (its error).
+[[gnu::noinline]] bool plan_poke_leaves(const plan_run& x, const pnode_t* n) {
+    if (!frameless_q(n)) [[unlikely]]
+        return false;
+    const pnode_t* a = plan::arguments_of(n);
+    const cell_t* block = leaf_argument(x, a);
+    if (block == nullptr || type_of(block) != TYPE_block || series::owned_q(block)) return false;
+    a += plan::size_of(a);
+    const cell_t* index = leaf_argument(x, a);
+    if (index == nullptr || type_of(index) != TYPE_integer) return false;
+    const cell_t* value = leaf_argument(x, a + plan::size_of(a));
+    if (value == nullptr) return false;
+    int32_t k = integer::get(index);
+    int64_t at = int64_t{block->data1} + k + (k < 0 ? 0 : -1);
+    series_buffer_t* b = alloc::buffer(block->data2);
+    if (k == 0 || at < 0 || at >= (b->used() >> 4)) return false;
+    cell_t stored = *value;
+    b->head_cell()[at] = stored;
+    plan::count(plan::C_RUN);
+    *stack::top_slot++ = stored;
+    return true;
+}
+
+// Whether the native node n calls the action act with count arguments.
+[[gnu::always_inline]] inline bool action_call_q(const pnode_t* n, int32_t act, int32_t count) {
+    return type_of(&n->value) == TYPE_action && n->value.data1 + 1 == static_cast<uint32_t>(act) &&
+           plan::argument_count(n) == count;
 }
 
 }  // namespace
@@ -359,10 +375,15 @@ namespace {
 // call_native with planned arguments.
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix) {
-    if (pick_call_q(n) && plan_pick_leaves(x, n)) {
-        pos += 3;
-        if (infix) return pos;
-        return plan_lookahead(x, n, code, pos, end);
+    if (type_of(&n->value) == TYPE_action) {
+        int32_t leaves = action_call_q(n, ACT_pick, 2) && plan_pick_leaves(x, n)   ? 3
+                         : action_call_q(n, ACT_poke, 3) && plan_poke_leaves(x, n) ? 4
+                                                                                   : 0;
+        if (leaves != 0) {
+            pos += leaves;
+            if (infix) return pos;
+            return plan_lookahead(x, n, code, pos, end);
+        }
     }
     cell_t* slot = plan_push_callee(n);
     if (slot == nullptr) [[unlikely]]

@@ -617,11 +617,13 @@ template <bool lead = false>
 
 // plan_call past its callee's push, self for a recursive call (SELF_CALL).
 // first: the node of the first argument, counted from n's. lead: as
-// run_self's.
-template <bool self, int32_t first = plan::CALL_ARGUMENTS, bool lead = true>
+// run_self's. foreign: the callee pushed is not the one the plan expects
+// but one of the same call summary, run as a plain call's when plain (its
+// flags are the expected one's, not its own).
+template <bool self, int32_t first = plan::CALL_ARGUMENTS, bool lead = true, bool foreign = false>
 [[gnu::always_inline]] inline int32_t
 plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos, int32_t end,
-               bool infix, const stack::tops_t& caller, cell_t* slot) {
+               bool infix, const stack::tops_t& caller, cell_t* slot, bool plain = false) {
     const pnode_t* ref = plan::wordref_of(n);
     call_summary_t summary = plan::callee_summary(ref);
     bool quiet = false;
@@ -638,9 +640,10 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
     const cell_t* result;
     if (self && plan_holds(x)) [[likely]]
         result = run_self<lead>(x, code, slot);
-    else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
+    else if (!self && (foreign ? plain : (ref->flags & plan::PLAIN_CALL) != 0)) [[likely]]
         result = run_function<true>(slot, code, &quiet);
-    else if (!self && (ref->flags & plan::LIBRARY_CALL)) result = run_library_function(slot);
+    else if (!self && !foreign && (ref->flags & plan::LIBRARY_CALL))
+        result = run_library_function(slot);
     else result = run_other_function(slot);
     if (result == nullptr) [[unlikely]]
         return pos;
@@ -682,6 +685,31 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
     else if (small != 0) [[likely]] v = plan_global(x.head + small);
     else return false;
     return type_of(v) != TYPE_op;
+}
+
+// The cell a planned argument that is a leaf reads with nothing run,
+// nullptr for any other node or where an operator may follow it.
+[[gnu::always_inline]] inline const cell_t* leaf_argument(const plan_run& x, const pnode_t* a) {
+    uint8_t kind = a->kind();
+    const cell_t* v;
+    if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(a);
+    else if (kind == plan::K_LIT) v = &a->value;
+    else if (kind == plan::K_WORD) v = plan_word(a);
+    else return nullptr;
+    if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
+    return v;
+}
+
+// The cell a call of pick on two leaves (the node n), a block and an
+// integer, reaches (pick_inline's: none outside the block), nullptr when its
+// arguments are anything else.
+[[gnu::always_inline]] inline const cell_t* picked_leaves(const plan_run& x, const pnode_t* n) {
+    const pnode_t* a = plan::arguments_of(n);
+    const cell_t* block = leaf_argument(x, a);
+    if (block == nullptr || type_of(block) != TYPE_block) return nullptr;
+    const cell_t* index = leaf_argument(x, a + plan::size_of(a));
+    if (index == nullptr || type_of(index) != TYPE_integer) return nullptr;
+    return actions::pick_inline(block, integer::get(index));
 }
 
 // A plain call (LEAF_BODY) of a function whose planned body is one leaf

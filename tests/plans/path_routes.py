@@ -205,6 +205,9 @@ TABLE_FORMS = [
     "s: 1.5 s: s + ((pick c i) * (pick c i))",
     "x: c/:i + 1",
     "x: (pick c i)",
+    "x: 1 + pick c i",
+    "x: (pick c i) - (pick c 1) * 2",
+    "x: 2 ** (pick c i) + 1",
 ]
 TABLE_CONTAINERS = [
     "[1 2.5 [3 4] #[k: 5] none]", "next [1 2 3]", "tail [1 2]", '"abc"', "#{0102}",
@@ -228,9 +231,20 @@ def table():
     return "\n".join(lines) + "\n"
 
 
+# Pokes of leaves: a loop body that pokes its own cells (its plan must see
+# the change), and pokes into a block given as an argument, in range and out.
+POKES = SETUP + """f: func [/local out code] [out: copy [] code: [x: 0 append out x poke code 2 k] repeat k 5 code out]
+loop 3 [show [f]]
+g: func [b /local out v] [out: copy [] repeat k 4 [v: k * 2 poke b k v append out b/:k poke b 1 'w append out b/1 poke b -1 k append out b] out]
+loop 3 [show [g [1 2 3 4]]]
+loop 3 [show [g next [0 1 2 3 4]]]
+loop 3 [show [g [1 2]]]
+"""
+
+
 def programs(count, first):
     return [("routes%d" % s, Program(random.Random(s)).source())
-            for s in range(first, first + count)] + [("table", table())]
+            for s in range(first, first + count)] + [("table", table()), ("pokes", POKES)]
 
 
 if __name__ == "__main__":

@@ -93,6 +93,14 @@ def main(cases, check=None, modes=MODES):
     sys.exit(1 if failed else 0)
 
 
+def call_order(rng, names):
+    """The order a seeded program calls its functions in: each three times at
+    least (its plan is built on the second call), a few more at random."""
+    calls = names * 3 + [rng.choice(names) for _ in range(rng.randrange(0, 6))]
+    rng.shuffle(calls)
+    return calls
+
+
 def main_seeded(programs, modes=WITH_GENERAL, count=40):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
     programs(count, first) gives the cases (count as given here by default, from
