@@ -219,9 +219,18 @@ class Run:
         except OSError:
             return None
 
-    def expect_program_modes(self, what):
-        modes = self.stty()
-        missing = [m for m in self.state.raw_modes if m not in modes]
+    def expect_program_modes(self, what, timeout=30.0):
+        # Waited for, not read once: a dialog shown again in a loop leaves its
+        # last frame on the screen, so the test can see it "ready" while the
+        # next one has not set its modes yet. Modes a signal took from the line
+        # editor or a window stay lost, so the wait still catches them.
+        end = time.time() + timeout
+        while True:
+            modes = self.stty()
+            missing = [m for m in self.state.raw_modes if m not in modes]
+            if not missing or time.time() >= end:
+                break
+            time.sleep(0.05)
         check(not missing, "%s: the program's modes are not on (%s missing)" % (what, missing))
 
     def end(self):
