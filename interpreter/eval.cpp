@@ -116,6 +116,27 @@ void eval_paren_pushed(const cell_t* paren) {
 }
 
 int32_t eval_next(const cell_t* code, int32_t pos, int32_t end, bool push) {
+    // A value standing for itself, or a word holding a plain value, with no
+    // operator after it: nothing runs and nothing can fail, so it needs no
+    // frame. reduce, print, all, any and case meet many such leaves.
+    if (short_ways && push) [[likely]] {
+        int32_t live = end;
+        const cell_t* c = live_cells(code, &live) + pos;
+        if (pos < live && !operator_follows(c, pos, live)) {
+            uint8_t ct = type_of(c);
+            if (inert_q(ct)) {
+                stack::push(c);
+                return pos + 1;
+            }
+            if (ct == TYPE_word) {
+                const cell_t* v = peek_value(c);
+                if (v != nullptr && plain_value_q(type_of(v))) {
+                    stack::push(v);
+                    return pos + 1;
+                }
+            }
+        }
+    }
     stack::mark_interp_native(&body_word);
     pos = eval_expression(code, pos, end, false, true, false);
     if (exits::pending) return pos;
