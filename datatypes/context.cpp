@@ -145,6 +145,22 @@ node_t make_shared(node_t table, node_t sharer) {
     return ctx;
 }
 
+namespace {
+
+// A function context that shares the symbols table of another.
+node_t make_shared_frame(node_t table, uint32_t header) {
+    node_t ctx = alloc::alloc_cells(2);
+    series_buffer_t* s = alloc::buffer(ctx);
+    cell_t* c = s->head_cell();
+    c[0] = cell_t{TYPE_context | (header & (KIND_MASK | FLAG_ON_STACK | FLAG_SELF)) | FLAG_SHARED,
+                  table, 0, 0};
+    c[1] = cell_t{TYPE_unset, 0, 0, 0};
+    s->tail = s->head + 2 * 16;
+    return ctx;
+}
+
+}  // namespace
+
 void unfold(node_t ctx) {
     if (cell_of(ctx)->data2 != ctx) return;
     collector::root_node keep_ctx(ctx);
@@ -181,6 +197,18 @@ node_t clone(cell_t* holder, int32_t kind) {
         holder->data1 = ctx;
         return ctx;
     }
+    if (kind == KIND_FUNCTION && kind_of(&source_cell) == KIND_FUNCTION &&
+        on_stack_q(&source_cell)) {
+        // A copy of a function (a method copied into each new object) has
+        // its source's words: it shares the table, as objects of one shape
+        // do, and the first word either adds gives that one a table of its
+        // own. A method copied into 50,000 objects keeps one table, not
+        // 50,000 (some 300 bytes each).
+        node_t ctx = make_shared_frame(source_cell.data1, source_cell.header);
+        share(source);
+        holder->data1 = ctx;
+        return ctx;
+    }
     int32_t count = word_count(source);
     node_t ctx = create(count, on_stack_q(&source_cell), (source_cell.header & FLAG_SELF) != 0,
                         &source_cell, kind);
@@ -213,7 +241,8 @@ namespace {
 // Gives a context that shares its table a copy of its own, its words bound
 // to it, before it adds a word.
 void own_table(node_t ctx) {
-    unfold(ctx);
+    // A frame's values live on the stack: nothing to unfold.
+    if (!(cell_of(ctx)->header & FLAG_ON_STACK)) unfold(ctx);
     node_t table = hashtable::clone_into(table_of(ctx));
     cell_t* c = cell_of(ctx);
     c->data1 = table;

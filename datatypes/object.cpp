@@ -22,7 +22,6 @@
 #include "runtime/cycles.h"
 #include "runtime/exits.h"
 #include "runtime/hashtable.h"
-#include "runtime/library_code.h"
 #include "runtime/ownership.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
@@ -257,18 +256,18 @@ void rebind_function(cell_t* obj, int32_t index) {
     cell_t holder = *fn;
     node_t fctx = _context::clone(&holder, _context::KIND_FUNCTION);
     collector::root_node keep(fctx);
-    block::clone(&body, true, true);
-    cell_t* copy = stack::top();
-    // A library method copied into a user's object stays library code, so
-    // an error inside it still reports the user's code as near.
-    if (library_code::library_q(body.data2)) library_code::mark_library(copy);
-    _context::bind(copy, octx, true);
-    _context::bind(copy, fctx, false);
+    // push makes the one deep copy of the body (a library body's copy stays
+    // library code, so an error inside a method copied into a user's object
+    // still reports the user's code as near); the copy is bound here, in
+    // place, before anything else can see it.
     cell_t spec;
     block::init_value(&spec, TYPE_block, function::spec_node(fn));
-    function::push(&spec, copy, fctx, function::code_of(fn), octx, fn->header & ~HEADER_TYPE_MASK);
+    function::push(&spec, &body, fctx, function::code_of(fn), octx, fn->header & ~HEADER_TYPE_MASK);
+    cell_t copy = *function::more(stack::top(), function::MORE_BODY);
+    _context::bind(&copy, octx, true);
+    _context::bind(&copy, fctx, false);
     cell_t made = *stack::top();
-    stack::pop(3);
+    stack::pop(2);
     *_context::value_at(octx, index) = made;
 }
 

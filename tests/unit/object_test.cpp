@@ -295,6 +295,44 @@ TEST_F(Objects, AnObjectOfAShapeIsOneSeriesUntilItAddsAWord) {
     EXPECT_EQ(integer::get(_context::get(&word)), 1);
 }
 
+// A method copied into a new object gets a frame of its own that shares
+// its source's words; a word added to either frame gives that one a table of
+// its own and leaves the other's words as they were.
+TEST_F(Objects, MethodCopiesShareTheirFrameWordsUntilOneAddsAWord) {
+    cell_t proto = construct("[n: 1 m: none]");
+    cell_t spec = anchor(load("[x]"));
+    cell_t body = anchor(load("[x n]"));
+    stack::clear_args();
+    function::push(&spec, &body, 0, 0, proto.data1, 0);
+    set(proto, "m", *stack::top());
+    cell_t h = get(proto, "m");
+    cell_t a = make_object(proto, anchor(load("[]")));
+    cell_t b = make_object(proto, anchor(load("[]")));
+    cell_t ha = get(a, "m"), hb = get(b, "m");
+    auto table = [](const cell_t& fn) { return _context::table_of(function::context_of(&fn)); };
+    EXPECT_EQ(table(ha), table(h));
+    EXPECT_EQ(table(hb), table(h));
+    EXPECT_NE(ha.data1, h.data1);
+    EXPECT_NE(ha.data1, hb.data1);
+    // Each copy's body names its own frame and its own object.
+    cell_t* words = function::more(&ha, function::MORE_BODY);
+    EXPECT_EQ(block::rs_abs_at(words, 0)->data1, ha.data1);
+    EXPECT_EQ(block::rs_abs_at(words, 1)->data1, a.data1);
+    collector::do_cycle();
+
+    cell_t y = anchor(load("[y]"));
+    _context::add(ha.data1, block::rs_head(&y));
+    EXPECT_NE(table(ha), table(h));
+    EXPECT_EQ(_context::word_count(ha.data1), 2);
+    EXPECT_EQ(_context::word_count(hb.data1), 1);
+    EXPECT_EQ(_context::word_count(h.data1), 1);
+    _context::add(h.data1, block::rs_head(&y));
+    EXPECT_EQ(_context::word_count(h.data1), 2);
+    EXPECT_EQ(_context::word_count(hb.data1), 1);
+    EXPECT_EQ(table(hb), _context::table_of(hb.data1));
+    EXPECT_GE(_context::find_word(hb.data1, word::symbol_of(block::rs_head(&body)), false), 0);
+}
+
 TEST_F(Objects, CopyAndPaths) {
     cell_t o = construct("[a: 1 b: [x [y]] s: \"t\"]");
     stack::clear_args();
