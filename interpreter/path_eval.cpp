@@ -124,8 +124,7 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
         node_t ctx = word.data1;
         if (ctx != 0 && _context::kind_of(_context::cell_of(ctx)) == _context::KIND_OBJECT)
             _context::set_in(&word, &v, ctx, true);
-        else
-            *home = v;
+        else *home = v;
         return;
     }
     case origin::series_cell: {
