@@ -19,6 +19,7 @@
 #include "datatypes/string.h"
 #include "datatypes/string_search.h"
 #include "datatypes/symbol.h"
+#include "datatypes/tag.h"
 #include "runtime/case_folding.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
@@ -372,7 +373,9 @@ bool match_q(cell_t* value, cell_t* other, int32_t op) {
 
 // --- make and to ------------------------------------------------------------------
 
-cell_t* to(cell_t*, cell_t* spec, int32_t type) {
+namespace {
+
+cell_t* to_text(cell_t*, cell_t* spec, int32_t type) {
     uint8_t st = type_of(spec);
     if (st == TYPE_none) fire_with_type(err::bad_to_arg, TYPE_string, spec);
     cell_t* out;
@@ -414,6 +417,13 @@ cell_t* to(cell_t*, cell_t* spec, int32_t type) {
     }
     cell::set_type(out, static_cast<uint32_t>(type));
     return finish(out);
+}
+
+}  // namespace
+
+cell_t* to(cell_t* proto, cell_t* spec, int32_t type) {
+    cell_t* made = to_text(proto, spec, type);
+    return type == TYPE_tag ? tag::checked(made, spec) : made;
 }
 
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {

@@ -1,8 +1,13 @@
 #include "datatypes/tag.h"
 
+#include <string>
+
 #include "datatypes/registry.h"
 #include "datatypes/string.h"
+#include "lexer/lexer.h"
+#include "runtime/fire.h"
 #include "runtime/stack.h"
+#include "runtime/unicode.h"
 
 namespace zuv::tag {
 
@@ -34,6 +39,29 @@ int32_t form(cell_t* value, cell_t* buffer, bool part, int32_t limit) {
 
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
     return form(value, buffer, how.part, how.limit);
+}
+
+namespace {
+
+// Whether the lexer reads the tag's text between "<" and ">" back as that
+// one tag: text that ends the token early (a ">" or a quote left open) or
+// starts none (a blank, a double quote, "=" first) does not.
+bool loads_back_q(const cell_t* tag) {
+    if (unicode::holds_surrogate_q(tag)) return false;
+    std::string text = "<" + unicode::to_utf8(tag) + ">";
+    lexer::token_list_t t = lexer::tokens(reinterpret_cast<const uint8_t*>(text.data()),
+                                          static_cast<int32_t>(text.size()));
+    return t.tokens.size() == 1 && t.kind == TYPE_tag && t.tokens[0].start == 0 &&
+           t.tokens[0].end >= static_cast<int32_t>(text.size());
+}
+
+}  // namespace
+
+cell_t* checked(cell_t* made, cell_t* spec) {
+    if (type_of(spec) != TYPE_tag && type_of(made) == TYPE_tag && string::rs_length_q(made) > 0 &&
+        !loads_back_q(made))
+        fire(err::invalid_chars, spec);
+    return made;
 }
 
 void init() {

@@ -18,6 +18,12 @@ cell_t* push(const cell_t* value);
 int32_t form(cell_t* value, cell_t* buffer, bool part, int32_t limit);
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how);
 
+// made, unless `to tag!` (string!'s, which tags share) made it from text the
+// lexer would not read back as that one tag: a tag has no escapes, so such a
+// tag would mold as other values. That raises invalid-chars, as `to word!`
+// does; an empty tag (a buffer to build in) and a tag's copy stay.
+cell_t* checked(cell_t* made, cell_t* spec);
+
 void init();
 
 }  // namespace zuv::tag

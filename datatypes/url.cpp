@@ -186,14 +186,22 @@ cell_t* from_block(cell_t* spec_in) {
 
 }  // namespace
 
+// A lone surrogate has no UTF-8 bytes to percent-escape: a URL made from
+// text holding one would mold as another URL, so it is refused.
+cell_t* writable(cell_t* made, cell_t* spec) {
+    if (type_of(made) == TYPE_url && unicode::holds_surrogate_q(made))
+        fire(err::invalid_chars, spec);
+    return made;
+}
+
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
     if (type == TYPE_url && block_like_q(type_of(spec))) return from_block(spec);
-    return string::make(proto, spec, type);
+    return writable(string::make(proto, spec, type), spec);
 }
 
 cell_t* to(cell_t* proto, cell_t* spec, int32_t type) {
     if (type == TYPE_url && block_like_q(type_of(spec))) return from_block(spec);
-    return string::to(proto, spec, type);
+    return writable(string::to(proto, spec, type), spec);
 }
 
 // --- mold --------------------------------------------------------------------------------

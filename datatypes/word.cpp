@@ -103,6 +103,8 @@ bool molds_loadably_q(int32_t symbol, uint8_t type) {
         plain = letter(name[i]) || (name[i] >= '0' && name[i] <= '9') ||
                 std::strchr("-_?!*", name[i]) != nullptr;
     if (plain) return true;
+    // A byte order mark first is dropped by load at the start of a text.
+    if (n >= 3 && std::memcmp(name, "\xEF\xBB\xBF", 3) == 0) return false;
     std::string text(name, static_cast<size_t>(n));
     switch (type) {
     case TYPE_set_word: text += ':'; break;
@@ -239,6 +241,12 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
     }
     default: bad_to(type, spec);
     }
+    // Made from text, the value molds as text that loads back as itself, or
+    // is refused (an empty name, "=" as a set-word: no source text gives it).
+    uint8_t st = type_of(spec);
+    if ((st == TYPE_string || st == TYPE_char_) &&
+        !molds_loadably_q(symbol_of(&result), static_cast<uint8_t>(type)))
+        fire(err::invalid_chars, spec);
     cell::set_type(&result, static_cast<uint32_t>(type));
     *proto = result;
     return proto;

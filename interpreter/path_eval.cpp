@@ -31,6 +31,8 @@
 #include "datatypes/block.h"
 #include "datatypes/context.h"
 #include "datatypes/datatype.h"
+#include "datatypes/hash_type.h"
+#include "datatypes/object.h"
 #include "datatypes/registry.h"
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
@@ -64,6 +66,13 @@ inline bool callable_q(uint8_t t) {
     fire(err::bad_path_type, &p, &type, &c);
 }
 
+// Values held whole in their cell whose parts a path sets (a pair's x, a
+// date's year): the set changes a copy, which goes back where it came from.
+inline bool part_holder_q(uint8_t t) {
+    return t == TYPE_pair || t == TYPE_tuple || t == TYPE_date || t == TYPE_time ||
+           t == TYPE_point2d || t == TYPE_point3d;
+}
+
 // How the current parent can be found again after a paren element.
 enum class origin : uint8_t { head_word, series_cell, object_field, lost };
 
@@ -94,24 +103,61 @@ origin locate(const cell_t* parent, const cell_t* r, int32_t* at) {
 // back where the parent was read from. A parent computed on the way from a
 // date (its time, zone or date) has no home of its own: the walk sets it
 // back into the date and stores that instead.
+//
+// Putting it back is a store like any other: an object's field tells its
+// change handler (old and new value), a cell of a block tells the block's
+// owner as a poke does and keeps a hash!'s index true.
 void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gparent,
                 const cell_t* head_word) {
-    cell_t* home = nullptr;
+    cell_t now = *parent;
+    // Where the value sits, not what it is.
+    auto placed = [&now](const cell_t* home) {
+        cell_t v = now;
+        v.header = (v.header & ~FLAG_NEW_LINE) | (home->header & FLAG_NEW_LINE);
+        return v;
+    };
     switch (from) {
-    case origin::head_word: home = _context::get(head_word); break;
-    case origin::series_cell:
-        if (series::block_kind_q(type_of(gparent)) && at < block::abs_length(gparent))
-            home = block::rs_abs_at(gparent, at);
-        break;
-    case origin::object_field:
-        if (type_of(gparent) == TYPE_object) home = _context::value_at(gparent->data1, at);
-        break;
-    default: break;
+    case origin::head_word: {
+        cell_t word = *head_word;
+        cell_t* home = _context::get(&word);
+        cell_t v = placed(home);
+        node_t ctx = word.data1;
+        if (ctx != 0 && _context::kind_of(_context::cell_of(ctx)) == _context::KIND_OBJECT)
+            _context::set_in(&word, &v, ctx, true);
+        else *home = v;
+        return;
     }
-    if (home == nullptr) return;
-    uint32_t line = home->header & FLAG_NEW_LINE;  // where the value sits, not what it is
-    *home = *parent;
-    home->header = (home->header & ~FLAG_NEW_LINE) | line;
+    case origin::series_cell: {
+        if (!series::block_kind_q(type_of(gparent)) || at >= block::abs_length(gparent)) return;
+        cell_t self = *gparent;
+        bool owned = series::owned_q(&self);
+        if (owned) series::owner_signal(&self, series::change_word::poke, &now, at, 1);
+        // The handler may have cut the block.
+        if (at >= block::abs_length(&self)) return;
+        cell_t* home = block::rs_abs_at(&self, at);
+        *home = placed(home);
+        if (hash_type::hashed_q(&self)) hash_type::cells_replaced(&self, at, 1);
+        if (owned) series::owner_signal(&self, series::change_word::poked, &now, at, 1);
+        return;
+    }
+    case origin::object_field: {
+        if (type_of(gparent) != TYPE_object) return;
+        cell_t obj = *gparent;
+        node_t ctx = obj.data1;
+        if (_context::value_at(ctx, at) == nullptr) return;
+        _context::mark_set(ctx, at);
+        cell_t* home = _context::value_at(ctx, at);
+        cell_t old = *home;
+        *home = placed(home);
+        obj.data3 = object::record_of(&obj);
+        if (obj.data3 == 0) return;
+        cell_t w = _context::field_word(ctx, at);
+        cell::set_type(&w, TYPE_word);
+        object::fire_on_set(&obj, &w, &old, &now);
+        return;
+    }
+    default: return;
+    }
 }
 
 // The general walk (kept out of eval_path so that the fast path stays a small
@@ -223,15 +269,17 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
         cell_t* r = actions::eval_path(parent, &element, last ? value : nullptr, &p, gparent, item,
                                        k - 1 - head, case_, get, last, owned);
         stack::arguments = callers;
-        if (set && last && std::memcmp(&before, parent, sizeof before) != 0) {
+        // A part set on a value held in its cell is a store of the whole
+        // value, as its set-word would be, changed or not.
+        if (set && last &&
+            (part_holder_q(pt) || std::memcmp(&before, parent, sizeof before) != 0)) {
             if (from == origin::lost && type_of(gparent) == TYPE_date && k - head >= 2) {
                 cell_t g = *gparent;
                 stack::arguments = scratch;
                 actions::eval_path(&g, outer, parent, &p, ggparent, item, k - 2 - head, case_,
                                    false, true, false);
                 stack::arguments = callers;
-                if (std::memcmp(&g, gparent, sizeof g) != 0)
-                    store_back(&g, gfrom, gfrom_index, ggparent, &first);
+                store_back(&g, gfrom, gfrom_index, ggparent, &first);
             } else {
                 store_back(parent, from, from_index, gparent, &first);
             }

@@ -29,6 +29,7 @@
 #include "lexer/lexer.h"
 #include "natives/natives.h"
 #include "natives/switch_cases.h"
+#include "runtime/collector.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
@@ -432,7 +433,11 @@ void do_(int32_t check, const int32_t* refinements) {
     try {
         do_value(value, args_at, next_at);
     } catch (const raised_error&) {
-        // The error value is the last pushed cell: the end event runs above it.
+        // The error value is the last pushed cell: the end event runs above
+        // it, and its frames over those the throw popped, which the error's
+        // trace is read from: the trace is taken first.
+        cell_t* error = stack::top();
+        if (error::id_of(error) != err::no_memory) error::capture_stack(error);
         interpreter::end_trace();
         throw;
     } catch (...) {
@@ -444,6 +449,21 @@ void do_(int32_t check, const int32_t* refinements) {
     // An exit that landed here left its value in the result slot, above the
     // top: the end event must not overwrite it.
     if (landed) stack::keep();
+    if (code != 0 && !landed) {
+        // A break or throw passing on carries its value (and a throw's name)
+        // at the base of its target frame, where the end event's cells go.
+        cell_t* base = stack::arguments;
+        cell_t* top = stack::top_slot;
+        cell_t carried[2] = {base[0], base[1]};
+        collector::root_cell keep0(&carried[0]);
+        collector::root_cell keep1(&carried[1]);
+        interpreter::end_trace();
+        stack::arguments = base;
+        stack::top_slot = top;
+        base[0] = carried[0];
+        base[1] = carried[1];
+        return;
+    }
     interpreter::end_trace();
     if (!landed) return;
     // The run is over: the exit goes on to the function it was meant for,

@@ -160,6 +160,10 @@ void new_node_frame(int count) {
     }
     frame->free_head = frame->first;
     frames_by_index[index] = frame;
+    // Room to mark every handle so far, asked for while the system may still
+    // give it: the collection that runs when it refuses memory needs it.
+    // Refused here, the collection asks again before it marks.
+    collector::reserve_marks(frame->first + static_cast<uint32_t>(count));
 
     frame->prev = memory.n_tail;
     if (memory.n_tail) memory.n_tail->next = frame;

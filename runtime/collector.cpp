@@ -60,6 +60,19 @@ struct node_list {
         }
         items[count++] = v;
     }
+    // Room for `entries`, with some to spare when the system gives it; false
+    // when it refuses even the exact room.
+    bool reserve(size_t entries) {
+        if (entries <= capacity) return true;
+        for (size_t want : {std::max<size_t>(entries + entries / 2, 4096), entries}) {
+            if (void* grown = realloc(items, want * sizeof(uint32_t))) {
+                items = static_cast<uint32_t*>(grown);
+                capacity = want;
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // Entries of the mark stack: a cell series to scan from head to tail, or
@@ -505,8 +518,19 @@ void init() {
 
 bool running_q() { return std::atomic_ref<bool>(running).load(); }
 
+bool reserve_marks(size_t nodes) {
+    return mark_stack.reserve(nodes) && fixed_marked.reserve(nodes);
+}
+
 uint32_t do_cycle() {
     if (running) return cycles;
+    // Marking pushes a node on each list at most once a cycle, the first
+    // time it marks it: with room for every node in use asked for here, a
+    // collection never asks for memory halfway, where a refusal could only
+    // end the process. A collection often runs because the system refused
+    // memory: when it refuses this room too, no collection runs, and the
+    // allocation that wanted one fails as a no-memory error of its own.
+    if (!reserve_marks(static_cast<size_t>(alloc::nodes_in_use()))) return cycles;
     std::atomic_ref<bool>(running).store(true);
     fixed_marked.count = 0;
     mark_stack.count = 0;

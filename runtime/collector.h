@@ -67,6 +67,13 @@ void collect_if_due();
 // True while a collection runs.
 bool running_q();
 
+// Gives the collector's mark lists room for `nodes` nodes, as many as are in
+// use or may be soon; false when the system refuses it. A collection asks
+// for the room of the nodes in use before it marks, and does not run
+// without it; the memory manager asks ahead, as node frames are made, so
+// that a collection finds it when memory has run out.
+bool reserve_marks(size_t nodes);
+
 // Called by the memory manager on every buffer allocation.
 void stress_tick();
 inline void count_allocation() {

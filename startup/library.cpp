@@ -35,6 +35,7 @@
 #include "io/platform_io.h"
 #include "io/simple_io.h"
 #include "lexer/lexer.h"
+#include "natives/restoring.h"
 #include "natives/values.h"
 #include "runtime/build_info.h"
 #include "runtime/collector.h"
@@ -497,6 +498,7 @@ const routine_def_t internal_defs[] = {
     {"__gc-nodes-cycles", R"~(return: [integer!])~", "[collector/node-cycles]", gc_nodes_cycles, TYPE_integer},
     {"__command-line", R"~("Returns the raw command line" return: [string!])~", "[platform/command-line]", command_line, -1},
     {"__command-args", R"~("Returns the program's path and its arguments as the process received them" return: [block!])~", "[platform/command-args]", command_args, -1},
+    {"__run-restoring", R"~("Internal Use Only" code [block!] restore [block!])~", "[natives/run-restoring code restore]", natives::routines::run_restoring, -1},
     {"__set-float-flag", R"~(word [word!] value)~", "[float/set-flag word value]", set_float_flag, -1},
     {"__image-encode", R"~("Encodes an image to a file format" img [image!] where index [integer!] return: [binary!])~", "[image/encode img where index]", image::routines::encode, -1},
     {"__image-decode", R"~("Decodes binary data or a file into an image" data return: [image!])~", "[image/decode data]", image::routines::decode, -1},

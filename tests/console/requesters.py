@@ -157,6 +157,42 @@ def case_request_file_long():
     with_script(LONG_NAME, body)
 
 
+# Names the file system holds may carry control characters: an escape
+# sequence among them would style the rest of the row, a bell or a carriage
+# return reach the terminal. Each is shown as its picture, in the lists
+# and in the folder line, and the dialog's own styling is all the screen
+# has: no red anywhere, the highlight alone in reverse video.
+CONTROL_NAMES = """
+make-dir to file! "d^^[[31mred/"
+write to file! "r^^[[31mred.txt" ""
+write to file! "b^^Gbel.txt" ""
+write to file! "c^^Mcr.txt" ""
+write to file! "d^^[[31mred/z.txt" ""
+print ["picked" mold request-file]
+"""
+
+
+def case_request_file_controls():
+    def body(p):
+        p.wait_text("Please choose a file:")
+        p.wait_text("\u241b[31mred.txt")
+        p.wait_text("b\u2407bel.txt")
+        p.wait_text("c\u240dcr.txt")
+        p.wait_text("d\u241b[31mred/")
+        styled = p.tmux("capture-pane", "-e", "-p", "-t", "t")
+        check("\x1b[31m" not in styled and "\x07" not in styled,
+              "a name's control characters reached the terminal:\n%r" % styled)
+        # Into the folder whose name holds the escape: its line shows the picture too.
+        p.keys("Down", "Enter")
+        p.wait_text("z.txt")
+        p.wait_text("d\u241b[31mred/")
+        styled = p.tmux("capture-pane", "-e", "-p", "-t", "t")
+        check("\x1b[31m" not in styled, "the folder line styled the screen:\n%r" % styled)
+        p.keys("Escape")
+        p.wait_text("exit=")
+    with_script(CONTROL_NAMES.replace("^^", "^"), body)
+
+
 def case_request_file_none():
     # Open with an empty field, then Cancel.
     source = 'print ["picked" mold request-file/title "First" "and" mold request-file/title "Second"]'

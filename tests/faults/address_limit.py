@@ -10,7 +10,8 @@ error, and go on to end with status 0. The codecs' natives (load-csv,
 load-json, to-json, to-csv) run under a sweep of limits, so that memory runs
 out at many different places inside them: each call must either give its
 result or be caught by its try as no-memory, and the script goes on to its
-end, never ending the process. A sanitizer build reserves terabytes
+end, never ending the process. Memory filled with small blocks runs out
+with a collection that marks more nodes than any before it: no-memory too. A sanitizer build reserves terabytes
 of shadow memory and cannot run under such a limit: it is skipped (77).
 """
 
@@ -76,6 +77,20 @@ print "end"
 """
 SWEEP = [kb * 1024 for kb in range(150000, 650001, 60000)]
 
+# Memory filled with small blocks, so that the collection the last refusal
+# runs has more nodes to mark than any before it: marking must not need
+# memory then (its stack once grew there, and a refusal ended the process
+# with runtime error 94). The blocks are dropped before anything is printed.
+NODES = """Zuv []
+b: copy []
+r: try [forever [append/only b make block! 1]]
+b: none
+recycle
+print either error? :r [form r/id] ["no error"]
+print "end"
+"""
+NODE_LIMITS = [kb * 1024 for kb in (100000, 150000, 250000)]
+
 
 def sweep(zuv):
     # The collector's stress mode would make each run take minutes: what is
@@ -89,6 +104,16 @@ def sweep(zuv):
                 or not all(a == "no-memory" or a.isdigit() for a in answers)):
             print("natives under limit %d: status %d\n%s\n%s" % (
                 limit, p.returncode, "\n".join(lines), p.stderr.decode("utf-8", "replace")[-2000:]))
+            sys.exit(1)
+
+
+def nodes(zuv):
+    env = {k: v for k, v in os.environ.items() if k != "ZUV_GC_STRESS"}
+    for limit in NODE_LIMITS:
+        p = run(zuv, limit, NODES, env)
+        if p.returncode != 0 or p.stdout != b"no-memory\nend\n":
+            print("nodes under limit %d: status %d\n%s\n%s" % (
+                limit, p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")[-2000:]))
             sys.exit(1)
 
 
@@ -114,6 +139,7 @@ def main():
                   % (limit, p.returncode, expected, out, err[-2000:]))
             sys.exit(1)
     sweep(zuv)
+    nodes(zuv)
     print("ok")
 
 

@@ -29,7 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plans_run  # noqa: E402
 
 SETUP = """show: func [code] [either error? set/any 'err try code [print ["error" err/id mold err/where mold/flat err/near]] [print ["=" mold/flat :err]]]
-fields: [name: 'plain x: 1 p: 1x2 s: copy [1 2 3] t: copy "abc" n: copy/deep [[1 2]] m: func [v] [x: v]]
+fields: [name: 'plain x: 1 p: 1x2 s: copy [1 2 3] t: copy "abc" n: copy/deep [[1 2]] m: func [v] [x: v]
+    d: 1-Jan-2000/10:00 tu: 1.2.3 tm: 1:02:03 ps: copy [1x2 3x4]
+    mp: func [v] [p/x: v] mw: func [v /local w] [w: p w/x: v p: w v]]
 handlers: [
     on-change*: func [w o n] [print ["change" name w mold/flat :o mold/flat :n]]
     on-deep-change*: func [o w t a n i p] [print ["deep" name w a mold/flat :n i p]]
@@ -94,6 +96,17 @@ FORMS = [
     "o/x: V",
     "o/x: o/x",
     "o/p/x: 5",
+    "o/p/y: V",
+    "o/p/2: V",
+    "o/d/year: 2001",
+    "o/d/time/hour: 3",
+    "o/d/zone: 5:00",
+    "o/tu/2: V",
+    "o/tm/second: V",
+    "o/ps/1/x: V",
+    "o/n/1/2: V",
+    "o/mp V",
+    "repeat i 2 [o/p/x: i]",
     "holder/o: o holder/o/p/y: 6",
     "o/s/1: V",
     "o/s/2: V",
@@ -206,6 +219,44 @@ foreach code [
 """
 
 
+# A set of a part of a field's value (a pair's x, a date's year, a tuple's
+# byte, through a block cell too) is a store of the whole changed value:
+# each must give the events, results and object its whole store gives,
+# every handler told as by the second form of its pair.
+PARTS = [
+    ("o/p/x: 5", "w: o/p w/x: 5 o/p: w 5"),
+    ("o/p/2: 9", "w: o/p w/2: 9 o/p: w 9"),
+    ("o/p/x: o/p/x", "w: o/p o/p: w w/x"),
+    ("o/d/year: 2001", "w: o/d w/year: 2001 o/d: w 2001"),
+    ("o/d/time/hour: 3", "w: o/d w/time: 3:00 o/d: w 3"),
+    ("o/d/month: 14", "w: o/d w/month: 14 o/d: w 14"),
+    ("o/tu/2: 9", "w: o/tu w/2: 9 o/tu: w 9"),
+    ("o/tm/minute: 30", "w: o/tm w/minute: 30 o/tm: w 30"),
+    ("o/ps/1/x: 9", "w: o/ps/1 w/x: 9 o/ps/1: w 9"),
+    ("h: make hash! [1x2 a] h/1/x: 9 find h 9x2", "h: make hash! [1x2 a] w: h/1 w/x: 9 poke h 1 w find h 9x2"),
+    ("o/mp 7", "o/mw 7"),
+    ("holder/o: o holder/o/p/x: 5", "w: o/p w/x: 5 o/p: w 5"),
+    ("o/p/x: 5 o/p/x: 5", "w: o/p w/x: 5 o/p: w o/p: w 5"),
+]
+PART_KINDS = ["plain", "watched", "made-empty", "refusing", "reactor", "deep-reactor"]
+
+
+def parts_source(kind, side):
+    body = []
+    for i, pair in enumerate(PARTS):
+        code = pair[side]
+        body.append("print %d" % i)
+        body.append("o: do select makers '%s" % kind)
+        body.append("p%d: func [/local w h] [%s]" % (i, code))
+        body.append("show [p%d]" % i)
+        body.append("print mold/flat o")
+        body.append("o: do select makers '%s" % kind)
+        body.append("q%d: func [/local w h] [loop 3 [%s]]" % (i, code))
+        body.append("show [q%d]" % i)
+        body.append("print mold/flat o")
+    return SETUP + "\n".join(body) + "\nprint true\n"
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: %s ZUV" % sys.argv[0])
@@ -242,7 +293,18 @@ def main():
                 failed += 1
                 plans_run.report("%s against %s" % (kind, group[0]),
                                  [(group[0], first), (kind, named)], source(kind, False))
-    print("%d programs, %d differ" % (len(programs), failed))
+    parts = [(kind, side, mode) for kind in PART_KINDS for side in (0, 1) for mode in plans_run.WITH_GENERAL]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        part_runs = dict(zip(parts, pool.map(
+            lambda j: plans_run.run_source(zuv, "parts", parts_source(j[0], j[1]), j[2]), parts)))
+    for kind in PART_KINDS:
+        for mode in plans_run.WITH_GENERAL:
+            whole, part = part_runs[(kind, 1, mode)], part_runs[(kind, 0, mode)]
+            if part != whole:
+                failed += 1
+                plans_run.report("a part set on %s, %s" % (kind, mode),
+                                 [("whole value", whole), ("part", part)], parts_source(kind, 0))
+    print("%d programs, %d differ" % (len(programs) + len(PART_KINDS), failed))
     sys.exit(1 if failed else 0)
 
 
