@@ -11,7 +11,7 @@ currencies, logic, none, datatypes) and of some they leave to the call
 (blocks, objects, functions), and compares them with every operator: as
 globals, as a planned function's arguments (called several times), against
 a literal right operand, as a set-word's value and as a condition
-(where the result is never pushed), through the prefix natives and in a
+(where the result is never pushed), between paths read in place, through the prefix natives and in a
 chain. Results
 print one a line; an error prints its id, arguments, Where and Near (its
 Stack line differs between the modes by design). A traced run of a few
@@ -88,6 +88,9 @@ def program(rng):
         lines.append("gset%d: func [a b] [got: a %s b got]" % (i, op))
         lines.append("cond%d: func [a b] [either a %s b [\"yes\"] [\"no\"]]" % (i, op))
         lines.append("when%d: func [a b] [if a %s b [1]]" % (i, op))
+        # Paths as operands: a chain read in place, a value and a condition.
+        lines.append("path%d: func [p] [p/1 %s p/2]" % (i, op))
+        lines.append("pcond%d: func [p] [either p/1 %s p/2 [1] [2]]" % (i, op))
     lines.append("chain: func [a b c] [a < b = (b > c)]")
     pairs = [(rng.randrange(count) + 1, rng.randrange(count) + 1) for _ in range(60)]
     # Some pairs of one type, which compare more often than they differ.
@@ -100,6 +103,8 @@ def program(rng):
             lines.append("show try [op%d :a :b]" % k)
             for f in ("set", "gset", "cond", "when"):
                 lines.append("show try [%s%d :a :b]" % (f, k))
+            for f in ("path", "pcond"):
+                lines.append("show try [%s%d reduce [:a :b]]" % (f, k))
         k = rng.randrange(len(OPS))
         lines.append("show try [pre%d :a :b]" % k)
         lines.append("show try [chain :a :b :a]")
