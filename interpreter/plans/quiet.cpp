@@ -1,5 +1,4 @@
-// Operator chains of numbers, and comparisons of any plain values, computed
-// with nothing run (QUIET_CHAIN).
+// Operator chains of numbers computed with nothing run (QUIET_CHAIN).
 //
 // A chain whose operands are leaves, paths, parens of such a chain or leaf
 // or of a pick of a block by an integer (two leaves) and, on the right of a
@@ -33,9 +32,8 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     return plan_word(m);
 }
 
-// The operand m gives with nothing run, into out: a number, or a leaf's or
-// path's plain value; false, having run nothing, when it is anything else
-// or needs anything run.
+// The number operand m gives with nothing run, into out; false, having run
+// nothing, when it is anything else or needs anything run.
 [[gnu::always_inline]] inline bool quiet_number(const plan_run& x, const pnode_t* m, cell_t* out) {
     // Parens of one leaf are walked into, not recursed into: the function is
     // always inlined, and a compiler may refuse recursive inlining. The
@@ -79,10 +77,10 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
         }
         break;
     }
-    // Any plain value: a step that is no comparison computes numbers only
-    // (fast_compute refuses the rest, and the chain then runs), and a
-    // comparison of others is their type's quiet compare.
-    if (v == nullptr || !plain_value_q(type_of(v))) [[unlikely]]
+    if (v == nullptr) [[unlikely]]
+        return false;
+    uint8_t t = type_of(v);
+    if (t != TYPE_integer && t != TYPE_float_) [[unlikely]]
         return false;
     *out = *v;
     return true;
