@@ -152,6 +152,17 @@ namespace {
     return true;
 }
 
+// A lane condition that is no two integers: a comparison its type answers
+// quietly runs nothing either. Out of line, so that the integers' conditions
+// pay nothing for it.
+[[gnu::noinline]] bool condition_compared(const plan_run& x, const pnode_t* c, const cell_t* code,
+                                          const cell_t* left, const cell_t* right, cell_t* out,
+                                          bool* truthy) {
+    if (!plan_lane_compare(x, c, code, left, right, out)) return false;
+    *truthy = out->data1 != 0;
+    return true;
+}
+
 // plan_conditional when its condition is two integers the operators' lane
 // computes, or a comparison plan_lane_compare answers: it runs nothing and
 // can raise nothing. The condition is then
@@ -185,17 +196,15 @@ namespace {
         left = plan_lane_operand(x, plan::lane_left(c), sources >> 2);
         right = plan_lane_operand(x, plan::lane_right(c), sources);
     }
-    if (type_of(left) == TYPE_integer && type_of(right) == TYPE_integer) [[likely]] {
+    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer) [[unlikely]] {
+        if (!condition_compared(x, c, code, left, right, args, &truthy)) return false;
+    } else {
         if (plan_expected(plan::lane_op(c)) == nullptr) [[unlikely]]
             return false;
         *args = *left;
         if (!fast_integers(static_cast<fast_op>(c->value.data2), args, integer::get(left),
                            integer::get(right), &truthy)) [[unlikely]]
             return false;
-    } else {
-        // Any other comparison its type answers quietly runs nothing either.
-        if (!plan_lane_compare(x, c, code, left, right, args)) return false;
-        truthy = args->data1 != 0;
     }
     const pnode_t* first = plan::lane_end(c);
     bool either = plan::native_slot(n) == EITHER_INDEX;
