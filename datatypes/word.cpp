@@ -288,9 +288,15 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     case actions::cmp::NOT_EQUAL:
     case actions::cmp::FIND: return symbol::resolve(sa) == symbol::resolve(sb) ? 0 : 1;
     default: {
-        cell_t a{TYPE_string, 0, symbol::cache_string(symbol::cell_of(sa)), 0};
-        cell_t b{TYPE_string, 0, symbol::cache_string(symbol::cell_of(sb)), 0};
-        return string::compare_strings(&a, &b, op, false);
+        // The names' string forms, made here on first need; two names of
+        // one-byte characters are then ordered on their bytes.
+        node_t na = symbol::cell_of(sa)->data2;
+        if (na == 0) na = symbol::cache_string(symbol::cell_of(sa));
+        node_t nb = symbol::cell_of(sb)->data2;
+        if (nb == 0) nb = symbol::cache_string(symbol::cell_of(sb));
+        cell_t a{TYPE_string, 0, na, 0};
+        cell_t b{TYPE_string, 0, nb, 0};
+        return string::compare(&a, &b, op);
     }
     }
 }

@@ -152,8 +152,20 @@ namespace {
     return true;
 }
 
+// A lane condition that is no two integers: a comparison its type answers
+// quietly runs nothing either. Out of line, so that the integers' conditions
+// pay nothing for it.
+[[gnu::noinline]] bool condition_compared(const plan_run& x, const pnode_t* c, const cell_t* code,
+                                          const cell_t* left, const cell_t* right, cell_t* out,
+                                          bool* truthy) {
+    if (!plan_lane_compare(x, c, code, left, right, out)) return false;
+    *truthy = out->data1 != 0;
+    return true;
+}
+
 // plan_conditional when its condition is two integers the operators' lane
-// computes: it runs nothing and can raise nothing. The condition is then
+// computes, or a comparison plan_lane_compare answers: it runs nothing and
+// can raise nothing. The condition is then
 // taken before the conditional's frame is marked, into the cell that frame
 // takes as its first argument, and a branch of one plain value is taken
 // with no frame at all: nothing could see that frame between its marking
@@ -184,13 +196,16 @@ namespace {
         left = plan_lane_operand(x, plan::lane_left(c), sources >> 2);
         right = plan_lane_operand(x, plan::lane_right(c), sources);
     }
-    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer ||
-        plan_expected(plan::lane_op(c)) == nullptr) [[unlikely]]
-        return false;
-    *args = *left;
-    if (!fast_integers(static_cast<fast_op>(c->value.data2), args, integer::get(left),
-                       integer::get(right), &truthy)) [[unlikely]]
-        return false;
+    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer) [[unlikely]] {
+        if (!condition_compared(x, c, code, left, right, args, &truthy)) return false;
+    } else {
+        if (plan_expected(plan::lane_op(c)) == nullptr) [[unlikely]]
+            return false;
+        *args = *left;
+        if (!fast_integers(static_cast<fast_op>(c->value.data2), args, integer::get(left),
+                           integer::get(right), &truthy)) [[unlikely]]
+            return false;
+    }
     const pnode_t* first = plan::lane_end(c);
     bool either = plan::native_slot(n) == EITHER_INDEX;
     const pnode_t* last = first + (either ? 1 : 0);

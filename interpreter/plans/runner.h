@@ -822,6 +822,24 @@ enum quiet_t : int32_t {
     return true;
 }
 
+// A comparison in the operators' lane n of operands that are not two
+// integers, by the left type's quiet compare (compare_values), its logic!
+// into out: nothing runs, so the operator's frame is never seen. False,
+// with nothing but out changed, where the operator's own run must answer
+// (another operation, a left operand that is no plain value, the operator
+// word changed, an operator after the lane, or a compare that asks for the
+// native's call).
+[[gnu::always_inline]] inline bool plan_lane_compare(const plan_run& x, const pnode_t* n,
+                                                     const cell_t* code, const cell_t* left,
+                                                     const cell_t* right, cell_t* out) {
+    auto f = static_cast<fast_op>(n->value.data2);
+    if (!fast_compare_q(f) || !plain_value_q(type_of(left)) ||
+        plan_expected(plan::lane_op(n)) == nullptr || (n->probe() && op_after(x, n, code, n->end)))
+        return false;
+    *out = *left;
+    return compare_values(f, out, right);
+}
+
 // A set-word whose value is a leaf holding a plain value, two integers the
 // operators' lane computes or a quiet chain, with no operator after it: nothing runs
 // between the set-word's frame and its unwinding, so nothing could see
@@ -847,13 +865,16 @@ enum quiet_t : int32_t {
         const cell_t* right = plan_lane_operand(x, plan::lane_right(v), lane);
         if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer ||
             plan_expected(plan::lane_op(v)) == nullptr ||
-            (v->probe() && op_after(x, v, code, v->end)))
-            return (v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top) &&
-                   plan_quiet_stored(x, n, top);
-        *top = *left;
-        if (!fast_integers(static_cast<fast_op>(v->value.data2), top, integer::get(left),
-                           integer::get(right)))
-            return false;
+            (v->probe() && op_after(x, v, code, v->end))) {
+            if (!plan_lane_compare(x, v, code, left, right, top))
+                return (v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top) &&
+                       plan_quiet_stored(x, n, top);
+        } else {
+            *top = *left;
+            if (!fast_integers(static_cast<fast_op>(v->value.data2), top, integer::get(left),
+                               integer::get(right)))
+                return false;
+        }
         value = top;
     } else if ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top)) {
         value = top;

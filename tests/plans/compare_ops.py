@@ -10,7 +10,9 @@ kinds, pairs, tuples, dates with and without zones, money with and without
 currencies, logic, none, datatypes) and of some they leave to the call
 (blocks, objects, functions), and compares them with every operator: as
 globals, as a planned function's arguments (called several times), against
-a literal right operand, through the prefix natives and in a chain. Results
+a literal right operand, as a set-word's value and as a condition
+(where the result is never pushed), between paths read in place, through the prefix natives and in a
+chain. Results
 print one a line; an error prints its id, arguments, Where and Near (its
 Stack line differs between the modes by design). A traced run of a few
 comparisons prints its events, so a comparison taken short while tracing
@@ -80,6 +82,15 @@ def program(rng):
     for i, op in enumerate(OPS):
         lines.append("op%d: func [a b] [a %s b]" % (i, op))
         lines.append("pre%d: func [a b] [%s a b]" % (i, PREFIX[i]))
+        # The comparison as a set-word's value (into a local and a global)
+        # and as a condition, where its result is never pushed.
+        lines.append("set%d: func [a b /local x] [x: a %s b x]" % (i, op))
+        lines.append("gset%d: func [a b] [got: a %s b got]" % (i, op))
+        lines.append("cond%d: func [a b] [either a %s b [\"yes\"] [\"no\"]]" % (i, op))
+        lines.append("when%d: func [a b] [if a %s b [1]]" % (i, op))
+        # Paths as operands: a chain read in place, a value and a condition.
+        lines.append("path%d: func [p] [p/1 %s p/2]" % (i, op))
+        lines.append("pcond%d: func [p] [either p/1 %s p/2 [1] [2]]" % (i, op))
     lines.append("chain: func [a b c] [a < b = (b > c)]")
     pairs = [(rng.randrange(count) + 1, rng.randrange(count) + 1) for _ in range(60)]
     # Some pairs of one type, which compare more often than they differ.
@@ -90,6 +101,10 @@ def program(rng):
         for k, op in enumerate(OPS):
             lines.append("show try [a %s b]" % op)
             lines.append("show try [op%d :a :b]" % k)
+            for f in ("set", "gset", "cond", "when"):
+                lines.append("show try [%s%d :a :b]" % (f, k))
+            for f in ("path", "pcond"):
+                lines.append("show try [%s%d reduce [:a :b]]" % (f, k))
         k = rng.randrange(len(OPS))
         lines.append("show try [pre%d :a :b]" % k)
         lines.append("show try [chain :a :b :a]")
@@ -98,9 +113,13 @@ def program(rng):
         lit = rng.choice(INERT)
         op = rng.choice(OPS)
         lines.append("lit%d: func [a] [a %s %s]" % (n, op, lit))
+        lines.append("slit%d: func [a /local x] [x: a %s %s x]" % (n, op, lit))
+        lines.append("clit%d: func [a] [either %s %s a [1] [2]]" % (n, lit, op))
         for _ in range(3):
             i = rng.randrange(count) + 1
             lines.append("show try [lit%d pick vals %d]" % (n, i))
+            lines.append("show try [slit%d pick vals %d]" % (n, i))
+            lines.append("show try [clit%d pick vals %d]" % (n, i))
             lines.append("a: pick vals %d show try [a %s %s]" % (i, op, lit))
     # Traced comparisons: each one's call shows.
     lines.append("""
