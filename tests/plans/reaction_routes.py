@@ -113,12 +113,32 @@ def program(seed):
     return text
 
 
+# Changes made while a reaction runs wait in the queue behind it: one
+# reaction that changes one other reactor (a single entry waits), and one
+# that changes two reactors, each with reactions of its own, one of which
+# changes the first again.
+CHAINS = SETUP + """w: reactor [v: 0]
+u: reactor [v: 0]
+react/later [note 'w u/v: w/v + 1]
+react/later [note reduce ['u u/v]]
+step [w/v: 3] print mold/flat log clear log
+x: reactor [v: 0]
+y: reactor [v: 0]
+z: reactor [v: 0]
+react/later [note 'x y/v: x/v z/v: x/v + 1]
+react/later [note reduce ['y y/v] z/v: y/v * 10]
+react/later [note reduce ['z z/v]]
+react/later [note 'back x/v: z/v]
+foreach v [1 2 0] [step [x/v: v] print mold/flat log clear log]
+step [y/v: 5] print mold/flat log
+"""
+
+
 def main():
     zuv = sys.argv[1]
     failed = 0
-    for seed in range(48):
-        source = program(seed)
-        name = "reactions_%d" % seed
+    cases = [("reactions_%d" % seed, program(seed)) for seed in range(48)] + [("chains", CHAINS)]
+    for name, source in cases:
         runs = [(mode, plans_run.run_source(zuv, name, source, mode)) for mode in plans_run.WITH_GENERAL]
         before = "do %" + BEFORE + "\n" + source
         runs.append(("engine before, plans on", plans_run.run_source(zuv, name, before, "plans on")))
