@@ -107,7 +107,7 @@ BIG: append/dup make block! 20000 7 20000
 FA: make block! 20000
 FB: make block! 20000
 repeat k 20000 [append FA k * 0.5 append FB 1.0 / k]
-R: reactor [a: 0 b: 0]
+R: reactor [a: 0 b: 0 c: 0]
 react [R/b: R/a * 2]
 """
 
@@ -178,6 +178,7 @@ class Reactor:
     def __init__(self):
         self._a = 0
         self.b = 0
+        self.c = 0
 
     @property
     def a(self):
@@ -294,6 +295,7 @@ def rows():
          "b: copy TEN loop n [forall b [b/1: f b/1]]",
          "b = TEN[:]\n" + py_loop("for i in range(len(b)):\n    b[i] = f(b[i])"), 10),
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
+        ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
     ]
     return r
 
