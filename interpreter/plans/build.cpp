@@ -260,6 +260,11 @@ struct builder {
             return after;  // the value had its lookahead
         } else if (t == TYPE_word) {
             after = word_expression(cells, pos, end);
+        } else if (t == TYPE_get_word && static_cast<int32_t>(c->data3) >= 0 && c->data1 != 0) {
+            // A read that never calls: its value pushed whatever it is.
+            bool own = c->data1 == fn_ctx;
+            emit(make(K_GETWORD, pos, pos + 1, own ? static_cast<int32_t>(c->data3) : -1, c));
+            after = pos + 1;
         } else if (t == TYPE_get_word || t == TYPE_get_path || t == TYPE_lit_path ||
                    (t == TYPE_path && !path_call_q(c))) {
             // The interpreter's own path, for one cell: the walk comes back
@@ -550,14 +555,7 @@ struct builder {
         if (std::memcmp(v, &fn, sizeof(cell_t)) == 0) nodes[call + 1].flags |= SELF_CALL;
         emit(make(K_ELEMENT, static_cast<int32_t>(layout), locals, slots, c));
         for (int32_t k = 1; k < length; k++) emit(make(K_ELEMENT, 0, 0, 0, head + k));
-        int32_t p = pos + 1;
-        for (int32_t i = 0; i < arguments && p >= 0; i++) {
-            if (p >= end) return -1;  // a missing argument: the interpreter's error
-            p = expression(cells, p, end, false);
-        }
-        nodes[call].aux = static_cast<int32_t>(nodes.size()) - call;
-        nodes[call].end = p;
-        return p;
+        return call_arguments(cells, pos + 1, end, arguments, call);
     }
 
     // A call the interpreter makes of count arguments after pos, which the
@@ -624,11 +622,58 @@ struct builder {
         return call_summary::simple_q(summary) ? call_summary::args(summary) : -1;
     }
 
+    // A call of the function a word of the function's own holds now (an
+    // argument, a local): a K_CALL marked HELD_CALL, its callee read in the
+    // frame at each run and compared with the one seen here, any other
+    // function of the same call summary called as well. Returns the position
+    // after its arguments; -1 (nodes left to drop) when v is no function of
+    // a simple call summary, or an argument's extent is not known.
+    int32_t held_call(const cell_t* cells, int32_t pos, int32_t end, const cell_t* v) {
+        if (v == nullptr || type_of(v) != TYPE_function) return -1;
+        call_summary_t summary = summary_of(v);
+        if (!call_summary::simple_q(summary)) return -1;
+        const cell_t* c = cells + pos;
+        cell_t expected = *v;  // v is a frame's cell: copied before anything runs
+        auto n = call_summary::args(summary);
+        auto head = static_cast<int32_t>(nodes.size());
+        emit(make(K_CALL, pos, -1, 0, &expected, static_cast<uint32_t>(n)));
+        uint32_t header = stack::frame_header(c, frame::FUNC | mark());
+        int32_t ref = emit(make(K_WORDREF, static_cast<int32_t>(header), 0,
+                                static_cast<int32_t>(call_summary::bits(summary)), c));
+        nodes[ref].flags |= HELD_CALL;
+        // The short ways count on user code calling user code.
+        bool user = !library && !library_body_q(&expected);
+        if (user && plain_function_q(&expected)) nodes[ref].flags |= PLAIN_CALL;
+        else if (!user && plain_function_q(&expected) && library_body_q(&expected))
+            nodes[ref].flags |= LIBRARY_CALL;
+        return call_arguments(cells, pos + 1, end, n, head);
+    }
+
+    // The nodes of a call's count arguments from p on, the call's node at
+    // head closed after them. Returns the position after them, -1 when an
+    // argument is missing (the interpreter's error) or its extent unknown.
+    int32_t call_arguments(const cell_t* cells, int32_t p, int32_t end, int32_t count,
+                           int32_t head) {
+        for (int32_t i = 0; i < count && p >= 0; i++) {
+            if (p >= end) return -1;
+            p = expression(cells, p, end, false);
+        }
+        nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
+        nodes[head].end = p;
+        return p;
+    }
+
     int32_t word_expression(const cell_t* cells, int32_t pos, int32_t end) {
         const cell_t* c = cells + pos;
         auto index = static_cast<int32_t>(c->data3);
         if (index < 0 || c->data1 == 0) return -1;
         if (c->data1 == fn_ctx || (_context::cell_of(c->data1)->header & FLAG_STACK_VALUES)) {
+            if (c->data1 == fn_ctx) {
+                int32_t first = static_cast<int32_t>(nodes.size());
+                int32_t after = held_call(cells, pos, end, head_value(c));
+                if (after >= 0 || failed) return after;
+                drop_from(first);
+            }
             int32_t after = generic_call(cells, pos, end, held_arguments(head_value(c)));
             if (after >= 0) return after;
             word_node(c, pos);
@@ -748,7 +793,7 @@ struct builder {
             holder = i + 1;  // its K_WORDREF
         else if (k == K_INFIX) holder = first_ref;
         else if (k != K_LIT && k != K_LOCAL && k != K_WORD && k != K_PAREN && k != K_BRANCH &&
-                 k != K_PATH)
+                 k != K_PATH && k != K_GETWORD)
             return;
         if (holder < 0) return;
         auto index = static_cast<uint32_t>(w->data3);

@@ -212,7 +212,12 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // argument, a leaf, and no locals, and its body was a pick of that argument
 // (interpreter/plans/pick_helpers.h) when the plan was built. Only a hint:
 // the runner reads the body again before it takes the short way
-// (plan_call_pick).
+// (plan_call_pick). HELD_CALL: the call's word is one of the function's own
+// (an argument, a local), read in the frame at the word's index; the
+// callee expected is the function it held when built, and a function of the
+// same call summary held instead is called as well (plan_held_call). Never
+// with SELF_CALL, LEAF_BODY or LEAF_PICK, whose runs read the word where
+// a global's values live; its end holds no values node.
 //
 // On a K_COND's K_WORDREF. LANE_CONDITION: its condition is a K_INFIX the
 // operators' lane reads (SIMPLE_INFIX, INFIX_LANE, no probe) and the

@@ -314,6 +314,7 @@ template <bool self>
     if (n->kind() == plan::K_FIELDCALL) return plan_field_call(x, n, code, pos, end, infix);
     if (n->kind() == plan::K_REFCALL) return plan_refined_call(x, n, code, pos, end, infix);
     if (n->kind() == plan::K_GENERIC) return plan_fallback(n, code, pos, end, infix);
+    if (n->kind() == plan::K_GETWORD) return plan_get_word(x, n, code, pos, end, infix);
     return plan_other(x, n, code, pos, end, infix);
 }
 

@@ -96,8 +96,6 @@ const pnode_t* statement_before(const pnode_t* head, const pnode_t* n) {
     return infix_loop(code, pos, end, true);
 }
 
-namespace {
-
 // A call's or a native's statement n whose guard failed: plan_answer's
 // case when its read answers a probe (REF_ANSWERS_PROBE), else the
 // interpreter's path.
@@ -108,8 +106,6 @@ namespace {
         return plan_answer(x, n, code, pos, end);
     return plan_fallback(n, code, pos, end, infix);
 }
-
-}  // namespace
 
 // The arguments after the first, whose node is a.
 [[gnu::noinline]] int32_t plan_later_arguments(const plan_run& x, const pnode_t* a, cell_t* slot,
@@ -190,7 +186,7 @@ template <bool self>
     stack::tops_t caller = stack::tops();
     cell_t* slot = plan_push_callee(n);
     if (slot == nullptr) [[unlikely]]
-        return plan_call_missed(x, n, code, pos, end, infix);
+        return plan_call_rebound(x, n, code, pos, end, infix);
     return plan_call_body<self>(x, n, code, pos, end, infix, caller, slot);
 }
 
@@ -257,8 +253,11 @@ bool plan_call_pick(const plan_run& x, const pnode_t* n) {
 // recursive call's path spill more).
 [[gnu::noinline]] int32_t plan_call_other(const plan_run& x, const pnode_t* n, const cell_t* code,
                                           int32_t pos, int32_t end, bool infix) {
-    if (plan::wordref_flags_of(n) & (plan::LEAF_BODY | plan::LEAF_PICK))
+    uint32_t flags = plan::wordref_flags_of(n);
+    if (flags & (plan::LEAF_BODY | plan::LEAF_PICK | plan::HELD_CALL)) {
+        if (flags & plan::HELD_CALL) return plan_held_call(x, n, code, pos, end, infix);
         return plan_call_leaf_body(x, n, code, pos, end, infix);
+    }
     return plan_call_of<false>(x, n, code, pos, end, infix);
 }
 

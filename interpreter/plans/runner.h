@@ -131,6 +131,9 @@ template <bool self>
                                        int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t plan_call_other(const plan_run& x, const pnode_t* n, const cell_t* code,
                                           int32_t pos, int32_t end, bool infix);
+[[gnu::noinline, gnu::cold]] int32_t plan_call_missed(const plan_run& x, const pnode_t* n,
+                                                      const cell_t* code, int32_t pos, int32_t end,
+                                                      bool infix);
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t plan_infix(const plan_run& x, const pnode_t* n, const cell_t* code,
@@ -163,6 +166,16 @@ template <bool self>
                                            int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t conditional_body(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos, int32_t end);
+
+// held_calls.cpp
+[[gnu::noinline]] int32_t plan_call_foreign(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                            int32_t pos, int32_t end, bool infix, const cell_t* fn);
+[[gnu::noinline]] int32_t plan_call_rebound(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                            int32_t pos, int32_t end, bool infix);
+[[gnu::noinline]] int32_t plan_held_call(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                         int32_t pos, int32_t end, bool infix);
+[[gnu::noinline]] int32_t plan_get_word(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                        int32_t pos, int32_t end, bool infix);
 
 // paths.cpp
 [[gnu::noinline]] int32_t plan_path(const plan_run& x, const pnode_t* n, const cell_t* code,

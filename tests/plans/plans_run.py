@@ -38,6 +38,10 @@ def run(zuv, path, mode):
     # make test-plans-eager runs these with plans built at the first call.
     on = "eager" if os.environ.get("ZUV_PLANS") == "eager" else "1"
     env["ZUV_PLANS"] = "0" if mode == "plans off" else on
+    if mode == "plans eager":
+        # Built at the first call and verified, whatever the suite's switch.
+        env["ZUV_PLANS"] = "eager"
+        env["ZUV_PLAN_VERIFY"] = "1"
     if mode == "general path":
         env["ZUV_NO_FAST_PATHS"] = "1"
     if mode == "plans verified":
