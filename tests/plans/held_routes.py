@@ -19,6 +19,7 @@ Usage: held_routes.py ZUV [COUNT [FIRST_SEED]]
 """
 
 import os
+import re
 import random
 import subprocess
 import sys
@@ -237,8 +238,10 @@ def routes(zuv):
             p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
                                capture_output=True, timeout=plans_run.TIMEOUT, cwd=tmp)
         line = [t for t in p.stderr.decode().splitlines() if t.startswith("plans: fallbacks")]
-        words = line[0].split() if line else []
-        left = [k for k in words if k in ("call", "get-word")]
+        # Kind names hold blanks ("field call", "refined call"): each is
+        # the text before its count.
+        kinds = re.findall(r"\s*(\D+?) \d+", line[0][len("plans: fallbacks"):]) if line else []
+        left = [k for k in kinds if k in ("call", "get-word")]
         if p.returncode != 0 or not line or left:
             failed += 1
             print("ROUTE LEFT: %s: status %d, %s\n%s" % (name, p.returncode, line, source))
