@@ -116,24 +116,34 @@ void eval_paren_pushed(const cell_t* paren) {
 }
 
 int32_t eval_next(const cell_t* code, int32_t pos, int32_t end, bool push) {
-    // A value standing for itself, or a word holding a plain value, with no
-    // operator after it: nothing runs and nothing can fail, so it needs no
-    // frame. reduce, print, all, any and case meet many such leaves.
+    // A value standing for itself, or a word holding a plain value: with no
+    // operator after it, nothing runs and nothing can fail, so it needs no
+    // frame (reduce, print, all, any and case meet many such leaves); with
+    // one, the operators run from the value as eval_expression runs them.
+    // A lit-word with no operator after it is its word, as it stands.
     if (short_ways && push) [[likely]] {
         int32_t live = end;
         const cell_t* c = live_cells(code, &live) + pos;
-        if (pos < live && !operator_follows(c, pos, live)) {
+        if (pos < live) {
             uint8_t ct = type_of(c);
-            if (inert_q(ct)) {
-                stack::push(c);
-                return pos + 1;
-            }
-            if (ct == TYPE_word) {
-                const cell_t* v = peek_value(c);
-                if (v != nullptr && plain_value_q(type_of(v))) {
+            const cell_t* v = inert_q(ct) ? c : ct == TYPE_word ? peek_value(c) : nullptr;
+            if (v != nullptr && plain_value_q(type_of(v))) {
+                if (!operator_follows(c, pos, live)) {
                     stack::push(v);
                     return pos + 1;
                 }
+                check_native_stack();
+                stack::mark_interp_native(&body_word);
+                stack::push(v);
+                pos = infix_loop(code, pos + 1, end, true);
+                if (exits::pending) return pos;
+                stack::unwind();
+                return pos;
+            }
+            // A lit-word, as in reduce ['key value ...].
+            if (ct == TYPE_lit_word && !operator_follows(c, pos, live)) {
+                cell::set_type(stack::push(c), TYPE_word);
+                return pos + 1;
             }
         }
     }
