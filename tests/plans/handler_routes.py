@@ -170,6 +170,19 @@ FORMS = [
 VALUES = ["9", "\"v\""]
 
 
+def two_runs(kind, code, spec, called, looped):
+    """Lines that run code on a fresh object of kind in a function (called:
+    its name and how it is shown), then on another fresh one in a function
+    running it three times (looped), each followed by the object."""
+    lines = []
+    for (name, show), body in ((called, code), (looped, "loop 3 [%s]" % code)):
+        lines.append("o: do select makers '%s" % kind)
+        lines.append("%s: func %s [%s]" % (name, spec, body))
+        lines.append(show % name)
+        lines.append("print mold/flat o")
+    return lines
+
+
 def source(kind, traced):
     body = []
     for i, form in enumerate(FORMS):
@@ -177,14 +190,7 @@ def source(kind, traced):
             code = form.replace("V", value)
             name = "f%d_%d" % (i, j)
             body.append("print [%s]" % quote(code))
-            body.append("o: do select makers '%s" % kind)
-            body.append("%s: func [] [%s]" % (name, code))
-            body.append("loop 3 [show [%s]]" % name)
-            body.append("print mold/flat o")
-            body.append("o: do select makers '%s" % kind)
-            body.append("g%s: func [] [loop 3 [%s]]" % (name, code))
-            body.append("show [g%s]" % name)
-            body.append("print mold/flat o")
+            body += two_runs(kind, code, "[]", (name, "loop 3 [show [%s]]"), ("g" + name, "show [%s]"))
     text = "\n".join(body)
     if traced:
         text = "do/trace [\n%s\n] :quiet\nprint tally > 0" % text
@@ -246,14 +252,8 @@ def parts_source(kind, side):
     for i, pair in enumerate(PARTS):
         code = pair[side]
         body.append("print %d" % i)
-        body.append("o: do select makers '%s" % kind)
-        body.append("p%d: func [/local w h] [%s]" % (i, code))
-        body.append("show [p%d]" % i)
-        body.append("print mold/flat o")
-        body.append("o: do select makers '%s" % kind)
-        body.append("q%d: func [/local w h] [loop 3 [%s]]" % (i, code))
-        body.append("show [q%d]" % i)
-        body.append("print mold/flat o")
+        body += two_runs(kind, code, "[/local w h]", ("p%d" % i, "show [%s]"),
+                         ("q%d" % i, "show [%s]"))
     return SETUP + "\n".join(body) + "\nprint true\n"
 
 
