@@ -62,6 +62,8 @@ def main():
     ap.add_argument("--python", default="/usr/bin/python3")
     ap.add_argument("--instructions", action="store_true")
     args = ap.parse_args()
+    # The programs run in a temporary folder: a relative path would name nothing there.
+    args.zuv = os.path.abspath(args.zuv)
 
     programs = [("zuv binary!", args.zuv, ZUV_BINARY, "zuv"), ("zuv string!", args.zuv, ZUV_STRING, "zuv"),
                 ("py bytes", args.python, PY_BYTES, "py"), ("py str", args.python, PY_STR, "py")]

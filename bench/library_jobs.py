@@ -139,7 +139,8 @@ def main():
     ap.add_argument("jobs", nargs="*", default=JOBS)
     args = ap.parse_args()
     make_data(args.python)
-    zuvs = [("zuv", args.zuv)] + ([("base", args.base)] if args.base else [])
+    # The jobs run in a temporary folder, so a path given relative to here must be made whole.
+    zuvs = [("zuv", os.path.abspath(args.zuv))] + ([("base", os.path.abspath(args.base))] if args.base else [])
     with tempfile.TemporaryDirectory() as tmp:
         if not args.no_time:
             head = "%-11s" % "job" + "".join("%10s" % n for n, _ in zuvs) + "%10s" % "python"
