@@ -296,7 +296,14 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
         if (nb == 0) nb = symbol::cache_string(symbol::cell_of(sb));
         cell_t a{TYPE_string, 0, na, 0};
         cell_t b{TYPE_string, 0, nb, 0};
-        return string::compare(&a, &b, op);
+        int32_t r = string::compare(&a, &b, op);
+        // Folding orders more letters alike than equality does (which folds
+        // only ASCII case): two such names are unequal words, so they must
+        // not order as equal either, or <= and >= would hold where = fails.
+        // Their case-sensitive order settles it.
+        if (r == 0 && op != actions::cmp::SORT_CASE && symbol::resolve(sa) != symbol::resolve(sb))
+            r = string::compare(&a, &b, actions::cmp::SORT_CASE);
+        return r;
     }
     }
 }

@@ -677,6 +677,10 @@ inline void complete_frame(node_t ctx) {
 // call's result.
 inline void absorb_return() {
     if (exits::pending == exits::THROW_RETURN || exits::pending == exits::THROW_EXIT) {
+        if (exits::passing != 0) [[unlikely]] {
+            exits::passing--;
+            return;
+        }
         exits::take();
         stack::set_exit_target(0);
         stack::keep();

@@ -293,7 +293,15 @@ int32_t spawn(const std::string& command, const flags_t& flags, redirect_t& in, 
     case redirect_t::DATA:
         if (!make_pipe(&child_in, &input)) return -1;
         break;
-    default: break;
+    default:
+        // A child left running while a window holds the terminal would read
+        // the keys meant for the window, from a terminal in the UI's modes:
+        // it reads the null device instead.
+        if (!waiting && ui_hooks::terminal_owned()) {
+            child_in = open_path("/dev/null", O_RDONLY);
+            if (!child_in.open_q()) return -1;
+        }
+        break;
     }
     // Output or error: the child's descriptor for it, SHARED to leave it ours.
     constexpr int SHARED = -1, FAILED = -2;

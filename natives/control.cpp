@@ -28,6 +28,7 @@
 #include "interpreter/trace.h"
 #include "lexer/lexer.h"
 #include "natives/natives.h"
+#include "natives/restoring.h"
 #include "natives/switch_cases.h"
 #include "runtime/collector.h"
 #include "runtime/exits.h"
@@ -470,14 +471,7 @@ void do_(int32_t check, const int32_t* refinements) {
     // or ends here when there is none.
     exits::take();
     stack::set_exit_target(0);
-    for (call_frame_t* f = stack::ctop - 1; f > stack::cbottom;) {
-        f--;
-        if (frame::kind_of(f) == frame::KIND_TRY_ALL) return;
-        if (f->header & frame::EXIT_TARGET) {
-            exits::throw_exit(code == exits::THROW_RETURN, false);
-            return;
-        }
-    }
+    routines::send_exit_on(code, false);
 }
 
 // --- exceptions and exits --------------------------------------------------------------

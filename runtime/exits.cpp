@@ -19,6 +19,7 @@
 namespace zuv::exits {
 
 uint32_t pending = 0;
+uint32_t passing = 0;
 bool end_process_on_uncaught = false;
 
 namespace {
@@ -86,6 +87,7 @@ cell_t frame_word(const call_frame_t* f) {
 }  // namespace
 
 void throw_error(cell_t* error) {
+    passing = 0;
     cell_t* old_top = stack::top_slot;
     bool caught = false;
     if (ctop > cbottom) {

@@ -60,6 +60,12 @@ extern uint32_t pending;
 inline bool pending_q() { return pending != 0; }
 // Whether a catch point of this level stops the exit in flight.
 inline bool accepts(uint32_t level) { return pending != 0 && level >= pending; }
+// The function runs a return or exit in flight passes through on its way to
+// its target: each lets it go on instead of taking it. do/trace sends one
+// past the functions a library tool runs user code through (profile,
+// debug), to the user's function it was written in; 0 for any other exit.
+extern uint32_t passing;
+
 // Takes the exit in flight: returns its code and clears it.
 inline uint32_t take() {
     uint32_t code = pending;

@@ -82,6 +82,7 @@ void call_raw(const char* text, int32_t length, int32_t zero) {
 namespace zuv::ui_hooks {
 namespace {
 void nothing() {}
+bool no() { return false; }
 }  // namespace
 
 step_t before_print = nothing;
@@ -90,6 +91,7 @@ step_t poll_events = nothing;
 step_t before_read = nothing;
 step_t before_child = nothing;
 step_t after_child = nothing;
+query_t terminal_owned = no;
 
 }  // namespace zuv::ui_hooks
 

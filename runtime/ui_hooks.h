@@ -6,7 +6,9 @@
 // reads a line, so that a window left shown gives the terminal back; a
 // program run with `call` that shares the terminal runs between
 // before_child and after_child, so that it finds the shell's modes and the
-// UI gets its own back after.
+// UI gets its own back after; terminal_owned tells whether the UI holds the
+// terminal now, so that a program `call` starts and does not wait for is
+// kept from the keys meant for the window.
 //
 // The UI sits above the runtime and the natives, so they reach it only
 // through these hooks, which start-up installs (the terminal backend's
@@ -17,6 +19,7 @@
 namespace zuv::ui_hooks {
 
 using step_t = void (*)();
+using query_t = bool (*)();
 
 extern step_t before_print;
 extern step_t after_print;
@@ -24,5 +27,6 @@ extern step_t poll_events;
 extern step_t before_read;
 extern step_t before_child;
 extern step_t after_child;
+extern query_t terminal_owned;
 
 }  // namespace zuv::ui_hooks

@@ -66,6 +66,7 @@ void install_hooks() {
     ui_hooks::before_read = tui::before_read;
     ui_hooks::before_child = tui::lend_terminal;
     ui_hooks::after_child = tui::take_terminal_back;
+    ui_hooks::terminal_owned = tui::terminal_owned;
     event::backend = {tui::push_event_field, tui::event_type_code};
     file::services = {simple_io::delete_, simple_io::rename, simple_io::query, simple_io::read,
                       simple_io::write};

@@ -182,6 +182,12 @@ def case_request_file_controls():
         styled = p.tmux("capture-pane", "-e", "-p", "-t", "t")
         check("\x1b[31m" not in styled and "\x07" not in styled,
               "a name's control characters reached the terminal:\n%r" % styled)
+        # The name picked into the field is shown as it is too.
+        p.keys("Right", "Down", "Down", "Down", "Enter")
+        p.wait_text("Selected:  r\u241b[31mred.txt")
+        styled = p.tmux("capture-pane", "-e", "-p", "-t", "t")
+        check("\x1b[31m" not in styled, "the field styled the screen:\n%r" % styled)
+        p.keys("Left")
         # Into the folder whose name holds the escape: its line shows the picture too.
         p.keys("Down", "Enter")
         p.wait_text("z.txt")
@@ -191,6 +197,29 @@ def case_request_file_controls():
         p.keys("Escape")
         p.wait_text("exit=")
     with_script(CONTROL_NAMES.replace("^^", "^"), body)
+
+
+# Text a program hands to a dialog (a title, a message) often comes from
+# outside too: shown as it is, no red, the message's lines kept.
+DIALOG_CONTROLS = """
+print ["picked" mold request-file/title "t^[[31mred title"]
+alert "a^[[31mred message^/second line"
+print "closed"
+"""
+
+
+def case_dialog_controls():
+    def body(p):
+        for shown in ("t\u241b[31mred title", "a\u241b[31mred message"):
+            p.wait_text(shown)
+            styled = p.tmux("capture-pane", "-e", "-p", "-t", "t")
+            check("\x1b[31m" not in styled, "%r styled the screen:\n%r" % (shown, styled))
+            if shown.startswith("a"):
+                y, _ = box_around(p, "a\u241b[31mred message")
+                check("second line" in p.rows()[y + 1], "the message's second line is not below")
+            p.keys("Escape")
+        ended(p, "picked none", "closed")
+    with_script(DIALOG_CONTROLS, body)
 
 
 def case_request_file_none():

@@ -424,6 +424,37 @@ print "END"
     run(script, body)
 
 
+def case_child_no_wait():
+    """A program `call` starts from a window and does not wait for cannot
+    take the keys typed at the window: it reads nothing however often it
+    tries, and every key reaches the window."""
+    script = """
+win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+    actors: object [on-key: func [f e] [
+        note ['key mold e/key]
+        if e/key = #"c" [call "touch stolen.txt; while [ ! -f stop ]; do head -c 1 >> stolen.txt; sleep 0.01; done" note ["called"]]
+        if e/key = #"q" [unview]
+    ]]]
+view win
+"""
+    def body(p):
+        marker_row(p)
+        p.text("c")
+        wait_log(p, "called")
+        p.wait(lambda: os.path.exists(os.path.join(p.dir, "stolen.txt")), "the child's start")
+        typed = "abdefghijklmnoprstuvwxyz"
+        for k in typed:
+            p.text(k)
+        wait_log(p, "key #\"z\"")
+        with open(os.path.join(p.dir, "stop"), "w"):
+            pass
+        got = [l for l in log_lines(p) if l.startswith("key ")][1:]
+        check(got == ["key #\"%s\"" % k for k in typed] and p.file("stolen.txt") == "",
+              "the child read %r; the window got %r" % (p.file("stolen.txt"), got))
+        p.text("q")
+    run(script, body)
+
+
 def case_no_wait():
     """A window shown by view/no-wait is drawn, and the passes that `wait`
     runs keep it up to date and take its keys; printing goes above it; the

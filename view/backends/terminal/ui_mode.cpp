@@ -168,6 +168,8 @@ void restore_terminal() {
     deactivate();
 }
 
+bool terminal_owned() { return ui_mode().owned != 0; }
+
 void lend_terminal() {
     if (!mode.owned) return;
     if (mode.motion_on) raw_write("\x1b[?1003l");

@@ -40,6 +40,7 @@ void restore_terminal();
 // next frame. Nothing unless owned; both safe in a signal handler.
 void lend_terminal();
 void take_terminal_back();
+bool terminal_owned();
 
 // Awaits a cursor report asked for and not yet come (up to 100 ms), lest it
 // reach the shell as typed text, and drops the input waiting.

@@ -129,7 +129,11 @@ void scroll_field(widget_t* w) {
 void render_field(int32_t x, int32_t y, widget_t* w, const clip_box_t& parent) {
     w->y2 = w->y1 + 1;
     scroll_field(w);
-    uint32_t flags = draw_flag::SGR | ((w->flags & widget_flag::PASSWORD) ? draw_flag::MASKED : 0);
+    // A field shows the text being edited as it is: its caret counts every
+    // character, and its text is often a name from outside (a file's, in the
+    // requesters), whose escape sequences would style what follows or hide
+    // the characters the caret steps over.
+    uint32_t flags = (w->flags & widget_flag::PASSWORD) ? draw_flag::MASKED : 0;
     draw_face(x, y, w, flags, parent);
     if (focused(w)) {
         screen().caret_col = x + w->cursor_col - w->scroll_col;
