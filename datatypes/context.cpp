@@ -54,7 +54,41 @@ bool descend_q(uint8_t type) {
     }
 }
 
-void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t self_sym) {
+// Most words of a body bound to a function's frame or a new object are not
+// among that context's words. One bit per canonical symbol (its id modulo
+// 256) of a context of up to FILTER_MAX_WORDS words answers most of those
+// misses with one test and no look-up in the context's table; a bit that is
+// set only says "look". Binding adds no words, so the filter holds for a
+// whole bind.
+struct word_filter_t {
+    bool all = true;
+    uint64_t bits[4] = {};
+    void add(int32_t canon) {
+        auto b = static_cast<uint32_t>(canon) & 255;
+        bits[b >> 6] |= uint64_t{1} << (b & 63);
+    }
+    bool may_hold(int32_t symbol) const {
+        if (all) return true;
+        auto b = static_cast<uint32_t>(symbol::resolve(symbol)) & 255;
+        return (bits[b >> 6] >> (b & 63) & 1) != 0;
+    }
+};
+
+// Past this many words most bits are set: the filter would only cost.
+constexpr int32_t FILTER_MAX_WORDS = 96;
+
+word_filter_t word_filter(node_t ctx) {
+    word_filter_t filter;
+    int32_t n = word_count(ctx);
+    if (n > FILTER_MAX_WORDS || !symbol::ready_q()) return filter;
+    filter.all = false;
+    const cell_t* w = get_symbol_word(ctx, 0);
+    for (int32_t i = 0; i < n; i++) filter.add(symbol::resolve(word::symbol_of(w + i)));
+    return filter;
+}
+
+void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t self_sym,
+                 const word_filter_t& filter) {
     if (cycles::find_q(series)) return;
     cycles::guard guard(series);
     stamp::written(series);
@@ -69,11 +103,11 @@ void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t sel
             if (self && is_self_q(c, self_sym)) {
                 c->data1 = ctx;
                 c->data3 = static_cast<uint32_t>(-1);
-            } else {
+            } else if (filter.may_hold(word::symbol_of(c))) {
                 bind_word(ctx, c);
             }
         } else if (descend_q(t)) {
-            bind_series(c->data2, static_cast<int32_t>(c->data1), ctx, self, self_sym);
+            bind_series(c->data2, static_cast<int32_t>(c->data1), ctx, self, self_sym, filter);
         }
     }
 }
@@ -436,7 +470,8 @@ int32_t bind_word(node_t ctx, cell_t* word) {
 
 cell_t* bind(cell_t* block, node_t ctx, bool self) {
     int32_t self_sym = self ? self_symbol() : 0;
-    bind_series(block->data2, static_cast<int32_t>(block->data1), ctx, self, self_sym);
+    bind_series(block->data2, static_cast<int32_t>(block->data1), ctx, self, self_sym,
+                word_filter(ctx));
     return block;
 }
 

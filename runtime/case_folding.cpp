@@ -17,25 +17,26 @@ namespace {
 template <size_t N> constexpr pair_list_t list_of(const pair_t (&pairs)[N]) {
     return pair_list_t{pairs, static_cast<int32_t>(N)};
 }
+
+template <size_t N> constexpr bmp_table_t bmp_table(const pair_t (&pairs)[N]) {
+    bmp_table_t table{};
+    for (const pair_t& p : pairs) {
+        if (p.from > 0xFFFF || p.to > 0xFFFF) throw "a BMP mapping leaves the BMP";
+        table.to[p.from] = static_cast<uint16_t>(p.to);
+    }
+    return table;
+}
 }  // namespace
+
+constexpr bmp_table_t upper_table = bmp_table(bmp_upper_pairs);
+constexpr bmp_table_t lower_table = bmp_table(bmp_lower_pairs);
 
 const pair_list_t bmp_upper = list_of(bmp_upper_pairs);
 const pair_list_t bmp_lower = list_of(bmp_lower_pairs);
 const pair_list_t supp_upper = list_of(supp_upper_pairs);
 const pair_list_t supp_lower = list_of(supp_lower_pairs);
 
-uint32_t* upper_table = nullptr;
-uint32_t* lower_table = nullptr;
-
 namespace {
-
-uint32_t* build(const pair_list_t& list) {
-    constexpr size_t bytes = 65536 * sizeof(uint32_t);
-    auto* table = static_cast<uint32_t*>(lowrt::allocate(bytes));
-    std::memset(table, 0, bytes);
-    for (int32_t i = 0; i < list.count; i++) table[list.pairs[i].from] = list.pairs[i].to;
-    return table;
-}
 
 // Text of 1-byte units (code points up to 255) is changed a byte at a time
 // from these, without the 65,536-entry tables: [0] lower case, [1] upper.
@@ -47,7 +48,7 @@ int16_t latin[2][256];
 void build_latin() {
     for (int c = 0; c < 256; c++) {
         for (int upper = 0; upper < 2; upper++) {
-            uint32_t m = (upper ? upper_table : lower_table)[c];
+            uint32_t m = (upper ? upper_table : lower_table).to[c];
             if (m == 0) m = static_cast<uint32_t>(c);
             latin[upper][c] = m > 0xFF ? WIDENS : static_cast<int16_t>(m);
         }
@@ -96,12 +97,7 @@ int32_t change_bytes(uint8_t* p, int32_t count, bool upper) {
 
 }  // namespace
 
-void init() {
-    if (upper_table) return;  // the tables never change once built
-    upper_table = build(bmp_upper);
-    lower_table = build(bmp_lower);
-    build_latin();
-}
+void init() { build_latin(); }
 
 uint32_t change_supplementary(uint32_t cp, bool upper) {
     const pair_list_t& list = upper ? supp_upper : supp_lower;

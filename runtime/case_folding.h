@@ -2,8 +2,10 @@
 //
 // Case mapping is simple and one-to-one: every mapping yields exactly one code
 // point, so text never changes length when its case changes. The BMP maps
-// through two 65,536-entry tables built at start-up (one load per character,
-// since case-insensitive hashing and comparison sit on it); supplementary
+// through two 65,536-entry tables made by the compiler (one load per
+// character, since case-insensitive hashing and comparison sit on it; read
+// only, so a process pays only for the pages of them it reads, and nothing
+// at start-up); supplementary
 // code points go through short sorted pair lists. "ß" has no one-character
 // upper case and stays "ß".
 //
@@ -21,10 +23,14 @@ namespace zuv {
 
 namespace case_folding {
 
-// Built by init (the "case folding" step of start-up); 0 means no mapping.
-extern uint32_t* upper_table;
-extern uint32_t* lower_table;
+// 0 means no mapping. Every BMP mapping stays in the BMP.
+struct bmp_table_t {
+    uint16_t to[65536];
+};
+extern const bmp_table_t upper_table, lower_table;
 
+// Builds the one-byte tables of Latin-1 text from the BMP tables (the "case
+// folding" step of start-up).
 void init();
 
 uint32_t change_supplementary(uint32_t cp, bool upper);
@@ -32,7 +38,7 @@ uint32_t change_supplementary(uint32_t cp, bool upper);
 // The mapped code point, or cp itself when it has none.
 inline uint32_t change(uint32_t cp, bool upper) {
     if (cp > 0xFFFF) return change_supplementary(cp, upper);
-    uint32_t m = (upper ? upper_table : lower_table)[cp];
+    uint32_t m = (upper ? upper_table : lower_table).to[cp];
     return m ? m : cp;
 }
 inline uint32_t to_upper(uint32_t cp) { return change(cp, true); }

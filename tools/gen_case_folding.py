@@ -93,7 +93,7 @@ def ranges(points):
 
 
 def emit_pairs(name, pairs):
-    print(f"const pair_t {name}_pairs[] = {{")
+    print(f"constexpr pair_t {name}_pairs[] = {{")
     for i in range(0, len(pairs), 4):
         print("    " + " ".join(f"{{0x{a:04X}, 0x{b:04X}}}," for a, b in pairs[i:i + 4]))
     print("};")
@@ -101,7 +101,7 @@ def emit_pairs(name, pairs):
 
 
 def emit_ranges(name, rs):
-    print(f"const range_t {name}_data[] = {{")
+    print(f"constexpr range_t {name}_data[] = {{")
     for i in range(0, len(rs), 4):
         print("    " + " ".join(f"{{0x{a:04X}, 0x{b:04X}}}," for a, b in rs[i:i + 4]))
     print("};")

@@ -66,6 +66,22 @@ TEST_F(CaseFolding, ListsAreSortedAndSupplementaryListsInverse) {
     }
 }
 
+// The compiler builds the BMP tables from the pair lists: every code point
+// maps as its pair says, and one with no pair maps to itself.
+TEST_F(CaseFolding, BmpTablesHoldExactlyThePairs) {
+    for (bool upper : {true, false}) {
+        const auto& list = upper ? case_folding::bmp_upper : case_folding::bmp_lower;
+        int32_t next = 0;
+        for (uint32_t cp = 0; cp <= 0xFFFF; cp++) {
+            uint32_t expected = cp;
+            if (next < list.count && list.pairs[next].from == cp) expected = list.pairs[next++].to;
+            ASSERT_EQ(case_folding::change(cp, upper), expected)
+                << std::hex << "U+" << cp << (upper ? " upper" : " lower");
+        }
+        EXPECT_EQ(next, list.count);
+    }
+}
+
 TEST_F(CaseFolding, SwapCase) {
     EXPECT_EQ(case_folding::swap_case('a'), uint32_t{'A'});
     EXPECT_EQ(case_folding::swap_case('A'), uint32_t{'a'});

@@ -29,7 +29,7 @@ class StringActions : public TextTest {
 protected:
     void SetUp() override {
         TextTest::SetUp();
-        if (case_folding::upper_table == nullptr) case_folding::init();
+        case_folding::init();
         saved_char = entry(TYPE_char_);
         saved_money = entry(TYPE_money);
         entry(TYPE_char_) = own<ACT_form>(form_char);

@@ -185,6 +185,63 @@ TEST_F(Contexts, BindingACyclicBlockTerminates) {
     EXPECT_EQ(static_cast<int32_t>(first->data3), slot);
 }
 
+// bind answers small contexts' misses without a look-up in their table: a
+// deep bind must bind each word exactly as a look-up of that word alone
+// would, for contexts on both sides of where that stops, with case variants
+// and symbols whose ids meet modulo a power of two.
+TEST_F(Contexts, BindAgreesWithLookingUpEachWord) {
+    const int32_t sizes[] = {0, 1, 7, 64, 96, 97, 300};
+    for (int32_t size : sizes) {
+        node_t ctx = _context::create(size, false, false, nullptr, _context::KIND_OBJECT);
+        for (int32_t i = 0; i < size; i++) {
+            cell_t w = word_of(("field-" + std::to_string(i)).c_str());
+            _context::add(ctx, &w);
+        }
+        cell_t body, inner;
+        block::make_at(&body, 8);
+        block::make_at(&inner, 8);
+        const uint8_t kinds[] = {TYPE_word, TYPE_set_word, TYPE_get_word, TYPE_lit_word,
+                                 TYPE_refinement};
+        for (int32_t i = 0; i < 2 * size + 600; i++) {
+            std::string text = "field-" + std::to_string(i % (size + 300));
+            if (i % 3 == 1) text = "FIELD-" + text.substr(6);
+            cell_t w = word_of(text.c_str(), kinds[i % 5]);
+            block::rs_append(i % 2 ? &inner : &body, &w);
+        }
+        cell_t path = inner;
+        path.header = TYPE_path;
+        block::rs_append(&body, &inner);
+        block::rs_append(&body, &path);
+        std::vector<cell_t> before;
+        for (const cell_t* b : {&body, &inner}) {
+            series_buffer_t* s = alloc::buffer(b->data2);
+            for (int32_t i = 0; i < s->used() / 16; i++) before.push_back(s->head_cell()[i]);
+        }
+        _context::bind(&body, ctx, false);
+        size_t k = 0;
+        int32_t bound = 0;
+        for (const cell_t* b : {&body, &inner}) {
+            series_buffer_t* s = alloc::buffer(b->data2);
+            for (int32_t i = 0; i < s->used() / 16; i++, k++) {
+                const cell_t* w = s->head_cell() + i;
+                if (type_of(w) < TYPE_word || type_of(w) > TYPE_refinement) continue;
+                int32_t index = _context::find_word(ctx, word::symbol_of(w), true);
+                std::string what = name(word::symbol_of(w)) + " in a context of " +
+                                   std::to_string(size) + " words";
+                if (index < 0) {
+                    EXPECT_EQ(w->data1, before[k].data1) << what;
+                    EXPECT_EQ(w->data3, before[k].data3) << what;
+                    continue;
+                }
+                bound++;
+                EXPECT_EQ(w->data1, ctx) << what;
+                EXPECT_EQ(static_cast<int32_t>(w->data3), index) << what;
+            }
+        }
+        EXPECT_GE(bound, 2 * size) << size;
+    }
+}
+
 TEST_F(Contexts, SelfReadsTheOwnerOnlyWithTheSelfOption) {
     node_t ctx = _context::create(2, false, true, nullptr, _context::KIND_OBJECT);
     *_context::get_self_value(ctx) = true_value;
