@@ -1048,6 +1048,7 @@ struct builder {
             int32_t left = i + 1;
             int32_t d = operand(left, false);
             int32_t s = left + size_of(&nodes[static_cast<size_t>(left)]);
+            const pnode_t& first_op = nodes[static_cast<size_t>(s)];
             for (uint32_t k = nodes[static_cast<size_t>(i)].small(); k > 0 && d >= 0; k--) {
                 int32_t r = s + 2;
                 const pnode_t& op = nodes[static_cast<size_t>(s)];
@@ -1063,7 +1064,13 @@ struct builder {
             }
             if (d < 0 || d > QUIET_DEPTH) continue;
             depth[static_cast<size_t>(i)] = d;
-            nodes[static_cast<size_t>(i)].flags |= QUIET_CHAIN;
+            pnode_t& chain = nodes[static_cast<size_t>(i)];
+            chain.flags |= QUIET_CHAIN;
+            // One comparison of two leaves or paths: its operands need not be
+            // numbers.
+            if (chain.small() == 1 && d == 0 &&
+                fast_compare_q(static_cast<fast_op>(first_op.small())))
+                chain.flags |= QUIET_COMPARE;
         }
     }
 
