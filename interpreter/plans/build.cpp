@@ -1074,6 +1074,21 @@ struct builder {
         }
     }
 
+    // Conditionals whose condition is a quiet chain, where no lane or leaf
+    // takes it, with no probe after it: their condition computed with
+    // nothing run, as a lane's (CHAIN_CONDITION). After quiet_chains.
+    void chain_conditions() {
+        for (size_t i = 0; i + 2 < nodes.size(); i++) {
+            if (nodes[i].kind() != K_COND) continue;
+            pnode_t& ref = nodes[i + 1];
+            const pnode_t& condition = nodes[i + 2];
+            if (!(ref.flags & (LANE_CONDITION | LEAF_CONDITION)) &&
+                (condition.flags & QUIET_CHAIN) && !(condition.flags & PROBE) &&
+                call_summary::first_any_q(callee_summary(&ref)))
+                ref.flags |= CHAIN_CONDITION;
+        }
+    }
+
     // Marks BODY_RETURN the conditionals that are statements of a
     // function's body (its block is the first planned) with a branch of
     // `return leaf`. After COMPOUND is set: the statements are walked by
@@ -1241,6 +1256,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.body_returns();
     b.paren_calls();
     b.quiet_chains();
+    b.chain_conditions();
     b.entries();
     auto count = static_cast<int32_t>(b.nodes.size());
     b.nodes[0].aux = count;

@@ -102,10 +102,20 @@ namespace {
     return conditional_value(x, n, code, end, infix, stack::arguments - 1, r, nullptr);
 }
 
+// A branch whose one expression is a quiet chain (`[a/tx < b/tx]`), with
+// no probe after it, computed into slot with nothing run; false, slot then
+// holding nothing of use, otherwise. Out of line: a leaf branch pays nothing.
+[[gnu::noinline]] bool quiet_branch_chain(const plan_run& x, const pnode_t* block, cell_t* slot) {
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    const pnode_t* e = plan::statements_of(block);
+    // No probe: the chain's lookahead, which reads the code, is not needed.
+    return (e->flags & plan::QUIET_CHAIN) && !e->probe() && plan_quiet_chain(x, e, nullptr, slot);
+}
+
 // The value of a conditional that takes branch k of those from first on
 // (branch_taken) into slot, when it needs nothing run: none for `if` on a
-// false condition, else the branch's one plain value. False when the branch
-// has to run.
+// false condition, else the branch's one plain value or one quiet chain's
+// value. False when the branch has to run.
 [[gnu::always_inline]] inline bool quiet_value(const plan_run& x, const pnode_t* first, int32_t k,
                                                cell_t* slot, const cell_t* condition) {
     if (k < 0) {
@@ -114,7 +124,7 @@ namespace {
     } else if (const cell_t* value = plan_leaf_value(x, plan::block_of(x.head, first + k)))
         [[likely]] {
         *slot = *value;
-    } else {
+    } else if (!quiet_branch_chain(x, plan::block_of(x.head, first + k), slot)) {
         return false;
     }
     stack::top_slot = slot + 1;
@@ -163,50 +173,13 @@ namespace {
     return true;
 }
 
-// plan_conditional when its condition is two integers the operators' lane
-// computes, or a comparison plan_lane_compare answers: it runs nothing and
-// can raise nothing. The condition is then
-// taken before the conditional's frame is marked, into the cell that frame
-// takes as its first argument, and a branch of one plain value is taken
-// with no frame at all: nothing could see that frame between its marking
-// and its end. The room the frame and its arguments take is checked first,
-// so a full stack still raises where the conditional's own path would.
-// False, having changed nothing anybody reads, when the condition is not of
-// that kind now. (A leaf condition: conditional_leaf.)
-[[gnu::always_inline]] inline bool conditional_quiet(const plan_run& x, const pnode_t* n,
-                                                     const cell_t* code, int32_t end, bool infix,
-                                                     int32_t* next) {
-    const pnode_t* c = plan::condition_of(n);
-    cell_t* slot = stack::top_slot;
-    if (slot + 5 >= stack::end || stack::ctop >= stack::cend) [[unlikely]]
-        return false;
-    const cell_t* v = plan_expected(n);
-    if (v == nullptr) [[unlikely]]
-        return false;
-    check_native_stack();
+// conditional_quiet past its condition, taken (truthy) into the callee's
+// slot's first argument (v the callee, first the first branch's node), its
+// frame not marked.
+[[gnu::always_inline]] inline bool
+conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t end, bool infix,
+                  cell_t* slot, const cell_t* v, const pnode_t* first, bool truthy, int32_t* next) {
     cell_t* args = slot + 1;
-    bool truthy;
-    // A local compared with a literal, the common condition, read with no
-    // test of the sources.
-    uint32_t sources = c->value.data1;
-    // (Read before its kind is known: the raw aux.)
-    const cell_t* left = x.frame + plan::lane_left(c)->aux;
-    const cell_t* right = &plan::lane_right(c)->value;
-    if (sources != (plan::INFIX_LANE | plan::INFIX_RIGHT_LITERAL)) {
-        left = plan_lane_operand(x, plan::lane_left(c), sources >> 2);
-        right = plan_lane_operand(x, plan::lane_right(c), sources);
-    }
-    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer) [[unlikely]] {
-        if (!condition_compared(x, c, code, left, right, args, &truthy)) return false;
-    } else {
-        if (plan_expected(plan::lane_op(c)) == nullptr) [[unlikely]]
-            return false;
-        *args = *left;
-        if (!fast_integers(static_cast<fast_op>(c->value.data2), args, integer::get(left),
-                           integer::get(right), &truthy)) [[unlikely]]
-            return false;
-    }
-    const pnode_t* first = plan::lane_end(c);
     bool either = plan::native_slot(n) == EITHER_INDEX;
     const pnode_t* last = first + (either ? 1 : 0);
     if (last->probe() && !(plan::wordref_flags_of(n) & plan::OWN_WORD_AFTER) &&
@@ -231,6 +204,60 @@ namespace {
     cell_t* r = plan_branch(x, block, args + 1 + k, code);
     *next = r == nullptr ? n->end : branch_value(x, n, code, end, infix, r);
     return true;
+}
+
+// plan_conditional when its condition is two integers the operators' lane
+// computes, or a comparison plan_lane_compare answers, or (chain) a quiet
+// chain computes: it runs nothing and can raise nothing. The condition is then
+// taken before the conditional's frame is marked, into the cell that frame
+// takes as its first argument, and a branch of one plain value is taken
+// with no frame at all: nothing could see that frame between its marking
+// and its end. The room the frame and its arguments take is checked first,
+// so a full stack still raises where the conditional's own path would.
+// False, having changed nothing anybody reads, when the condition is not of
+// that kind now. (A leaf condition: conditional_leaf.)
+template <bool chain = false>
+[[gnu::always_inline]] inline bool conditional_quiet(const plan_run& x, const pnode_t* n,
+                                                     const cell_t* code, int32_t end, bool infix,
+                                                     int32_t* next) {
+    const pnode_t* c = plan::condition_of(n);
+    cell_t* slot = stack::top_slot;
+    if (slot + 5 >= stack::end || stack::ctop >= stack::cend) [[unlikely]]
+        return false;
+    const cell_t* v = plan_expected(n);
+    if (v == nullptr) [[unlikely]]
+        return false;
+    check_native_stack();
+    cell_t* args = slot + 1;
+    bool truthy;
+    if constexpr (chain) {
+        // A number or a logic!, which the condition's check lets through.
+        if (!plan_quiet_chain(x, c, code, args)) return false;
+        truthy = logic::truthy(args);
+        return conditional_taken(x, n, code, end, infix, slot, v, c + plan::size_of(c), truthy,
+                                 next);
+    }
+    // A local compared with a literal, the common condition, read with no
+    // test of the sources.
+    uint32_t sources = c->value.data1;
+    // (Read before its kind is known: the raw aux.)
+    const cell_t* left = x.frame + plan::lane_left(c)->aux;
+    const cell_t* right = &plan::lane_right(c)->value;
+    if (sources != (plan::INFIX_LANE | plan::INFIX_RIGHT_LITERAL)) {
+        left = plan_lane_operand(x, plan::lane_left(c), sources >> 2);
+        right = plan_lane_operand(x, plan::lane_right(c), sources);
+    }
+    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer) [[unlikely]] {
+        if (!condition_compared(x, c, code, left, right, args, &truthy)) return false;
+    } else {
+        if (plan_expected(plan::lane_op(c)) == nullptr) [[unlikely]]
+            return false;
+        *args = *left;
+        if (!fast_integers(static_cast<fast_op>(c->value.data2), args, integer::get(left),
+                           integer::get(right), &truthy)) [[unlikely]]
+            return false;
+    }
+    return conditional_taken(x, n, code, end, infix, slot, v, plan::lane_end(c), truthy, next);
 }
 
 }  // namespace
@@ -372,6 +399,15 @@ namespace {
                                            int32_t pos, int32_t end, bool infix) {
     int32_t next;
     if (conditional_quiet(x, n, code, end, infix, &next)) [[likely]]
+        return next;
+    return conditional_called(x, n, code, pos, end, infix);
+}
+
+// A conditional of a quiet chain's condition, the quiet way first.
+[[gnu::noinline]] int32_t conditional_chain(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                            int32_t pos, int32_t end, bool infix) {
+    int32_t next;
+    if (conditional_quiet<true>(x, n, code, end, infix, &next)) [[likely]]
         return next;
     return conditional_called(x, n, code, pos, end, infix);
 }
