@@ -105,17 +105,23 @@ namespace {
 // A branch whose one expression is a quiet chain (`[a/tx < b/tx]`), with
 // no probe after it, computed into slot with nothing run; false, slot then
 // holding nothing of use, otherwise. Out of line: a leaf branch pays nothing.
+// A lane (`[x + 1]`) is left to the branch's run, whose lane costs less
+// than the chain's walk.
 [[gnu::noinline]] bool quiet_branch_chain(const plan_run& x, const pnode_t* block, cell_t* slot) {
     if (!(block->flags & plan::ONE_EXPRESSION)) return false;
     const pnode_t* e = plan::statements_of(block);
     // No probe: the chain's lookahead, which reads the code, is not needed.
-    return (e->flags & plan::QUIET_CHAIN) && !e->probe() && plan_quiet_chain(x, e, nullptr, slot);
+    return (e->flags & (plan::QUIET_CHAIN | plan::SIMPLE_INFIX)) == plan::QUIET_CHAIN &&
+           !e->probe() && plan_quiet_chain(x, e, nullptr, slot);
 }
 
 // The value of a conditional that takes branch k of those from first on
 // (branch_taken) into slot, when it needs nothing run: none for `if` on a
-// false condition, else the branch's one plain value or one quiet chain's
-// value. False when the branch has to run.
+// false condition, else the branch's one plain value or (chains) one quiet
+// chain's value. False when the branch has to run. Only a chain's condition
+// tries a chain branch: a lane's or a leaf's would pay the call for branches
+// that are mostly lanes or statements.
+template <bool chains = false>
 [[gnu::always_inline]] inline bool quiet_value(const plan_run& x, const pnode_t* first, int32_t k,
                                                cell_t* slot, const cell_t* condition) {
     if (k < 0) {
@@ -124,7 +130,7 @@ namespace {
     } else if (const cell_t* value = plan_leaf_value(x, plan::block_of(x.head, first + k)))
         [[likely]] {
         *slot = *value;
-    } else if (!quiet_branch_chain(x, plan::block_of(x.head, first + k), slot)) {
+    } else if (!chains || !quiet_branch_chain(x, plan::block_of(x.head, first + k), slot)) {
         return false;
     }
     stack::top_slot = slot + 1;
@@ -176,6 +182,7 @@ namespace {
 // conditional_quiet past its condition, taken (truthy) into the callee's
 // slot's first argument (v the callee, first the first branch's node), its
 // frame not marked.
+template <bool chain>
 [[gnu::always_inline]] inline bool
 conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t end, bool infix,
                   cell_t* slot, const cell_t* v, const pnode_t* first, bool truthy, int32_t* next) {
@@ -186,7 +193,7 @@ conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32
         op_probed(x, last, last, code, last->end)) [[unlikely]]
         return false;
     int32_t k = branch_taken(either, truthy);
-    if (quiet_value(x, first, k, slot, args)) [[likely]] {
+    if (quiet_value<chain>(x, first, k, slot, args)) [[likely]] {
         *next = conditional_next(x, n, code, end, infix, last);
         return true;
     }
@@ -234,8 +241,8 @@ template <bool chain = false>
         // A number or a logic!, which the condition's check lets through.
         if (!plan_quiet_chain(x, c, code, args)) return false;
         truthy = logic::truthy(args);
-        return conditional_taken(x, n, code, end, infix, slot, v, c + plan::size_of(c), truthy,
-                                 next);
+        return conditional_taken<true>(x, n, code, end, infix, slot, v, c + plan::size_of(c),
+                                       truthy, next);
     }
     // A local compared with a literal, the common condition, read with no
     // test of the sources.
@@ -257,7 +264,8 @@ template <bool chain = false>
                            integer::get(right), &truthy)) [[unlikely]]
             return false;
     }
-    return conditional_taken(x, n, code, end, infix, slot, v, plan::lane_end(c), truthy, next);
+    return conditional_taken<false>(x, n, code, end, infix, slot, v, plan::lane_end(c), truthy,
+                                    next);
 }
 
 }  // namespace
