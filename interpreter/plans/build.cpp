@@ -1048,6 +1048,7 @@ struct builder {
             int32_t left = i + 1;
             int32_t d = operand(left, false);
             int32_t s = left + size_of(&nodes[static_cast<size_t>(left)]);
+            const pnode_t& first_op = nodes[static_cast<size_t>(s)];
             for (uint32_t k = nodes[static_cast<size_t>(i)].small(); k > 0 && d >= 0; k--) {
                 int32_t r = s + 2;
                 const pnode_t& op = nodes[static_cast<size_t>(s)];
@@ -1063,7 +1064,28 @@ struct builder {
             }
             if (d < 0 || d > QUIET_DEPTH) continue;
             depth[static_cast<size_t>(i)] = d;
-            nodes[static_cast<size_t>(i)].flags |= QUIET_CHAIN;
+            pnode_t& chain = nodes[static_cast<size_t>(i)];
+            chain.flags |= QUIET_CHAIN;
+            // One comparison of two leaves or paths: its operands need not be
+            // numbers.
+            if (chain.small() == 1 && d == 0 &&
+                fast_compare_q(static_cast<fast_op>(first_op.small())))
+                chain.flags |= QUIET_COMPARE;
+        }
+    }
+
+    // Conditionals whose condition is a quiet chain, where no lane or leaf
+    // takes it, with no probe after it: their condition computed with
+    // nothing run, as a lane's (CHAIN_CONDITION). After quiet_chains.
+    void chain_conditions() {
+        for (size_t i = 0; i + 2 < nodes.size(); i++) {
+            if (nodes[i].kind() != K_COND) continue;
+            pnode_t& ref = nodes[i + 1];
+            const pnode_t& condition = nodes[i + 2];
+            if (!(ref.flags & (LANE_CONDITION | LEAF_CONDITION)) &&
+                (condition.flags & QUIET_CHAIN) && !(condition.flags & PROBE) &&
+                call_summary::first_any_q(callee_summary(&ref)))
+                ref.flags |= CHAIN_CONDITION;
         }
     }
 
@@ -1234,6 +1256,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.body_returns();
     b.paren_calls();
     b.quiet_chains();
+    b.chain_conditions();
     b.entries();
     auto count = static_cast<int32_t>(b.nodes.size());
     b.nodes[0].aux = count;

@@ -102,10 +102,26 @@ namespace {
     return conditional_value(x, n, code, end, infix, stack::arguments - 1, r, nullptr);
 }
 
+// A branch whose one expression is a quiet chain (`[a/tx < b/tx]`), with
+// no probe after it, computed into slot with nothing run; false, slot then
+// holding nothing of use, otherwise. Out of line: a leaf branch pays nothing.
+// A lane (`[x + 1]`) is left to the branch's run, whose lane costs less
+// than the chain's walk.
+[[gnu::noinline]] bool quiet_branch_chain(const plan_run& x, const pnode_t* block, cell_t* slot) {
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    const pnode_t* e = plan::statements_of(block);
+    // No probe: the chain's lookahead, which reads the code, is not needed.
+    return (e->flags & (plan::QUIET_CHAIN | plan::SIMPLE_INFIX)) == plan::QUIET_CHAIN &&
+           !e->probe() && plan_quiet_chain(x, e, nullptr, slot);
+}
+
 // The value of a conditional that takes branch k of those from first on
 // (branch_taken) into slot, when it needs nothing run: none for `if` on a
-// false condition, else the branch's one plain value. False when the branch
-// has to run.
+// false condition, else the branch's one plain value or (chains) one quiet
+// chain's value. False when the branch has to run. Only a chain's condition
+// tries a chain branch: a lane's or a leaf's would pay the call for branches
+// that are mostly lanes or statements.
+template <bool chains = false>
 [[gnu::always_inline]] inline bool quiet_value(const plan_run& x, const pnode_t* first, int32_t k,
                                                cell_t* slot, const cell_t* condition) {
     if (k < 0) {
@@ -114,7 +130,7 @@ namespace {
     } else if (const cell_t* value = plan_leaf_value(x, plan::block_of(x.head, first + k)))
         [[likely]] {
         *slot = *value;
-    } else {
+    } else if (!chains || !quiet_branch_chain(x, plan::block_of(x.head, first + k), slot)) {
         return false;
     }
     stack::top_slot = slot + 1;
@@ -163,9 +179,43 @@ namespace {
     return true;
 }
 
+// conditional_quiet past its condition, taken (truthy) into the callee's
+// slot's first argument (v the callee, first the first branch's node), its
+// frame not marked.
+template <bool chain>
+[[gnu::always_inline]] inline bool
+conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t end, bool infix,
+                  cell_t* slot, const cell_t* v, const pnode_t* first, bool truthy, int32_t* next) {
+    cell_t* args = slot + 1;
+    bool either = plan::native_slot(n) == EITHER_INDEX;
+    const pnode_t* last = first + (either ? 1 : 0);
+    if (last->probe() && !(plan::wordref_flags_of(n) & plan::OWN_WORD_AFTER) &&
+        op_probed(x, last, last, code, last->end)) [[unlikely]]
+        return false;
+    int32_t k = branch_taken(either, truthy);
+    if (quiet_value<chain>(x, first, k, slot, args)) [[likely]] {
+        *next = conditional_next(x, n, code, end, infix, last);
+        return true;
+    }
+    const pnode_t* block = plan::block_of(x.head, first + k);
+    if ((plan::wordref_flags_of(n) & plan::BODY_RETURN) &&
+        plan_body_return(x, first + k, block, slot)) {
+        *next = end;
+        return true;
+    }
+    *slot = *v;
+    plan_mark(plan::wordref_of(n), slot);
+    args[1] = first->value;
+    args[2] = last->value;
+    stack::top_slot = args + (either ? 3 : 2);
+    cell_t* r = plan_branch(x, block, args + 1 + k, code);
+    *next = r == nullptr ? n->end : branch_value(x, n, code, end, infix, r);
+    return true;
+}
+
 // plan_conditional when its condition is two integers the operators' lane
-// computes, or a comparison plan_lane_compare answers: it runs nothing and
-// can raise nothing. The condition is then
+// computes, or a comparison plan_lane_compare answers, or (chain) a quiet
+// chain computes: it runs nothing and can raise nothing. The condition is then
 // taken before the conditional's frame is marked, into the cell that frame
 // takes as its first argument, and a branch of one plain value is taken
 // with no frame at all: nothing could see that frame between its marking
@@ -173,6 +223,7 @@ namespace {
 // so a full stack still raises where the conditional's own path would.
 // False, having changed nothing anybody reads, when the condition is not of
 // that kind now. (A leaf condition: conditional_leaf.)
+template <bool chain = false>
 [[gnu::always_inline]] inline bool conditional_quiet(const plan_run& x, const pnode_t* n,
                                                      const cell_t* code, int32_t end, bool infix,
                                                      int32_t* next) {
@@ -186,6 +237,13 @@ namespace {
     check_native_stack();
     cell_t* args = slot + 1;
     bool truthy;
+    if constexpr (chain) {
+        // A number or a logic!, which the condition's check lets through.
+        if (!plan_quiet_chain(x, c, code, args)) return false;
+        truthy = logic::truthy(args);
+        return conditional_taken<true>(x, n, code, end, infix, slot, v, c + plan::size_of(c),
+                                       truthy, next);
+    }
     // A local compared with a literal, the common condition, read with no
     // test of the sources.
     uint32_t sources = c->value.data1;
@@ -206,31 +264,8 @@ namespace {
                            integer::get(right), &truthy)) [[unlikely]]
             return false;
     }
-    const pnode_t* first = plan::lane_end(c);
-    bool either = plan::native_slot(n) == EITHER_INDEX;
-    const pnode_t* last = first + (either ? 1 : 0);
-    if (last->probe() && !(plan::wordref_flags_of(n) & plan::OWN_WORD_AFTER) &&
-        op_probed(x, last, last, code, last->end)) [[unlikely]]
-        return false;
-    int32_t k = branch_taken(either, truthy);
-    if (quiet_value(x, first, k, slot, args)) [[likely]] {
-        *next = conditional_next(x, n, code, end, infix, last);
-        return true;
-    }
-    const pnode_t* block = plan::block_of(x.head, first + k);
-    if ((plan::wordref_flags_of(n) & plan::BODY_RETURN) &&
-        plan_body_return(x, first + k, block, slot)) {
-        *next = end;
-        return true;
-    }
-    *slot = *v;
-    plan_mark(plan::wordref_of(n), slot);
-    args[1] = first->value;
-    args[2] = last->value;
-    stack::top_slot = args + (either ? 3 : 2);
-    cell_t* r = plan_branch(x, block, args + 1 + k, code);
-    *next = r == nullptr ? n->end : branch_value(x, n, code, end, infix, r);
-    return true;
+    return conditional_taken<false>(x, n, code, end, infix, slot, v, plan::lane_end(c), truthy,
+                                    next);
 }
 
 }  // namespace
@@ -372,6 +407,15 @@ namespace {
                                            int32_t pos, int32_t end, bool infix) {
     int32_t next;
     if (conditional_quiet(x, n, code, end, infix, &next)) [[likely]]
+        return next;
+    return conditional_called(x, n, code, pos, end, infix);
+}
+
+// A conditional of a quiet chain's condition, the quiet way first.
+[[gnu::noinline]] int32_t conditional_chain(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                            int32_t pos, int32_t end, bool infix) {
+    int32_t next;
+    if (conditional_quiet<true>(x, n, code, end, infix, &next)) [[likely]]
         return next;
     return conditional_called(x, n, code, pos, end, infix);
 }

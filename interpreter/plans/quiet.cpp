@@ -124,10 +124,28 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     return quiet_root(x, m, out);
 }
 
+// A comparison of two leaves or paths (QUIET_COMPARE) into out: the logic!
+// the operator gives, by the left type's quiet compare, when both operands
+// are plain values the compare answers with nothing run (compare_values).
+// False otherwise, having run nothing: the operator's own run answers, and
+// raises where it would.
+[[gnu::noinline]] bool quiet_compare(const plan_run& x, const pnode_t* n, cell_t* out) {
+    const pnode_t* left = plan::infix_left(n);
+    const pnode_t* s = left + plan::size_of(left);
+    const pnode_t* r = plan::op_right(s);
+    const cell_t* a = quiet_leaf(x, left, left->kind());
+    if (a == nullptr || !plain_value_q(type_of(a)) || plan_expected(s) == nullptr) return false;
+    const cell_t* b = quiet_leaf(x, r, r->kind());
+    if (b == nullptr) return false;
+    *out = *a;
+    return fast_compute(static_cast<fast_op>(plan::fast_operation(s)), out, b);
+}
+
 }  // namespace
 
 // The chain at n into out, its room and native stack seen to be there.
 [[gnu::noinline]] bool quiet_chain_value(const plan_run& x, const pnode_t* n, cell_t* out) {
+    if (n->flags & plan::QUIET_COMPARE) return quiet_compare(x, n, out);
     const pnode_t* left = plan::infix_left(n);
     if (!quiet_number(x, left, out)) return false;
     const pnode_t* s = left + plan::size_of(left);

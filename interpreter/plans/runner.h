@@ -164,6 +164,8 @@ template <bool self>
                                             int32_t end, bool infix, int32_t quiet);
 [[gnu::noinline]] int32_t conditional_lane(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos, int32_t end, bool infix);
+[[gnu::noinline]] int32_t conditional_chain(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                            int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t conditional_body(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos, int32_t end);
 
@@ -809,6 +811,7 @@ enum quiet_t : int32_t {
     uint32_t ref = plan::wordref_flags_of(n);
     if (ref & plan::LEAF_CONDITION) return conditional_leaf_node(x, n, code, end, infix);
     if (ref & plan::LANE_CONDITION) return conditional_lane(x, n, code, pos, end, infix);
+    if (ref & plan::CHAIN_CONDITION) return conditional_chain(x, n, code, pos, end, infix);
     return conditional_called(x, n, code, pos, end, infix);
 }
 

@@ -11,7 +11,8 @@ currencies, logic, none, datatypes) and of some they leave to the call
 (blocks, objects, functions), and compares them with every operator: as
 globals, as a planned function's arguments (called several times), against
 a literal right operand, as a set-word's value and as a condition
-(where the result is never pushed), between paths read in place, through the prefix natives and in a
+(where the result is never pushed), between paths read in place (as a
+value, a condition and a branch), through the prefix natives and in a
 chain. Results
 print one a line; an error prints its id, arguments, Where and Near (its
 Stack line differs between the modes by design). A traced run of a few
@@ -91,7 +92,12 @@ def program(rng):
         # Paths as operands: a chain read in place, a value and a condition.
         lines.append("path%d: func [p] [p/1 %s p/2]" % (i, op))
         lines.append("pcond%d: func [p] [either p/1 %s p/2 [1] [2]]" % (i, op))
+        # A branch of one comparison, taken after a condition of paths.
+        lines.append("pbr%d: func [p c] [either c [p/1 %s p/2] [p/2 %s p/1]]" % (i, op, op))
+        lines.append("pif%d: func [p] [if p/1 %s p/2 [p/2 %s p/1]]" % (i, op, op))
     lines.append("chain: func [a b c] [a < b = (b > c)]")
+    # Number chains as a condition and as branches.
+    lines.append("nchain: func [p] [either p/1 + 1 > p/2 [p/1 * 2] [p/2 - p/1]]")
     pairs = [(rng.randrange(count) + 1, rng.randrange(count) + 1) for _ in range(60)]
     # Some pairs of one type, which compare more often than they differ.
     pairs += [(i, i + rng.choice([-1, 0, 1])) for i in
@@ -103,11 +109,13 @@ def program(rng):
             lines.append("show try [op%d :a :b]" % k)
             for f in ("set", "gset", "cond", "when"):
                 lines.append("show try [%s%d :a :b]" % (f, k))
-            for f in ("path", "pcond"):
+            for f in ("path", "pcond", "pif"):
                 lines.append("show try [%s%d reduce [:a :b]]" % (f, k))
+            lines.append("show try [pbr%d reduce [:a :b] %s]" % (k, rng.choice(["true", "none"])))
         k = rng.randrange(len(OPS))
         lines.append("show try [pre%d :a :b]" % k)
         lines.append("show try [chain :a :b :a]")
+        lines.append("show try [nchain reduce [:a :b]]")
     # A literal right operand in planned code and on the interpreter.
     for n in range(25):
         lit = rng.choice(INERT)

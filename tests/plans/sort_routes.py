@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Sorts ordered by a function give the same bytes with plans off, on,
+verified and on the general path (ZUV_NO_FAST_PATHS=1).
+
+The comparator is user code called from the sort: its body is planned and
+its comparisons of paths (`a/date = b/date`) are taken with nothing run
+when the operands allow. Each seeded program makes records (maps, objects
+or blocks read by index) with few distinct keys, so that most comparisons
+meet equal keys, and sorts them with a table of comparators: truth values,
+integers, floats, none, other values, comparators that raise, throw, break
+or return, and one that counts its calls (the count is the sort's own
+sequence of comparisons). Every sort runs plain, /stable, /reverse and
+both; a stable sort by key is checked in the program itself (equal keys
+keep their first order). Plain values of several types are sorted the same
+ways, and records of two cells with /skip, with and without /all. A sort
+that fails prints its error and then the block, which must be as it was.
+
+Usage: sort_routes.py ZUV [COUNT [FIRST_SEED]]
+"""
+
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plans_run  # noqa: E402
+
+# Comparator bodies over two records A and B; {k} {s} {d} {id} stand for a
+# field read (a path).
+BODIES = [
+    "{A.k} < {B.k}",
+    "{A.s} <= {B.s}",
+    "{A.k} > {B.k}",
+    "{A.k} = {B.k}",
+    "either {A.d} = {B.d} [{A.k} < {B.k}] [{A.d} < {B.d}]",
+    "{A.k} - {B.k}",
+    "({A.k} - {B.k}) * 0.5",
+    "if {A.k} < {B.k} [true]",
+    "{A.s}",
+    "case [{A.s} <> {B.s} [{A.s} < {B.s}] {A.k} <> {B.k} [{A.k} > {B.k}] true [{A.id} < {B.id}]]",
+    "if {A.k} = 2 [return {B.k} - {A.k}] {A.d} < {B.d}",
+    "calls: calls + 1 {A.s} < {B.s}",
+    "{A.k} < {B.s}",
+    "if {A.k} = 3 [throw 'out] {A.k} < {B.k}",
+    "if {A.k} = 3 [break] {A.k} < {B.k}",
+    "cmp-of {A.d} {B.d}",
+]
+FORMS = ["sort/compare", "sort/stable/compare", "sort/reverse/compare",
+         "sort/stable/reverse/compare"]
+KINDS = ["map", "object", "block"]
+FIELDS = ["k", "s", "d", "id"]
+STRINGS = ['"ann"', '"Ann"', '"bob"', '"BOB"', '"cleo"', '"é"', '"É"', '""']
+DATES = ["1-Jan-2024", "2-Jan-2024", "1-Feb-2024", "31-Dec-2023", "1-Jan-2024/10:00",
+         "1-Jan-2024/10:00+2:00"]
+# Plain values of one kind each, and one mix that cannot be ordered.
+VALUES = [
+    ["3", "1", "2", "1.5", "-1", "0", "2.0", "1"],
+    STRINGS,
+    ['#"a"', '#"B"', '#"b"', '#"A"', '#"é"'],
+    DATES,
+    ["$1", "$0.5", "-$2", "$1.00"],
+    ["1x2", "2x1", "1x1", "0x5"],
+    ["'beta", "'Alpha", "'alpha", "'gamma"],
+    ["1", '"a"', "2", '"b"'],
+]
+
+
+def field(kind, rec, name):
+    if kind == "block":
+        return "%s/%d" % (rec, FIELDS.index(name) + 1)
+    return "%s/%s" % (rec, name)
+
+
+def body(kind, text):
+    for rec in ("A", "B"):
+        for name in FIELDS:
+            text = text.replace("{%s.%s}" % (rec, name), field(kind, rec.lower(), name))
+    return text
+
+
+def record(rng, kind, i):
+    k = str(rng.randrange(4))
+    s = rng.choice(STRINGS)
+    d = rng.choice(DATES)
+    if kind == "map":
+        return "make map! reduce ['k %s 's %s 'd %s 'id %d]" % (k, s, d, i)
+    if kind == "object":
+        return "make object! [k: %s s: %s d: %s id: %d]" % (k, s, d, i)
+    return "reduce [%s %s %s %d]" % (k, s, d, i)
+
+
+def program(rng):
+    kind = rng.choice(KINDS)
+    lines = [plans_run.SHOW, "calls: 0",
+             # The kind of a sort's result, or its error.
+             "kind: func [b] [either error? set/any 'e try b "
+             "[print [\"error\" e/id mold e/where mold/flat e/near]] [print mold type? :e]]",
+             "cmp-of: func [x y] [either x = y [0] [either x < y [-1] [1]]]",
+             "cmp-lt: func [x y] [x < y]",
+             "ids: func [b] [r: copy [] foreach x b [append r %s] r]" % field(kind, "x", "id"),
+             # A stable sort by key: equal keys keep their ids' order.
+             "stable?: func [b up] [\n"
+             "    forall b [if not tail? next b [\n"
+             "        p: %s q: %s\n"
+             "        if any [p <> q and (up <> (p < q)) all [p = q %s > %s]] [return false]\n"
+             "    ]]\n"
+             "    true\n"
+             "]" % (field(kind, "b/1", "k"), field(kind, "b/2", "k"),
+                    field(kind, "b/1", "id"), field(kind, "b/2", "id"))]
+    for n in (0, 1, 2, rng.randrange(3, 30), rng.randrange(30, 200), rng.randrange(200, 500)):
+        lines.append("recs: reduce [%s]" % " ".join(
+            "(%s)" % record(rng, kind, i + 1) for i in range(n)))
+        # Random comparators and forms, then three stable sorts checked: by a
+        # truth value, and by an integer (equal keys answer 0) both ways.
+        checked = [(BODIES[0], "sort/stable/compare", "true"),
+                   ("{A.k} - {B.k}", "sort/stable/compare", "true"),
+                   ("{A.k} - {B.k}", "sort/stable/reverse/compare", "false")]
+        for text, form, up in [(t, rng.choice(FORMS), None) for t in rng.sample(BODIES, 9)] + \
+                checked:
+            fn = "func [a b] [%s]" % body(kind, text)
+            lines.append("calls: 0 b: copy recs")
+            call = "%s b %s" % (form, fn)
+            if "throw" in text:
+                call = "catch [%s]" % call
+            elif "break" in text:
+                call = "loop 1 [%s]" % call
+            lines.append("kind [%s]" % call)
+            lines.append("print [calls mold ids b]")
+            if up:
+                lines.append("print either stable? b %s ['stable] ['unstable]" % up)
+    for vals in VALUES:
+        vals = [rng.choice(vals) for _ in range(rng.randrange(2, 40))]
+        lines.append("vals: reduce [%s]" % " ".join(vals))
+        for form in FORMS:
+            op = rng.choice(["<", "<=", ">", ">=", "=", "<>"])
+            lines.append("show [%s copy vals func [a b] [a %s b]]" % (form, op))
+        # Records of two cells: by the first cell, and whole with /all.
+        lines.append("show [sort/skip/compare copy vals 2 func [a b] [a < b]]"
+                     if len(vals) % 2 == 0 else "show [sort/compare copy vals :cmp-lt]")
+        if len(vals) % 2 == 0:
+            lines.append("show [sort/skip/all/compare copy vals 2 func [a b] [a/2 < b/2]]")
+    return "\n".join(lines) + "\n"
+
+
+def programs(count, first):
+    return [("sort%d" % s, program(random.Random(s))) for s in range(first, first + count)]
+
+
+def stable_check(cases):
+    """The modes agreeing is not enough for the stable sorts: each must have
+    kept equal keys in their order."""
+    def check(zuv):
+        failed = 0
+        for name, source in cases:
+            status, out, err = plans_run.run_source(zuv, name, source, "plans on")
+            text = out.decode("utf-8", "replace")
+            if status != 0 or "unstable" in text or text.count("\nstable") != 18:
+                failed += 1
+                print("UNSTABLE: %s: status %d\n%s%s" % (name, status, text[-2000:],
+                                                         err.decode("utf-8", "replace")))
+        return failed
+    return check
+
+
+if __name__ == "__main__":
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 12
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    sys.argv = sys.argv[:2]
+    cases = programs(count, first)
+    plans_run.main(cases, check=stable_check(cases), modes=plans_run.WITH_GENERAL)
