@@ -635,6 +635,8 @@ void mark_block(const cell_t* block) { mark_cells(block->data2); }
 
 void mark_context(node_t ctx) { mark_context_node(ctx); }
 
+bool refers_q(uint8_t type) { return refs_of[type] != refs::none; }
+
 void mark_values(const cell_t* first, const cell_t* end) {
     for (; first < end; first++)
         if (refs_of[type_of(first)] != refs::none) mark_value(first);

@@ -110,6 +110,8 @@ void mark_cells_node(node_t node);
 void mark_block(const cell_t* block);
 void mark_context(node_t ctx);
 void mark_values(const cell_t* first, const cell_t* end);
+// Whether a value of the type refers to anything marking must keep alive.
+bool refers_q(uint8_t type);
 // Marks a hash table and every series it holds (not its keys).
 void mark_table(node_t table);
 void clear_mark(node_t node);

@@ -233,7 +233,10 @@ node_t init(int32_t size, const cell_t* block, int32_t kind, int32_t value_cells
         block->data1)
         return clone_into(block->data1);
     if (kind == KIND_SYMBOL && size >= 4000) size *= 2;
-    if (size < 4) size = 4;
+    // Most maps are small records: three keys fit the smallest table (four
+    // buckets), where eight buckets would double the slots of each.
+    int32_t least = kind == KIND_MAP ? 3 : 4;
+    if (size < least) size = least;
 
     node_t table = alloc::alloc_bytes_filled(sizeof(hashtable_t), 0);
     collector::root_node keep_table(table);

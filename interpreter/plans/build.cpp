@@ -1222,6 +1222,25 @@ bool blocks_unchanged(const pnode_t* head) {
 
 }  // namespace
 
+namespace {
+
+// The nodes' values the plan's holder keeps alive: each value that refers to
+// something once (a plan names the same words and operators many times, and
+// its numbers refer to nothing), so that a plan held by every object of a
+// prototype costs what its references do, not a cell per node.
+std::vector<cell_t> kept_values(const std::vector<pnode_t>& nodes) {
+    std::vector<cell_t> kept;
+    for (const pnode_t& n : nodes)
+        if (collector::refers_q(type_of(&n.value))) kept.push_back(n.value);
+    auto less = [](const cell_t& a, const cell_t& b) { return std::memcmp(&a, &b, 16) < 0; };
+    auto same = [](const cell_t& a, const cell_t& b) { return std::memcmp(&a, &b, 16) == 0; };
+    std::sort(kept.begin(), kept.end(), less);
+    kept.erase(std::unique(kept.begin(), kept.end(), same), kept.end());
+    return kept;
+}
+
+}  // namespace
+
 // The plan of body, fn_ctx the context whose words the runner reads in its
 // frame (NO_CONTEXT: none), fn the function planned (none for a block a
 // loop runs); nullptr when the body gives none. *keep takes the block that
@@ -1263,7 +1282,9 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.nodes[0].end = static_cast<int32_t>(epoch);
     // The block first (it may collect): then nothing allocates until the
     // plan is registered and the caller holds the block.
-    node_t keep = alloc::alloc_unset_cells(int64_t{count} + 2);
+    std::vector<cell_t> kept = kept_values(b.nodes);
+    auto kept_count = static_cast<int32_t>(kept.size());
+    node_t keep = alloc::alloc_unset_cells(int64_t{kept_count} + 2);
     size_t node_bytes = static_cast<size_t>(count) * sizeof(pnode_t);
     size_t bytes = node_bytes + b.snapshots.size() * sizeof(cell_t);
     auto* plan = static_cast<uint8_t*>(lowrt::allocate(bytes));
@@ -1277,8 +1298,8 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     auto address = reinterpret_cast<uintptr_t>(plan);
     k[1] = cell_t{TYPE_integer, static_cast<uint32_t>(address),
                   static_cast<uint32_t>(address >> 32), 0};
-    for (int32_t i = 0; i < count; i++) k[i + 2] = b.nodes[static_cast<size_t>(i)].value;
-    kb->tail = kb->head + (count + 2) * 16;
+    std::copy(kept.begin(), kept.end(), k + 2);
+    kb->tail = kb->head + (kept_count + 2) * 16;
     *keep_out = keep;
     return reinterpret_cast<pnode_t*>(plan);
 }

@@ -29,8 +29,8 @@ using stamp::epoch;
 void init();
 
 // The plan a function's more[MORE_PLAN] block holds (cell 0 its externals
-// handle, cell 1 its address, then copies of the nodes' values, which keep
-// what the plan expects alive).
+// handle, cell 1 its address, then one copy of each node value that refers
+// to something, which keeps what the plan expects alive).
 [[gnu::always_inline]] inline pnode_t* held_plan(const cell_t* more_plan) {
     const cell_t* c = alloc::buffer(more_plan->data2)->head_cell() + 1;
     return reinterpret_cast<pnode_t*>(uintptr_t{c->data1} | (uintptr_t{c->data2} << 32));

@@ -73,8 +73,12 @@ TEST_F(Hashtable, SizesOfNewTables) {
     struct {
         int32_t size, kind, buckets, bound;
     } cases[] = {
-        {0, hashtable::KIND_MAP, 8, 6},
-        {1, hashtable::KIND_MAP, 8, 6},
+        // A map of up to three keys takes the smallest table; a fourth key
+        // needs the next.
+        {0, hashtable::KIND_MAP, 4, 3},
+        {1, hashtable::KIND_MAP, 4, 3},
+        {3, hashtable::KIND_MAP, 4, 3},
+        {4, hashtable::KIND_MAP, 8, 6},
         {4, hashtable::KIND_INT, 8, 6},
         {100, hashtable::KIND_INT, 256, 197},
         {4000, hashtable::KIND_SYMBOL, 16384, 12615},
