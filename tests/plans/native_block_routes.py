@@ -69,7 +69,8 @@ def chooser(r, depth):
         parts = []
         for _ in range(max(n, 1)):
             parts.append(expression(r, depth))
-            parts.append("[%s]" % expression(r, depth) if r.random() < 0.8 else leaf(r))
+            branch = expression(r, depth)
+            parts.append("[%s]" % branch if r.random() < 0.7 else branch)
         return "%s [%s]" % (kind, " ".join(parts))
     return "%s [%s]" % (kind, " ".join(expression(r, depth) for _ in range(n)))
 
