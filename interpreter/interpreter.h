@@ -198,6 +198,38 @@ void eval_paren_pushed(const cell_t* paren);
 // Returns the index after the expression.
 int32_t eval_next(const cell_t* code, int32_t pos, int32_t end, bool push);
 
+// eval_next(code, pos, live length, true) over the expressions of one block,
+// for natives that take them one at a time and look at each value (any,
+// all, case): each expression runs through the block's plan while the walk
+// stands on its node and the plan holds (interpreter/plans/native_blocks.cpp),
+// else through eval_next. code stays put (an argument of the native's
+// frame) for the walk's life. The walk holds the plan's run: it starts
+// nothing traced and hands back the stamp's moves when it ends, so one walk
+// lives in the native's own scope.
+namespace plan {
+struct pnode_t;
+struct block_plan;
+}  // namespace plan
+
+class expression_walk {
+public:
+    explicit expression_walk(const cell_t* code);
+    ~expression_walk();
+    expression_walk(const expression_walk&) = delete;
+    expression_walk& operator=(const expression_walk&) = delete;
+    int32_t next(int32_t pos);
+
+private:
+    const cell_t* code_;
+    const plan::pnode_t* node_ = nullptr;  // the next statement's node; nullptr: no plan
+    const plan::pnode_t* head_ = nullptr;
+    cell_t* frame_ = nullptr;
+    cell_t* where_ = nullptr;
+    plan::block_plan* entry_ = nullptr;  // its table entry, held while the walk lasts
+    int32_t end_ = 0;
+    uint8_t outer_ = 0;  // the guard byte found at the start
+};
+
 // The expression at the block's index, result in the result slot (unset at
 // the tail); returns the new index from the buffer's head (do/next).
 int32_t do_next(const cell_t* block);

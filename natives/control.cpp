@@ -48,11 +48,6 @@ inline void result_none() {
 // The block's live length (code may shorten the block it runs).
 inline int32_t live_length(const cell_t* b) { return block::abs_length(b); }
 
-// One expression of code at pos, its value pushed; the position after it.
-inline int32_t next_value(const cell_t* code, int32_t pos) {
-    return interpreter::eval_next(code, pos, live_length(code), true);
-}
-
 // Same frame as case's and do's: the value of a branch that is a block is the
 // block's last value, left in the result slot. Like every block eval runs, it
 // gives the position back once it ran to its end.
@@ -206,8 +201,9 @@ void any(int32_t check, const int32_t* refinements) {
     cell_t* code = stack::arguments;
     stack::keep();
     int32_t pos = block::head_index(code);
+    interpreter::expression_walk walk(code);
     while (pos < live_length(code)) {
-        pos = next_value(code, pos);
+        pos = walk.next(pos);
         if (exits::pending) return;
         if (truthy(stack::top())) {
             stack::set_last_keep(stack::top());
@@ -228,8 +224,9 @@ void all(int32_t check, const int32_t* refinements) {
         result_none();
         return;
     }
+    interpreter::expression_walk walk(code);
     while (pos < live_length(code)) {
-        pos = next_value(code, pos);
+        pos = walk.next(pos);
         if (exits::pending) return;
         if (!truthy(stack::top())) {
             result_none();
@@ -303,10 +300,11 @@ void case_(int32_t check, const int32_t* refinements) {
     cell_t* out = stack::push_slot();
     out->header = TYPE_none;
     bool matched = false;
+    interpreter::expression_walk walk(code);
     while (pos < live_length(code)) {
         if (all_) matched = false;
         stack::top_slot = out + 1;
-        pos = next_value(code, pos);
+        pos = walk.next(pos);
         if (exits::pending) return;
         if (pos >= live_length(code)) {
             cell_t cond = *stack::top();
@@ -326,7 +324,7 @@ void case_(int32_t check, const int32_t* refinements) {
             *out = *stack::top();
             pos++;
         } else {
-            pos = next_value(code, pos);
+            pos = walk.next(pos);
             if (exits::pending) return;
             *out = *stack::top();
         }

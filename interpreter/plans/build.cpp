@@ -97,6 +97,8 @@ void print_counters() {
                  static_cast<unsigned long long>(counters[C_NOT_PLANNED]),
                  static_cast<unsigned long long>(counters[C_INVALID]),
                  static_cast<unsigned long long>(counters[C_RUN]));
+    std::fprintf(stderr, "plans: native steps %llu\n",
+                 static_cast<unsigned long long>(counters[C_STEP]));
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

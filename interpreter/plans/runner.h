@@ -193,6 +193,7 @@ template <bool self>
 [[gnu::noinline]] bool quiet_chain_value(const plan_run& x, const pnode_t* n, cell_t* out);
 
 // block_runs.cpp
+cell_t* block_plan_frame(const plan::block_plan* e);
 template <bool library = false>
 [[gnu::noinline]] cell_t* run_block_plan(plan::block_plan* e, const cell_t* code);
 template <uint8_t kind = TYPE_block>

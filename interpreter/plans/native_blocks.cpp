@@ -1,0 +1,116 @@
+// The blocks natives take an expression at a time (any, all, case), run
+// through the plans of blocks loops run (blocks.cpp): the same entry, the
+// same frame, each expression its statement's node.
+
+#include "interpreter/plans/runner.h"
+#include "runtime/library_code.h"
+
+namespace zuv::interpreter {
+
+namespace {
+
+// An expression of the operators' lane (two operands read where the builder
+// found them) whose operation runs nothing: two integers the fast step
+// computes, or a comparison the left type answers quietly. Its value is
+// pushed with no <body> frame, since nothing could see one; the room the
+// frame would take is checked first. False, nothing pushed, otherwise.
+bool walk_lane(const plan_run& x, const pnode_t* n, const cell_t* code) {
+    cell_t* top = stack::top_slot;
+    if (top + 5 >= stack::end || stack::ctop >= stack::cend) [[unlikely]]
+        return false;
+    check_native_stack();
+    uint32_t lane = n->value.data1;
+    const cell_t* left = plan_lane_operand(x, plan::lane_left(n), lane >> 2);
+    const cell_t* right = plan_lane_operand(x, plan::lane_right(n), lane);
+    if (type_of(left) == TYPE_integer && type_of(right) == TYPE_integer) [[likely]] {
+        if (plan_expected(plan::lane_op(n)) == nullptr ||
+            (n->probe() && op_after(x, n, code, n->end)))
+            return false;
+        *top = *left;
+        if (!fast_integers(static_cast<fast_op>(n->value.data2), top, integer::get(left),
+                           integer::get(right)))
+            return false;
+    } else if (!plan_lane_compare(x, n, code, left, right, top)) {
+        return false;
+    }
+    stack::top_slot = top + 1;
+    return true;
+}
+
+// eval_next's expression at pos from its node n, the walk on it and the
+// plan holding: a leaf holding a plain value with no operator after it
+// pushed with no frame, anything else run in a <body> frame as
+// eval_expression runs it there.
+int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                  int32_t end) {
+    uint8_t kind = n->kind();
+    if (kind == plan::K_LOCAL || kind == plan::K_WORD || kind == plan::K_LIT) {
+        const cell_t* v = plan_leaf(x, n);
+        if (v != nullptr && plain_value_q(type_of(v)) &&
+            !(n->probe() && op_probed(x, n, n, code, pos + 1))) [[likely]] {
+            stack::push(v);
+            return pos + 1;
+        }
+    }
+    if ((n->flags & plan::SIMPLE_INFIX) && (n->value.data1 & plan::INFIX_LANE) &&
+        walk_lane(x, n, code))
+        return n->end;
+    check_native_stack();
+    stack::mark_interp_native(&body_word);
+    pos = run_node(x, n, code, pos, end, false);
+    if (exits::pending) [[unlikely]]
+        return pos;
+    stack::unwind();
+    return pos;
+}
+
+}  // namespace
+
+expression_walk::expression_walk(const cell_t* code) : code_(code) {
+    if (!short_ways || !plan::enabled || type_of(code) != TYPE_block) return;
+    bool library = library_code::library_q(code->data2);
+    if (!origin_fits(library)) return;
+    plan::block_plan* e = plan::of_block(code, library);
+    if (e == nullptr) return;
+    cell_t* frame = block_plan_frame(e);
+    if (frame == nullptr) return;
+    entry_ = e;
+    e->active++;
+    head_ = e->plan;
+    frame_ = frame;
+    where_ = library ? &library_position : position;
+    const pnode_t* block = plan::body_of(head_);
+    node_ = plan::statements_of(block);
+    end_ = block->end;
+    plan::count(plan::C_RUN);
+    if (plan::verify) [[unlikely]]
+        plan::verify_plan(head_);
+    // A plan's run: the guard byte clear (nothing is traced), and the
+    // stamp's moves handed back at the end.
+    outer_ = stamp::guard;
+    stamp::guard = 0;
+}
+
+expression_walk::~expression_walk() {
+    if (entry_ == nullptr) return;
+    entry_->active--;
+    stamp::guard |= outer_;
+}
+
+int32_t expression_walk::next(int32_t pos) {
+    const pnode_t* n = node_;
+    if (n != nullptr && stamp::guard == 0) [[likely]] {
+        // The native may step over expressions (case's branches): the
+        // statements before pos are passed. K_END's position is negative.
+        while (n->pos >= 0 && n->pos < pos) n += plan::size_of(n);
+        if (n->pos == pos) [[likely]] {
+            node_ = n + plan::size_of(n);
+            plan::count(plan::C_STEP);
+            return walk_step(plan_run{head_, frame_, where_}, n, code_, pos, end_);
+        }
+        node_ = n;
+    }
+    return eval_next(code_, pos, block::abs_length(code_), true);
+}
+
+}  // namespace zuv::interpreter
