@@ -7,11 +7,8 @@ SHELL := /bin/bash
 
 NPROC      := $(shell nproc 2>/dev/null || echo 2)
 BUILD_DIR  := build
-# The sanitizer build is clang's: it also links the fuzz targets from its
-# objects (ZUV_FUZZ), so the runtime is instrumented once for both.
 ASAN_DIR   := build-asan
-ASAN_CC    ?= clang
-ASAN_CXX   ?= clang++
+FUZZ_DIR   := build-fuzz
 # Seconds each fuzz target runs.
 FUZZ_TIME  ?= 60
 FUZZ_TARGETS := lexer decompress image zuvbin input
@@ -61,7 +58,7 @@ FORMAT_DIRS := runtime startup datatypes interpreter lexer natives parse helpers
                view boot tests bench tools
 
 .PHONY: deps build build-asan configure configure-asan run test test-asan \
-        test-stress test-general test-plans-eager format-check layer-check bench fuzz-all \
+        test-stress test-general test-plans-eager format-check layer-check bench configure-fuzz fuzz-all \
         fuzz-lexer fuzz-decompress fuzz-image fuzz-zuvbin fuzz-input \
         $(addprefix fuzz-run-,$(FUZZ_TARGETS)) format clean help
 
@@ -73,7 +70,7 @@ help:
 	@echo "make test-general run the scripts with every call on the general path"
 	@echo "make test-plans-eager run the scripts with plans at the first call, verified"
 	@echo "make bench       build and run the benchmarks"
-	@echo "make fuzz-lexer  fuzz the lexer for FUZZ_TIME seconds (the $(ASAN_DIR)/ build)"
+	@echo "make fuzz-lexer  fuzz the lexer for FUZZ_TIME seconds (clang, ASan+UBSan)"
 	@echo "make fuzz-decompress  the same for the four decompressors"
 	@echo "make fuzz-image  the same for the image decoders"
 	@echo "make fuzz-zuvbin  the same for the Zuvbin decoder"
@@ -98,31 +95,23 @@ deps:
 # Configure only when the build folder lacks a Ninja build or was configured
 # with other settings; afterwards Ninja re-runs CMake by itself whenever a
 # CMakeLists.txt or a globbed folder changes.
-# $(call configure,DIR,BUILD_TYPE,SANITIZE,BENCH,FUZZ[,CC,CXX]): the settings
-# are compared in the order CMakeCache.txt lists them (by name). A folder
-# made with another compiler than CXX is configured afresh.
 define configure
-	@want="$(2) $(4) $(5) $(3) $(ZUV_WERROR)"; \
-	have=$$(sed -n -e 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' -e 's/^ZUV_BENCH:BOOL=//p' \
-	            -e 's/^ZUV_FUZZ:BOOL=//p' -e 's/^ZUV_SANITIZE:BOOL=//p' -e 's/^ZUV_WERROR:BOOL=//p' \
+	@want="$(2) $(3) $(ZUV_WERROR) $(4)"; \
+	have=$$(sed -n -e 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' -e 's/^ZUV_SANITIZE:BOOL=//p' \
+	            -e 's/^ZUV_WERROR:BOOL=//p' -e 's/^ZUV_BENCH:BOOL=//p' \
 	            $(1)/CMakeCache.txt 2>/dev/null | paste -sd' '); \
-	if [ -n "$(7)" ] && [ -f $(1)/CMakeCache.txt ] && \
-	   ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$(7)$$' $(1)/CMakeCache.txt; then \
-	    echo "$(1): configured with another compiler, configuring it for $(7)"; \
-	    rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
-	fi; \
-	if [ ! -f $(1)/build.ninja ] || [ ! -f $(1)/CMakeCache.txt ] || [ "$$have" != "$$want" ]; then \
+	if [ ! -f $(1)/build.ninja ] || [ "$$have" != "$$want" ]; then \
 	    if [ -f $(1)/CMakeCache.txt ] && [ ! -f $(1)/build.ninja ]; then rm -f $(1)/CMakeCache.txt; fi; \
-	    $(if $(7),CC=$(6) CXX=$(7)) $(CMAKE) -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(2) -DZUV_SANITIZE=$(3) \
-	        -DZUV_WERROR=$(ZUV_WERROR) -DZUV_BENCH=$(4) -DZUV_FUZZ=$(5); \
+	    $(CMAKE) -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(2) -DZUV_SANITIZE=$(3) \
+	        -DZUV_WERROR=$(ZUV_WERROR) -DZUV_BENCH=$(4); \
 	fi
 endef
 
 configure:
-	$(call configure,$(BUILD_DIR),Release,OFF,$(ZUV_BENCH),OFF)
+	$(call configure,$(BUILD_DIR),Release,OFF,$(ZUV_BENCH))
 
 configure-asan:
-	$(call configure,$(ASAN_DIR),Debug,ON,OFF,ON,$(ASAN_CC),$(ASAN_CXX))
+	$(call configure,$(ASAN_DIR),Debug,ON,OFF)
 
 build: deps configure
 	$(CMAKE) --build $(BUILD_DIR)
@@ -159,25 +148,30 @@ bench: build
 	$(PYTHON) bench/run.py --zuv $(BUILD_DIR)/zuv
 	@if [ -x $(BUILD_DIR)/zuv_bench ]; then ./$(BUILD_DIR)/zuv_bench; fi
 
-# The fuzz targets are part of the sanitizer build; new inputs found go to
-# build-asan/corpus/, the seeds stay in tests/fuzz/corpus/.
+# The fuzz build folder is configured with clang; new inputs found go to
+# build-fuzz/corpus/, the seeds stay in tests/fuzz/corpus/.
+configure-fuzz: deps
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	    CC=clang CXX=clang++ $(CMAKE) -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUV_FUZZ=ON; \
+	fi
+
 # $(call fuzz,NAME,MAX_LEN,SEED_DIR[,EXTRA]): runs the built NAME_fuzz for
 # FUZZ_TIME seconds over its corpus and seeds.
 define fuzz
-	mkdir -p $(ASAN_DIR)/corpus/$(1)
-	$(SANITIZER_ENV) ./$(ASAN_DIR)/$(1)_fuzz -max_total_time=$(FUZZ_TIME) -max_len=$(2) -timeout=10 \
-	    -rss_limit_mb=4096 $(4) -print_final_stats=1 $(ASAN_DIR)/corpus/$(1) $(3)
+	mkdir -p $(FUZZ_DIR)/corpus/$(1)
+	$(SANITIZER_ENV) ./$(FUZZ_DIR)/$(1)_fuzz -max_total_time=$(FUZZ_TIME) -max_len=$(2) -timeout=10 \
+	    -rss_limit_mb=4096 $(4) -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(3)
 endef
 
 # fuzz-NAME builds one target and runs it; fuzz-all builds the five at once and
 # runs them FUZZ_JOBS at a time (each its own FUZZ_TIME, output kept per target).
-$(addprefix fuzz-,$(FUZZ_TARGETS)): fuzz-%: deps configure-asan
-	$(CMAKE) --build $(ASAN_DIR) --target $*_fuzz
+$(addprefix fuzz-,$(FUZZ_TARGETS)): fuzz-%: configure-fuzz
+	$(CMAKE) --build $(FUZZ_DIR) --target $*_fuzz
 	$(MAKE) --no-print-directory fuzz-run-$*
 
 FUZZ_JOBS ?= 2
-fuzz-all: deps configure-asan
-	$(CMAKE) --build $(ASAN_DIR) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+fuzz-all: configure-fuzz
+	$(CMAKE) --build $(FUZZ_DIR) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	$(MAKE) --no-print-directory -j$(FUZZ_JOBS) --output-sync=target $(addprefix fuzz-run-,$(FUZZ_TARGETS))
 
 fuzz-run-lexer:
@@ -185,13 +179,13 @@ fuzz-run-lexer:
 
 # The decompressors' seeds are made by other implementations at run time.
 fuzz-run-decompress:
-	$(PYTHON) tests/fuzz/decompress_seeds.py $(ASAN_DIR)/decompress-seeds
-	$(call fuzz,decompress,4096,$(ASAN_DIR)/decompress-seeds)
+	$(PYTHON) tests/fuzz/decompress_seeds.py $(FUZZ_DIR)/decompress-seeds
+	$(call fuzz,decompress,4096,$(FUZZ_DIR)/decompress-seeds)
 
 # Image seeds are made by PIL (Debian's python3) at run time.
 fuzz-run-image:
-	/usr/bin/python3 tests/fuzz/image_seeds.py $(ASAN_DIR)/image-seeds
-	$(call fuzz,image,65536,$(ASAN_DIR)/image-seeds,-malloc_limit_mb=4096)
+	/usr/bin/python3 tests/fuzz/image_seeds.py $(FUZZ_DIR)/image-seeds
+	$(call fuzz,image,65536,$(FUZZ_DIR)/image-seeds,-malloc_limit_mb=4096)
 
 fuzz-run-zuvbin:
 	$(call fuzz,zuvbin,4096,tests/fuzz/corpus/zuvbin)
@@ -215,4 +209,4 @@ layer-check:
 	@$(PYTHON) tools/layers.py
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
