@@ -94,11 +94,12 @@ deps:
 
 # Configure only when the build folder lacks a Ninja build or was configured
 # with other settings; afterwards Ninja re-runs CMake by itself whenever a
-# CMakeLists.txt or a globbed folder changes.
+# CMakeLists.txt or a globbed folder changes. The settings are compared in
+# the order CMakeCache.txt lists them (by name), else every call configured.
 define configure
-	@want="$(2) $(3) $(ZUV_WERROR) $(4)"; \
-	have=$$(sed -n -e 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' -e 's/^ZUV_SANITIZE:BOOL=//p' \
-	            -e 's/^ZUV_WERROR:BOOL=//p' -e 's/^ZUV_BENCH:BOOL=//p' \
+	@want="$(2) $(4) $(3) $(ZUV_WERROR)"; \
+	have=$$(sed -n -e 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' -e 's/^ZUV_BENCH:BOOL=//p' \
+	            -e 's/^ZUV_SANITIZE:BOOL=//p' -e 's/^ZUV_WERROR:BOOL=//p' \
 	            $(1)/CMakeCache.txt 2>/dev/null | paste -sd' '); \
 	if [ ! -f $(1)/build.ninja ] || [ "$$have" != "$$want" ]; then \
 	    if [ -f $(1)/CMakeCache.txt ] && [ ! -f $(1)/build.ninja ]; then rm -f $(1)/CMakeCache.txt; fi; \

@@ -14,6 +14,7 @@
 #include "runtime/fire.h"
 #include "runtime/lowrt.h"
 #include "runtime/platform/platform.h"
+#include "runtime/stack.h"
 #include "tests/unit/runtime_fixture.h"
 #include "gtest/gtest.h"
 
@@ -102,6 +103,9 @@ TEST_F(OutputLost, FlushAtExitThatFailsEndsWith74) {
     ASSERT_GE(full, 0);
     child_end r = run_child(full, false, [] {
         platform::init_console_output();
+        // The bad character is raised as an error, whose argument goes on
+        // the stack: without one, the push ran off a null pointer.
+        stack::init();
         const uint32_t text[] = {'a', 0x110000};
         try {
             platform::write_text(reinterpret_cast<const uint8_t*>(text), sizeof text, 4, true);
