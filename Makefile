@@ -40,8 +40,10 @@ ZUV_BENCH  ?= OFF
 # sanitizer run, check every planned block against its snapshot (docs/plans.md).
 # The library's top level is the same work in every run: in the second run it collects
 # at every allocation in one script (tests/scripts/library/start_up_stressed), at the
-# large period in the others (docs/architecture.md).
+# large period in the others; in the first, where every test starts it (some 2,700
+# processes), at a period ten times longer still (docs/architecture.md).
 STRESS_PERIOD ?= 97
+STRESS_LIBRARY_PERIOD ?= 1009
 # A script that takes a few seconds takes a minute or more when every allocation collects,
 # more still on a loaded machine: the stress and sanitizer runs give each script longer
 # before calling it hung (ctest's own limit still holds).
@@ -130,7 +132,7 @@ test-asan: build-asan
 	$(SANITIZER_ENV) $(PLANS_ENV) $(SLOW_RUN_ENV) $(CTEST) --test-dir $(ASAN_DIR) $(CTEST_FLAGS)
 
 test-stress: build
-	$(PLANS_ENV) $(SLOW_RUN_ENV) ZUV_GC_STRESS=$(STRESS_PERIOD) $(CTEST) --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
+	$(PLANS_ENV) $(SLOW_RUN_ENV) ZUV_GC_STRESS=$(STRESS_PERIOD) ZUV_GC_STRESS_LIBRARY=$(STRESS_LIBRARY_PERIOD) $(CTEST) --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
 	$(PLANS_ENV) $(SLOW_RUN_ENV) ZUV_GC_STRESS=1 ZUV_GC_STRESS_LIBRARY=$(STRESS_PERIOD) $(CTEST) --test-dir $(BUILD_DIR) -L '^stress1$$' -LE '^long$$' $(CTEST_FLAGS)
 
 # The script suite with every call on the interpreter's general path, so
