@@ -19,7 +19,7 @@ same bytes (checked on every run; a difference stops the table):
              each with its own step and result methods
   hof        map, filter and fold written with function values, closures
              made with compose, natives passed as functions
-  words      word frequencies of 30,000 generated lines: split, trim,
+  words      word frequencies of 60,000 generated lines: split, trim,
              lowercase, counts in a map of strings, a sorted padded report
   trees      recursive walks over trees of nested blocks: depth, sums,
              flatten, a filtered copy
@@ -27,7 +27,7 @@ same bytes (checked on every run; a difference stops the table):
              while, until and loop
   series     a string buffer edited at a cursor (insert, remove, change,
              at, back, next), a ring of players, a sliding window
-  errors     try, attempt, catch and throw over 60,000 messy tokens, the
+  errors     try, attempt, catch and throw over 180,000 messy tokens, the
              errors sorted by kind in a map
   shapes     objects made from prototypes with methods overridden, reports
              kept as function values in a map

@@ -11,7 +11,7 @@ def random_below(n):
 
 pieces = ["12", "7", "x9", "", "0", "250", "-3", "abc", "41", "1000"]
 tokens = []
-for _ in range(60000):
+for _ in range(180000):
     tokens.append(pieces[random_below(len(pieces))])
 
 
@@ -103,7 +103,7 @@ def first_run(tokens):
 found = 0
 starts = 0
 pos = 0
-for _ in range(400):
+for _ in range(1200):
     at_run = first_run(tokens[pos:pos + 200])
     if at_run:
         found += 1

@@ -12,7 +12,7 @@ def random_below(n):
 buffer = []
 cursor = 0
 checks = 0
-for _ in range(400000):
+for _ in range(600000):
     op = random_below(6)
     if op == 0:
         text = ["ab", "xyz", "q", "----"][random_below(4)]

@@ -121,7 +121,7 @@ for key in totals:
     print(key, totals[key])
 
 by_kind = {}
-for round in range(10):
+for round in range(30):
     for s in shapes:
         if s.name == "square":
             s.grow(1)

@@ -30,7 +30,7 @@ def make_line():
 
 
 lines = []
-for i in range(30000):
+for i in range(60000):
     lines.append(make_line())
 
 counts = {}
