@@ -19,6 +19,18 @@ same bytes (checked on every run; a difference stops the table):
              each with its own step and result methods
   hof        map, filter and fold written with function values, closures
              made with compose, natives passed as functions
+  words      word frequencies of 60,000 generated lines: split, trim,
+             lowercase, counts in a map of strings, a sorted padded report
+  trees      recursive walks over trees of nested blocks: depth, sums,
+             flatten, a filtered copy
+  numbers    a sieve to 300,000, gcds, Collatz chains, digit sums, with
+             while, until and loop
+  series     a string buffer edited at a cursor (insert, remove, change,
+             at, back, next), a ring of players, a sliding window
+  errors     try, attempt, catch and throw over 180,000 messy tokens, the
+             errors sorted by kind in a map
+  shapes     objects made from prototypes with methods overridden, reports
+             kept as function values in a map
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -52,7 +64,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS_DIR = os.path.join(ROOT, "bench", "general")
-PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "hof"]
+PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "hof",
+            "words", "trees", "numbers", "series", "errors", "shapes"]
 
 
 def output_of(argv):

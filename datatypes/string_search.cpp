@@ -597,26 +597,34 @@ cell_t* trim(cell_t* series, bool head, bool tail, bool auto_, bool lines, bool 
     int32_t h = clamp_head(self);
     self->data1 = static_cast<uint32_t>(h);
     int32_t n = rs_abs_length_q(self) - h;
+    // The set is read before the change: it may be the trimmed text itself.
     std::vector<uint32_t> removed;
     if (all || with) removed = trim_set(with);
     series::signal_owner(self, change_word::trim, nullptr, h, n);
     // Nothing allocates from here on: the kept characters go back into the
     // same buffer, from the head.
     series_buffer_t* s = buffer_of(self);
-    std::vector<uint32_t> in(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; i++) in[static_cast<size_t>(i)] = char_at(s, h + i);
-    std::vector<uint32_t> out;
-    if (all || with) {
-        for (uint32_t c : in)
-            if (std::find(removed.begin(), removed.end(), c) == removed.end()) out.push_back(c);
-    } else {
-        out = trim_chars(in, head, tail, lines);
-    }
     uint32_t unit = s->unit();
-    for (size_t i = 0; i < out.size(); i++)
-        put_char(s->head_ptr() + (static_cast<size_t>(h) + i) * unit, unit, out[i]);
-    s->tail = s->head + static_cast<int32_t>((static_cast<size_t>(h) + out.size()) * unit);
-    series::signal_owner(self, change_word::trimmed, nullptr, h, static_cast<int32_t>(out.size()));
+    size_t kept = 0;
+    if (all || with) {
+        // Dropping characters never writes past the one just read, so the
+        // text is filtered where it lies, with no copy of it.
+        for (int32_t i = 0; i < n; i++) {
+            uint32_t c = char_at(s, h + i);
+            if (std::find(removed.begin(), removed.end(), c) != removed.end()) continue;
+            put_char(s->head_ptr() + (static_cast<size_t>(h) + kept) * unit, unit, c);
+            kept++;
+        }
+    } else {
+        std::vector<uint32_t> in(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; i++) in[static_cast<size_t>(i)] = char_at(s, h + i);
+        std::vector<uint32_t> out = trim_chars(in, head, tail, lines);
+        for (size_t i = 0; i < out.size(); i++)
+            put_char(s->head_ptr() + (static_cast<size_t>(h) + i) * unit, unit, out[i]);
+        kept = out.size();
+    }
+    s->tail = s->head + static_cast<int32_t>((static_cast<size_t>(h) + kept) * unit);
+    series::signal_owner(self, change_word::trimmed, nullptr, h, static_cast<int32_t>(kept));
     *stack::arguments = *self;
     stack::top_slot = self;
     return stack::arguments;
