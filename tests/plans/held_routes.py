@@ -21,9 +21,7 @@ Usage: held_routes.py ZUV [COUNT [FIRST_SEED]]
 import os
 import re
 import random
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plans_run  # noqa: E402
@@ -229,22 +227,15 @@ def routes(zuv):
     plan."""
     failed = 0
     for name, source in ROUTES:
-        with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
-            path = os.path.join(tmp, "routes.zuv")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("Zuv []\n" + source)
-            env = {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                   "ZUV_PLANS": "1", "ZUV_PLAN_COUNTS": "1"}
-            p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=plans_run.TIMEOUT, cwd=tmp)
-        line = [t for t in p.stderr.decode().splitlines() if t.startswith("plans: fallbacks")]
+        status, errors = plans_run.run_counted(zuv, source)
+        line = [t for t in errors if t.startswith("plans: fallbacks")]
         # Kind names hold blanks ("field call", "refined call"): each is
         # the text before its count.
         kinds = re.findall(r"\s*(\D+?) \d+", line[0][len("plans: fallbacks"):]) if line else []
         left = [k for k in kinds if k in ("call", "get-word")]
-        if p.returncode != 0 or not line or left:
+        if status != 0 or not line or left:
             failed += 1
-            print("ROUTE LEFT: %s: status %d, %s\n%s" % (name, p.returncode, line, source))
+            print("ROUTE LEFT: %s: status %d, %s\n%s" % (name, status, line, source))
     return failed
 
 

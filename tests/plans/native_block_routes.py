@@ -14,9 +14,7 @@ Usage: native_block_routes.py ZUV [COUNT [FIRST_SEED]]
 
 import os
 import random
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plans_run  # noqa: E402
@@ -110,18 +108,11 @@ ROUTE = ("f: func [n /local out] [out: copy [] foreach v [1 2 3] [append out any
 
 def routes(zuv):
     """1 when the ROUTE program's blocks took no planned step."""
-    with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
-        path = os.path.join(tmp, "routes.zuv")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("Zuv []\n" + ROUTE)
-        env = {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "ZUV_PLANS": "1", "ZUV_PLAN_COUNTS": "1"}
-        p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=plans_run.TIMEOUT, cwd=tmp)
-    line = [t for t in p.stderr.decode().splitlines() if t.startswith("plans: native steps")]
+    status, errors = plans_run.run_counted(zuv, ROUTE)
+    line = [t for t in errors if t.startswith("plans: native steps")]
     steps = int(line[0].split()[-1]) if line else 0
-    if p.returncode != 0 or steps == 0:
-        print("ROUTE LEFT: status %d, %s\n%s" % (p.returncode, line, ROUTE))
+    if status != 0 or steps == 0:
+        print("ROUTE LEFT: status %d, %s\n%s" % (status, line, ROUTE))
         return 1
     return 0
 

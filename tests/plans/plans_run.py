@@ -60,6 +60,21 @@ def run_source(zuv, name, source, mode):
         return run(zuv, path, mode)
 
 
+def run_counted(zuv, source):
+    """Runs a program's source with plans on and ZUV_PLAN_COUNTS set, from a
+    temporary folder; answers its status and the lines of its standard error,
+    where the counts are."""
+    with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
+        path = os.path.join(tmp, "routes.zuv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("Zuv []\n" + source)
+        env = {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "ZUV_PLANS": "1", "ZUV_PLAN_COUNTS": "1"}
+        p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=TIMEOUT, cwd=tmp)
+    return p.returncode, p.stderr.decode().splitlines()
+
+
 def report(name, runs, source):
     """Prints a difference between runs: (label, (status, stdout, stderr)) pairs."""
     print("DIFFERS: %s\n--- source\n%s" % (name, source))
