@@ -1394,6 +1394,29 @@ void init() {
     forget_blocks();
 }
 
+namespace {
+
+// The calls a method copied into an object from a prototype makes before its
+// plan is built (its 32nd call builds it). Each copy builds a plan of its
+// own, some 9,000 instructions and 1.1 KB for a body of seven cells kept
+// while the object lives, where a planned call of that body saves some 800
+// instructions. Programs that make objects by the ten thousand and run each
+// one's methods a few dozen times (tasks stepped to their end, shapes
+// measured once a round) spent more on those plans' memory, in collections
+// and cache misses, than the plans saved; a copy called more often than
+// this still gets its plan.
+constexpr int32_t COPY_CALLS_BEFORE_PLAN = 31;
+
+// The calls counted before the function at slot gets its plan: one for a
+// function of its own, so its second call builds.
+int32_t calls_before_build(const cell_t* slot) {
+    return type_of(function::more(slot, function::MORE_OWNER)) == TYPE_integer
+               ? COPY_CALLS_BEFORE_PLAN
+               : 1;
+}
+
+}  // namespace
+
 const pnode_t* of_function(const cell_t* slot) {
     cell_t* m = function::more(slot, function::MORE_PLAN);
     uint8_t t = type_of(m);
@@ -1406,6 +1429,10 @@ const pnode_t* of_function(const cell_t* slot) {
         return nullptr;
     }
     if (t != TYPE_integer && t != TYPE_unset) return nullptr;
+    if (t == TYPE_integer && integer::get(m) < calls_before_build(slot)) {
+        integer::make_at(m, integer::get(m) + 1);
+        return nullptr;
+    }
     const pnode_t* p = build(slot);
     if (p == nullptr) {
         count(C_NOT_PLANNED);

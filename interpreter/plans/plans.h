@@ -37,7 +37,8 @@ void init();
 }
 
 // The plan of the function at slot (a stable cell), nullptr when it has none
-// to run now: its first call only counts, its second builds the plan; a
+// to run now: its first call only counts, its second builds the plan (a
+// method copied into an object from a prototype counts more calls first); a
 // plan whose blocks were changed is dropped for good (marked so: its memory
 // goes with the function).
 const pnode_t* of_function(const cell_t* slot);
