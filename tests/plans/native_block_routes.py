@@ -119,6 +119,8 @@ BRANCHES = [
     "case [v = 1 [case [x = 0 ['inner] true [case/all [true [v] true [x]]]]] true [all [v x]]]",
     "case [true [any [v = 1 x = 0]] true ['never]]",
     "case [v = 1 [break] v = 2 [continue] true ['after]]",
+    "case [v = 2 [continue] (x: x + 1 false) ['never] true [x]]",
+    "case/all [v = 2 [break] (x: x + 1 false) ['never] true [x]]",
     "case [v = 1 [return v * 100] true ['kept]]",
     "case [v = 2 [throw 'thrown] true [v]]",
     "case [v = 3 [exit] true [v]]",
@@ -134,8 +136,8 @@ BRANCHES = [
 
 
 def branch_cases():
-    """Each BRANCHES expression in a function over v and x, called plain and
-    then planned, and at the top level; then with case, any and all rebound
+    """Each BRANCHES expression in a function over v and x (both shown at
+    its end), called plain and then planned, and at the top level; then with case, any and all rebound
     to other functions between calls, and put back."""
     lines = [SHOW, "fn: func [y] [either integer? y [y + 1] [y]]", "a: [10 20]"]
     for i, text in enumerate(BRANCHES):
@@ -145,7 +147,7 @@ def branch_cases():
             head, cases = text.split(" ", 1)
             lead, run = "cases: copy/deep %s " % cases, head + " cases"
         lines.append("b%d: func [/local x out cases] [out: copy [] x: 0 foreach v [1 2 3] "
-                     "[%sappend/only out %s] out]" % (i, lead, run))
+                     "[%sappend/only out %s] reduce [out x]]" % (i, lead, run))
         call = "b%d" % i
         if "throw" in text:
             call = "catch [b%d]" % i
