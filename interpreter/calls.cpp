@@ -863,13 +863,18 @@ namespace {
     stack::top_slot = stack::arguments + 1;
     stack::set_exit_target(0);
 }
+
+// Whether call_function takes fn by call_plain now.
+inline bool plain_callee_q(const cell_t* fn) {
+    return type_of(fn) == TYPE_function &&
+           !(fn->header & (function::FLAG_NO_TRACE | function::FLAG_TRACE)) && !tracer_installed &&
+           short_ways && !tracing_anywhere() &&
+           series::block_kind_q(type_of(function::more(fn, function::MORE_BODY)));
+}
 }  // namespace
 
 void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind) {
-    if (type_of(fn) == TYPE_function &&
-        !(fn->header & (function::FLAG_NO_TRACE | function::FLAG_TRACE)) && !tracer_installed &&
-        short_ways && !tracing_anywhere() &&
-        series::block_kind_q(type_of(function::more(fn, function::MORE_BODY)))) [[likely]] {
+    if (plain_callee_q(fn)) [[likely]] {
         call_plain(fn);
         return;
     }
@@ -945,6 +950,20 @@ void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind)
         fire_return(word, stack::arguments);
 }
 
+namespace {
+// call_back's end: the result and the arguments as the callee left them
+// taken, its frame popped; false when an exit is pending.
+inline bool finish_call_back(const cell_t* first, int32_t kept, cell_t* args, cell_t* saved_top,
+                             cell_t* result) {
+    if (exits::pending_q()) return false;
+    *result = *stack::arguments;
+    for (int32_t i = 0; i < kept; i++) args[i] = first[i];
+    stack::unwind_func();
+    stack::top_slot = saved_top;
+    return true;
+}
+}  // namespace
+
 bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int32_t count,
                uint32_t kind, cell_t* result) {
     cell_t* saved_top = stack::top_slot;
@@ -970,6 +989,12 @@ bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int
             stack::top_slot = first + kept;
             for (int32_t i = kept; i < n; i++) stack::push(&none_value);
             push_locals(call_summary::locals(summary));
+            // The common callback (a sort's comparator, a change handler):
+            // straight to the call's plain run, as call_function would go.
+            if (plain_callee_q(slot)) [[likely]] {
+                call_plain(slot);
+                return finish_call_back(first, kept, args, saved_top, result);
+            }
         } else {
             bool active = true;
             for (int32_t i = 0; i < block::abs_length(&cache); i++) {
@@ -991,12 +1016,7 @@ bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int
         }
     }
     call_function(slot, frame_word, kind);
-    if (exits::pending_q()) return false;
-    *result = *stack::arguments;
-    for (int32_t i = 0; i < kept; i++) args[i] = first[i];
-    stack::unwind_func();
-    stack::top_slot = saved_top;
-    return true;
+    return finish_call_back(first, kept, args, saved_top, result);
 }
 
 void run_checked(const cell_t* slot, int32_t n) {

@@ -97,6 +97,20 @@ void eval_here(const cell_t* block) {
     stack::top_slot = stack::arguments + 1;
 }
 
+cell_t* eval_branch_pushed(const cell_t* block) {
+    if (tracing_anywhere() || !short_ways) [[unlikely]] {
+        // Traces show the <body> frame's enter and exit events.
+        eval(block, false);
+        return exits::pending ? nullptr : stack::top();
+    }
+    nested_position kept(stack::interpreted_mark != 0);  // as eval's
+    cell_t* r = plan::enabled ? run_loop_block(block) : run_in_place<true>(block);
+    if (r == nullptr) [[unlikely]]
+        return nullptr;
+    kept.restore();
+    return r;
+}
+
 void eval_paren_pushed(const cell_t* paren) {
     if (tracing || !plan::enabled) [[unlikely]] {
         // Traces show the <body> frame's enter and exit events.

@@ -188,6 +188,13 @@ void eval(const cell_t* block, bool keep);
 // For natives that run a block argument many times (loops).
 void eval_here(const cell_t* block);
 
+// eval(block, false) as eval_here runs it, in the current frame and through
+// the block's plan, while nothing is traced and the short ways are on: the
+// values are pushed above the top (block, a cell below it that stays put),
+// the last one's cell returned, nullptr when an exit is pending. For natives
+// that run one of several blocks and go on (case's branches).
+cell_t* eval_branch_pushed(const cell_t* block);
+
 // eval(paren, false) through the paren's plan when it has one: the result is
 // left as one new cell pushed on the stack. For natives that run a paren they
 // hold many times (parse's actions).

@@ -318,10 +318,12 @@ void case_(int32_t check, const int32_t* refinements) {
         }
         cell_t* branch = block::rs_abs_at(code, pos);
         if (type_of(branch) == TYPE_block) {
+            // From a stack copy (the branch may change the cases block), in
+            // this frame and through its plan, as switch runs its branch.
             cell_t* b = stack::push(branch);
-            interpreter::eval(b, false);
-            if (exits::pending) return;
-            *out = *stack::top();
+            cell_t* r = interpreter::eval_branch_pushed(b);
+            if (r == nullptr) return;
+            *out = *r;
             pos++;
         } else {
             pos = walk.next(pos);

@@ -614,10 +614,13 @@ cell_t* find_map_word(node_t table, int32_t symbol, bool case_) {
         uint32_t s = slot[i].hash;
         if (s == h) {
             cell_t* stored = cells + slot[i].key;
+            // A key spelt as the word asked for (the common case) matches
+            // either way; another spelling only where case is ignored.
+            auto stored_symbol = static_cast<int32_t>(stored->data2);
             if (type_of(stored) == TYPE_set_word &&
-                (case_ ? static_cast<int32_t>(stored->data2) == symbol
-                       : (symbol::ready_q() ? symbol::resolve(static_cast<int32_t>(stored->data2))
-                                            : static_cast<int32_t>(stored->data2)) == canonical))
+                (stored_symbol == symbol ||
+                 (!case_ && (symbol::ready_q() ? symbol::resolve(stored_symbol) : stored_symbol) ==
+                                canonical)))
                 return stored;
         } else if (s == SLOT_EMPTY) {
             return nullptr;

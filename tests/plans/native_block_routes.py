@@ -99,6 +99,72 @@ def source(r):
     return "\n".join(lines) + "\n"
 
 
+# The branches case takes, each expression run through show inside a
+# function (plain, then planned) and at the top level: a branch's value of
+# each kind, an empty branch, none, false and unset left by it, errors in a
+# branch and in the condition after one (their near and where), exits out
+# of a branch, case/all going on after a branch, nested cases, no match, a
+# branch that changes the block of cases, and branches that read and set
+# the function's words.
+BRANCHES = [
+    "case [v = 1 ['one] v = 2 [v * 10] true [\"other\"]]",
+    "case [v = 1 [] v = 2 [none] true [false]]",
+    "case [v = 1 [unset 'q get/any 'q] true [1 2 3]]",
+    "case [v = 1 [v + \"s\"] v = 2 [no-such] true [1 / 0]]",
+    "case/all [true [x: x + 1] v = 2 [v + \"s\"] true [x]]",
+    "case/all [v > 0 [x: v] v > 1 [x: x * 2] true [x]]",
+    "case/all [v = 1 ['a] v = 9 ['b]]",
+    "case [v = 9 ['nine]]",
+    "case []",
+    "case [v = 1 [case [x = 0 ['inner] true [case/all [true [v] true [x]]]]] true [all [v x]]]",
+    "case [true [any [v = 1 x = 0]] true ['never]]",
+    "case [v = 1 [break] v = 2 [continue] true ['after]]",
+    "case [v = 2 [continue] (x: x + 1 false) ['never] true [x]]",
+    "case/all [v = 2 [break] (x: x + 1 false) ['never] true [x]]",
+    "case [v = 1 [return v * 100] true ['kept]]",
+    "case [v = 2 [throw 'thrown] true [v]]",
+    "case [v = 3 [exit] true [v]]",
+    "case [v > 0 [append cases 'x length? cases] true ['z]]",
+    "case [v > 0 [clear cases 'cleared] true ['z]]",
+    "case/all [v > 0 [clear cases 'first] true ['second]]",
+    "case [v = 1 [x: 'set x] v = 2 (x)]",
+    "case [v = 1 [(v + 1) * 2] v = 2 [a/1] true [a/9]]",
+    "case [v = 1 [fn v] v = 2 [fn 'w] true [:fn]]",
+    "case [v = 1 ['x] v = 2]",
+    "case [v = 1 [e: try [v / 0] e/id] true [attempt [v / 0]]]",
+]
+
+
+def branch_cases():
+    """Each BRANCHES expression in a function over v and x (both shown at
+    its end), called plain and then planned, and at the top level; then with case, any and all rebound
+    to other functions between calls, and put back."""
+    lines = [SHOW, "fn: func [y] [either integer? y [y + 1] [y]]", "a: [10 20]"]
+    for i, text in enumerate(BRANCHES):
+        # A branch that changes the block of cases gets a copy of its own.
+        lead, run = "", text
+        if "cases" in text:
+            head, cases = text.split(" ", 1)
+            lead, run = "cases: copy/deep %s " % cases, head + " cases"
+        lines.append("b%d: func [/local x out cases] [out: copy [] x: 0 foreach v [1 2 3] "
+                     "[%sappend/only out %s] reduce [out x]]" % (i, lead, run))
+        call = "b%d" % i
+        if "throw" in text:
+            call = "catch [b%d]" % i
+        lines.append("loop 3 [show [%s]]" % call)
+        lines.append("x: 0 v: 1 %sshow [%s]" % (lead, run))
+    lines.append("r: func [v] [reduce [case [v = 1 ['a] true ['b]] any [v = 9 v] "
+                 "all [v v + 1]]]")
+    lines.append("loop 3 [show [r 1]]")
+    lines.append("saved: reduce [:case :any :all]")
+    lines.append("case: func [b] ['case-rebound] any: func [b] ['any-rebound] "
+                 "all: func [b] ['all-rebound]")
+    lines.append("loop 2 [show [r 1]]")
+    lines.append("set [case any all] saved")
+    lines.append("loop 2 [show [r 2]]")
+    return [("branches", "\n".join(lines) + "\n")]
+
+
 # A program whose any, all and case blocks must run from their plans:
 # ZUV_PLAN_COUNTS=1 shows the expressions taken that way.
 ROUTE = ("f: func [n /local out] [out: copy [] foreach v [1 2 3] [append out any [v = n "
@@ -106,15 +172,46 @@ ROUTE = ("f: func [n /local out] [out: copy [] foreach v [1 2 3] [append out any
          "loop 3 [print mold f 2]\n")
 
 
+# case's branches run from the plans of their blocks: the same function with
+# its branches in blocks and in parens (taken as the cases' expressions),
+# 100 calls more of each, must differ by at least the 300 branches taken in
+# the plans' runs. In a function, and in a sort's comparator.
+BRANCH_ROUTES = [
+    ("f: func [n /local out] [out: copy [] foreach v [1 2 3] "
+     "[append out case [v = 1 [v * 2] n = 2 [v + n]]] out]\nloop %d [f 2]\n",
+     "f: func [n /local out] [out: copy [] foreach v [1 2 3] "
+     "[append out case [v = 1 (v * 2) n = 2 (v + n)]] out]\nloop %d [f 2]\n"),
+    ("b: [3 1 2]\nloop %d [sort/compare copy b func [p q] [case [p < q [true] "
+     "p > q [false] true [p = q]]]]\n",
+     "b: [3 1 2]\nloop %d [sort/compare copy b func [p q] [case [p < q true "
+     "p > q false true (p = q)]]]\n"),
+]
+
+
+def plan_runs(zuv, source):
+    status, errors = plans_run.run_counted(zuv, source)
+    line = [t for t in errors if t.startswith("plans: built")]
+    return status, int(line[0].split()[-1]) if line else 0
+
+
 def routes(zuv):
-    """1 when the ROUTE program's blocks took no planned step."""
+    """1 when the ROUTE program's blocks took no planned step, or case's
+    branches did not run from their plans."""
+    failed = 0
     status, errors = plans_run.run_counted(zuv, ROUTE)
     line = [t for t in errors if t.startswith("plans: native steps")]
     steps = int(line[0].split()[-1]) if line else 0
     if status != 0 or steps == 0:
         print("ROUTE LEFT: status %d, %s\n%s" % (status, line, ROUTE))
-        return 1
-    return 0
+        failed += 1
+    for blocks, inline in BRANCH_ROUTES:
+        runs = [plan_runs(zuv, text % n) for text in (blocks, inline) for n in (10, 110)]
+        extra = (runs[1][1] - runs[0][1]) - (runs[3][1] - runs[2][1])
+        if any(status != 0 for status, _ in runs) or extra < 300:
+            print("BRANCHES LEFT: %d plan runs for 300 branches, %s\n%s" % (
+                extra, runs, blocks % 10))
+            failed += 1
+    return failed
 
 
 def programs(count, first):
@@ -125,4 +222,4 @@ if __name__ == "__main__":
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
-    plans_run.main(programs(count, first), check=routes, modes=MODES)
+    plans_run.main(programs(count, first) + branch_cases(), check=routes, modes=MODES)

@@ -44,6 +44,19 @@ BODIES = [
     "if {A.k} = 3 [throw 'out] {A.k} < {B.k}",
     "if {A.k} = 3 [break] {A.k} < {B.k}",
     "cmp-of {A.d} {B.d}",
+    # Comparators that are a case: no match (none), integers and other values
+    # from the branches, case/all, a nested case, a branch that raises, exits
+    # out of a branch, and a branch that changes the block being sorted.
+    "case [{A.k} < {B.k} [true] {A.k} > {B.k} [false]]",
+    "case [{A.k} <> {B.k} [{A.k} - {B.k}] true [case [{A.s} < {B.s} [-1] {A.s} > {B.s} [1] "
+    "true [0]]]]",
+    "case/all [true [{A.s} < {B.s}] {A.k} <> {B.k} [{A.k} < {B.k}]]",
+    "case [{A.s} <> {B.s} [{A.s}] {A.k} = 1 [none] true [{A.d}]]",
+    "case [{A.k} = 3 [{A.k} + \"s\"] true [{A.k} < {B.k}]]",
+    "case [{A.k} = 3 [throw 'out] true [{A.k} < {B.k}]]",
+    "case [{A.k} = 3 [break] true [{A.k} < {B.k}]]",
+    "case [{A.k} = 2 [return {B.k} - {A.k}] true [{A.d} < {B.d}]]",
+    "case [{A.k} = 1 [remove sorting {A.k} < {B.k}] true [{A.id} < {B.id}]]",
 ]
 FORMS = ["sort/compare", "sort/stable/compare", "sort/reverse/compare",
          "sort/stable/reverse/compare"]
@@ -115,10 +128,10 @@ def program(rng):
         checked = [(BODIES[0], "sort/stable/compare", "true"),
                    ("{A.k} - {B.k}", "sort/stable/compare", "true"),
                    ("{A.k} - {B.k}", "sort/stable/reverse/compare", "false")]
-        for text, form, up in [(t, rng.choice(FORMS), None) for t in rng.sample(BODIES, 9)] + \
+        for text, form, up in [(t, rng.choice(FORMS), None) for t in rng.sample(BODIES, 12)] + \
                 checked:
             fn = "func [a b] [%s]" % body(kind, text)
-            lines.append("calls: 0 b: copy recs")
+            lines.append("calls: 0 b: copy recs sorting: b")
             call = "%s b %s" % (form, fn)
             if "throw" in text:
                 call = "catch [%s]" % call
