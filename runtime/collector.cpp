@@ -556,8 +556,8 @@ uint32_t do_cycle() {
 namespace {
 
 // Start-up builds the library, which is nearly all live data: a collection
-// before the first MIN_ROOM bytes would only mark it and find nothing.
-size_t next_collection = growth::MIN_ROOM;
+// before the library is built would only mark it and find nothing.
+size_t next_collection = growth::FIRST_COLLECTION;
 
 size_t live_bytes() {
     size_t used = 0;

@@ -15,6 +15,10 @@
 namespace zuv::collector::growth {
 
 constexpr size_t MIN_ROOM = size_t{2} << 20;
+// Start-up fills three frames (5 MB, the last taken when the heap is 3 MB):
+// a first threshold above that runs no collection within start-up, whose
+// data is nearly all live.
+constexpr size_t FIRST_COLLECTION = size_t{4} << 20;
 
 // What the heap may grow by before the next collection, for live bytes.
 constexpr size_t room_for(size_t live) { return std::max(live / 2, MIN_ROOM); }
