@@ -11,6 +11,7 @@
 #include "datatypes/context.h"
 #include "datatypes/symbol.h"
 #include "runtime/alloc.h"
+#include "runtime/collector_growth.h"
 #include "runtime/externals.h"
 #include "runtime/fire.h"
 #include "runtime/hashtable.h"
@@ -554,15 +555,9 @@ uint32_t do_cycle() {
 
 namespace {
 
-// A collection costs as much as the live data it marks, so running one each
-// time a frame fills would make a growing heap quadratic. The heap may grow
-// by half of what was live after the last collection (and at least 4 MB)
-// before the next one runs: the work per allocated byte stays bounded, and
-// the peak stays within about one and a half times the live data.
-constexpr size_t MIN_GROWTH = size_t{4} << 20;
 // Start-up builds the library, which is nearly all live data: a collection
-// before the first MIN_GROWTH bytes would only mark it and find nothing.
-size_t next_collection = MIN_GROWTH;
+// before the library is built would only mark it and find nothing.
+size_t next_collection = growth::FIRST_COLLECTION;
 
 size_t live_bytes() {
     size_t used = 0;
@@ -588,12 +583,11 @@ void collect_if_enabled() {
     if (!active) return;
     do_cycle();
     size_t live = live_bytes();
-    size_t room = std::max(live / 2, MIN_GROWTH);
-    next_collection = alloc::in_use() + room;
-    if (alloc::memory.total <= live + 2 * room) {
+    next_collection = growth::next_collection(alloc::in_use(), live);
+    if (!growth::above_q(alloc::memory.total, live)) {
         collections_above = 0;
     } else if (++collections_above >= TRIM_AFTER) {
-        alloc::release_spares(live + room);
+        alloc::release_spares(live + growth::room_for(live));
         collections_above = 0;
     }
 }

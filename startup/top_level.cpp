@@ -14,6 +14,7 @@
 #include "datatypes/context.h"
 #include "datatypes/datatype.h"
 #include "datatypes/function.h"
+#include "datatypes/none.h"
 #include "datatypes/object.h"
 #include "datatypes/registry.h"
 #include "datatypes/series.h"
@@ -133,8 +134,16 @@ void run() {
         }
         try {
             if (from_image) {
-                cell_t code = *block::rs_abs_at(&block::root, first + static_cast<int32_t>(i));
+                // The root keeps each image block only until it has run, as
+                // the source boot keeps its lexed block: what the library
+                // goes on using (function bodies, objects' specs) is held by
+                // the values made from it, and the rest of its top-level code
+                // (a quarter of the start-up heap) would be marked and moved
+                // by every collection for nothing.
+                int32_t at = first + static_cast<int32_t>(i);
+                cell_t code = *block::rs_abs_at(&block::root, at);
                 run_source(src, &code);
+                none::make_at(block::rs_abs_at(&block::root, at));
             } else {
                 run_source(src, nullptr);
             }

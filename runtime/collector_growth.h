@@ -1,0 +1,34 @@
+// When the collector runs next, and when the spare frames go back.
+//
+// A collection costs as much as the live data it marks, so running one each
+// time a frame fills would make a growing heap quadratic. The heap may grow
+// by half of what was live after the last collection before the next one
+// runs: the work per allocated byte stays bounded, and the peak stays within
+// about one and a half times the live data. A small heap gets MIN_ROOM at
+// the least: the library's own data (some 2.5 MB) is marked by every
+// collection, and MIN_ROOM is one series frame, the least the heap grows by.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zuv::collector::growth {
+
+constexpr size_t MIN_ROOM = size_t{2} << 20;
+// Start-up fills three frames (5 MB, the last taken when the heap is 3 MB):
+// a first threshold above that runs no collection within start-up, whose
+// data is nearly all live.
+constexpr size_t FIRST_COLLECTION = size_t{4} << 20;
+
+// What the heap may grow by before the next collection, for live bytes.
+constexpr size_t room_for(size_t live) { return std::max(live / 2, MIN_ROOM); }
+
+// The heap size (frames in use) at which the next collection is due.
+constexpr size_t next_collection(size_t in_use, size_t live) { return in_use + room_for(live); }
+
+// Whether a heap of `total` bytes stands well above what it needs: more than
+// the live data and twice its room. After a few collections in a row above,
+// the spares go back to the system down to live + room.
+constexpr bool above_q(size_t total, size_t live) { return total > live + 2 * room_for(live); }
+
+}  // namespace zuv::collector::growth
