@@ -120,11 +120,11 @@ def call_order(rng, names):
     return calls
 
 
-def main_seeded(programs, modes=WITH_GENERAL, count=40):
+def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
     programs(count, first) gives the cases (count as given here by default, from
-    seed 1)."""
+    seed 1); check as main's."""
     count = int(sys.argv[2]) if len(sys.argv) > 2 else count
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
-    main(programs(count, first), modes=modes)
+    main(programs(count, first), check=check, modes=modes)
