@@ -16,7 +16,6 @@ Usage: collect_routes.py ZUV
 """
 
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -86,10 +85,7 @@ ROUTE = ("k: \"k\" s: make map! [\"k\" 5]\n"
 
 
 def route(zuv):
-    status, errors = plans_run.run_counted(zuv, ROUTE)
-    line = [t for t in errors if t.startswith("plans: fallbacks")]
-    found = re.search(r"\bpath (\d+)", line[0]) if line else None
-    count = int(found.group(1)) if found else 0
+    status, count = plans_run.fallbacks(zuv, ROUTE, "path")
     if status != 0 or count != 8:
         print("ROUTE LEFT: status %d, %d path fallbacks, not 8\n%s" % (status, count, ROUTE))
         return 1

@@ -27,7 +27,6 @@ Usage: path_routes.py ZUV [COUNT [FIRST_SEED]]
 
 import os
 import random
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -332,10 +331,7 @@ def routes(zuv):
     fallbacks."""
     failed = 0
     for name, source, expected in ROUTES:
-        status, errors = plans_run.run_counted(zuv, source)
-        line = [t for t in errors if t.startswith("plans: fallbacks")]
-        found = re.search(r"\bpath (\d+)", line[0]) if line else None
-        count = int(found.group(1)) if found else 0
+        status, count = plans_run.fallbacks(zuv, source, "path")
         if status != 0 or count != expected:
             failed += 1
             print("ROUTE LEFT: %s: status %d, %d path fallbacks, not %d\n%s"

@@ -8,6 +8,7 @@ only without it.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -73,6 +74,16 @@ def run_counted(zuv, source):
         p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=TIMEOUT, cwd=tmp)
     return p.returncode, p.stderr.decode().splitlines()
+
+
+def fallbacks(zuv, source, kind):
+    """Runs a program's source as run_counted does; answers its status and
+    how many times the plans left nodes of the kind named (as the counts
+    print it: "path", "field call") to the interpreter."""
+    status, errors = run_counted(zuv, source)
+    line = [t for t in errors if t.startswith("plans: fallbacks")]
+    found = re.search(r"\b%s (\d+)" % re.escape(kind), line[0]) if line else None
+    return status, int(found.group(1)) if found else 0
 
 
 def report(name, runs, source):
