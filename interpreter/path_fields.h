@@ -11,6 +11,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
 #include "datatypes/object.h"
+#include "datatypes/series.h"
 #include "datatypes/symbol.h"
 #include "datatypes/unset.h"
 #include "datatypes/word.h"
@@ -63,10 +64,41 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
     return _context::get(w);
 }
 
+// The word a get-word element of a path holds, nullptr when it holds
+// anything else or has no value in place: a map's key or an object's field
+// named that way.
+[[gnu::always_inline]] inline const cell_t* held_word(const cell_t* sel) {
+    const cell_t* w = word_in_place(sel);
+    return w != nullptr && type_of(w) == TYPE_word ? w : nullptr;
+}
+
+// The index of the field of the object obj that the path element sel names:
+// a word (bound to that field then, field_of) or a get-word holding a word,
+// which is the variable's value and so is left unbound, as the walk leaves
+// its copy; -1 when none (the walk reports it).
+[[gnu::always_inline]] inline int32_t element_field(cell_t* sel, const cell_t* obj) {
+    if (type_of(sel) != TYPE_get_word)
+        return field_of(sel, obj) ? static_cast<int32_t>(sel->data3) : -1;
+    const cell_t* w = held_word(sel);
+    if (w == nullptr) return -1;
+    auto index = static_cast<int32_t>(w->data3);
+    if (w->data1 == obj->data1 && index >= 0) return index;
+    return field_index_of(obj->data1, word::symbol_of(w));
+}
+
+// The word key the path element sel gives a map (a word, or a get-word
+// holding one), nullptr for any other.
+[[gnu::always_inline]] inline const cell_t* element_key(const cell_t* sel) {
+    uint8_t st = type_of(sel);
+    if (st == TYPE_word) return sel;
+    return st == TYPE_get_word ? held_word(sel) : nullptr;
+}
+
 // The cell the path element sel reaches in v with nothing run: a block by
 // an integer or by a get-word holding one, an object by its field, a map by
-// a word key; nullptr when the walk must take it (any other element or
-// container, an unset field, a removed map entry met first).
+// a word key (either named by a word or held by a get-word); nullptr when
+// the walk must take it (any other element or container, an unset field, a
+// removed map entry met first).
 [[gnu::always_inline]] inline const cell_t* step_in_place(const cell_t* v, cell_t* sel) {
     uint8_t vt = type_of(v), st = type_of(sel);
     if (vt == TYPE_block) {
@@ -77,13 +109,15 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
         return actions::pick_inline(v, integer::get(k));
     }
     if (vt == TYPE_object) {
-        if (!field_of(sel, v)) return nullptr;
-        const cell_t* r = _context::value_at(v->data1, static_cast<int32_t>(sel->data3));
+        int32_t index = element_field(sel, v);
+        if (index < 0) return nullptr;  // the action reports it
+        const cell_t* r = _context::value_at(v->data1, index);
         if (r == nullptr || type_of(r) == TYPE_unset) return nullptr;  // the action reports it
         return r;
     }
-    if (vt == TYPE_map && st == TYPE_word) return map_key_of(v, sel);
-    return nullptr;
+    if (vt != TYPE_map) return nullptr;
+    const cell_t* key = element_key(sel);
+    return key == nullptr ? nullptr : map_key_of(v, key);
 }
 
 // Whether a value reached by a path is one the walk would call.
@@ -133,34 +167,58 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
     return cells == nullptr ? nullptr : read_in_place(cells, count);
 }
 
+// The store of a set-path's last element sel, an integer or a get-word
+// holding one, into the block v, as the poke the walk makes does, when the
+// cell is inside the block and the block tells no one of its changes (its
+// owner or the plans' stamp: the action's); whether it was done. An index
+// outside is the action's error.
+[[gnu::always_inline]] inline bool poke_in_place(const cell_t* v, const cell_t* sel,
+                                                 const cell_t* value) {
+    if (type_of(sel) == TYPE_get_word) sel = word_in_place(sel);
+    if (sel == nullptr || type_of(sel) != TYPE_integer || series::owned_q(v)) return false;
+    int32_t k = integer::get(sel);
+    int64_t at = int64_t{static_cast<int32_t>(v->data1)} + k + (k < 0 ? 0 : -1);
+    series_buffer_t* b = alloc::buffer(v->data2);
+    if (k == 0 || at < 0 || at >= static_cast<int64_t>(b->used() >> 4)) return false;
+    copy_cell(value, b->head_cell() + at);
+    return true;
+}
+
 // A set of the path of count elements at cells to value (a set-path's, the
 // first argument of its frame in the interpreter's run), its last element a
-// field of an object without change handlers or a word key a map holds, the
-// elements before it read as read_in_place reads them: whether it was done.
-// The general walk does the rest, handlers included. (The walk tells the
-// container's owner of the change only for containers of other types.)
+// field of an object without change handlers, a word key a map holds, or a
+// cell inside a block that tells no one of its changes (not owned, not
+// planned), the elements before it read as read_in_place reads them:
+// whether it was done. The general walk does the rest, handlers and errors
+// included. (The walk tells the container's owner of the change only for
+// containers of other types.)
 [[gnu::always_inline]] inline bool write_in_place(cell_t* cells, int32_t count,
                                                   const cell_t* value) {
     const cell_t* v = prefix_in_place(cells, count);
     if (v == nullptr) return false;
     cell_t* sel = cells + count - 1;
-    if (type_of(v) == TYPE_map) {
+    uint8_t vt = type_of(v);
+    if (vt == TYPE_block) return poke_in_place(v, sel, value);
+    if (vt == TYPE_map) {
         // A key the map holds takes the value in place, as put does; a new
         // key (the entry appended, the table maybe grown) takes the walk.
-        if (type_of(sel) != TYPE_word) return false;
-        cell_t* k = map::find_word_entry(v, sel);
+        const cell_t* key = element_key(sel);
+        if (key == nullptr) return false;
+        cell_t* k = map::find_word_entry(v, key);
         if (k == nullptr || k[1].header == 0) return false;
         k[1] = *value;
         cell::clear_new_line(k + 1);
         return true;
     }
-    if (type_of(v) != TYPE_object || object::record_of(v) != 0 || !field_of(sel, v)) return false;
+    if (vt != TYPE_object || object::record_of(v) != 0) return false;
+    int32_t index = element_field(sel, v);
+    if (index < 0) return false;
+    const cell_t* name = type_of(sel) == TYPE_get_word ? held_word(sel) : sel;
     // The object action refuses self; the word is seldom a field.
-    if (symbol::resolve(word::symbol_of(sel)) ==
+    if (symbol::resolve(word::symbol_of(name)) ==
         symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::self))))
         return false;
     node_t ctx = v->data1;
-    auto index = static_cast<int32_t>(sel->data3);
     // Marking may allocate: the value is stored from a copy.
     cell_t stored = *value;
     _context::mark_set(ctx, index);

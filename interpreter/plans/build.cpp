@@ -578,6 +578,35 @@ struct builder {
         return p;
     }
 
+    // A call the interpreter makes of the callable v whose call summary is
+    // not simple (arguments taken as they stand, foreach's and repeat's word;
+    // a function's refinements): one K_GENERIC node whose end is after its
+    // arguments, as generic_call's, so that the plan goes on after it. An
+    // argument taken as it stands is one cell, whatever it is (fetch_one
+    // takes one), a normal one an expression. -1, nothing emitted, when an
+    // argument is missing.
+    int32_t spec_call(const cell_t* cells, int32_t pos, int32_t end, const cell_t* v) {
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        if (type_of(cache) != TYPE_block) return -1;
+        series_buffer_t* cb = alloc::buffer(cache->data2);
+        int32_t entries = cb->used() >> 4;
+        auto first = static_cast<int32_t>(nodes.size());
+        int32_t p = pos + 1;
+        for (int32_t i = 0; i < entries && p >= 0; i++) {
+            const cell_t* e = cb->head_cell() + i;
+            if (type_of(e) != TYPE_typeset) break;
+            uint32_t kind = (e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT;
+            if (kind == ARG_RETURN) continue;
+            if (p >= end) p = -1;
+            else if (kind == ARG_NORMAL) p = expression(cells, p, end, false);
+            else p++;
+        }
+        drop_from(first);
+        if (p < 0) return -1;
+        emit(make(K_GENERIC, pos, p, 0, cells + pos));
+        return p;
+    }
+
     // The number of arguments of the call call_refined makes of the path at
     // c (word/refinement...) with the callee its head word holds now: the
     // normal arguments and those of the refinements named; -1 for any other
@@ -690,7 +719,7 @@ struct builder {
         uint8_t vt = type_of(v);
         if (vt == TYPE_op || vt == TYPE_unset) return -1;
         call_summary_t summary = summary_of(v);
-        if (!call_summary::simple_q(summary)) return -1;
+        if (!call_summary::simple_q(summary)) return spec_call(cells, pos, end, v);
         // A routine (the type tests: none? and the like) runs as a native
         // does once its arguments are in; one with locals would need them
         // pushed, which the native's run does not do.

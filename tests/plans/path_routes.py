@@ -242,10 +242,109 @@ loop 3 [show [g [1 2]]]
 """
 
 
+# Get-word elements over every kind of container: a key or field named by
+# the word the get-word holds (read in place, as a word element is), a set
+# through them, and the same after a read in a loop whose segment word
+# changes on every turn. The containers add an object with a change
+# handler, one holding a function and one of another shape bound to the
+# same words, to the table's; the indices add words in another case, self,
+# a word bound to the object itself and one bound elsewhere.
+GET_WORD_FORMS = [
+    "x: c/:i",
+    "c/:i: 7 x: c/:i",
+    "x: c/:i c/:i: [8] x: c/:i",
+    "w/c/:i: 'v x: w/c/:i",
+    "x: copy [] foreach k reduce [i 'b i] [i: k append/only x c/:i]",
+    "x: 0 repeat k 3 [i: pick [a b 2] k c/:i: k x: c/:i]",
+]
+GET_WORD_CONTAINERS = TABLE_CONTAINERS[:4] + TABLE_CONTAINERS[6:9] + [
+    "make object! [a: 1 b: 2 on-change*: func [w o n] [print ['changed w n]]]",
+    "make object! [a: func [] [7] b: 2]",
+    "make object! [b: 0 a: 3]",
+    "make map! [A: 1 2 two]",
+]
+GET_WORD_INDICES = ["1", "-1", "9", "'a", "'A", "'b", "'z", "'self", '"a"', "none",
+                    "in the-o 'a", "in bound 'a", "to-set-word 'a"]
+
+
+def get_word_table():
+    lines = [SETUP, "the-o: make object! [a: 10 b: 20]", "bound: context [a: 0]"]
+    for f, form in enumerate(GET_WORD_FORMS):
+        lines.append("t%d: func [c i /local w x] [w: make object! [c: none] w/c: c %s "
+                     "reduce [mold/flat :x mold/flat c]]" % (f, form))
+    for c in GET_WORD_CONTAINERS:
+        for i in GET_WORD_INDICES:
+            for f in range(len(GET_WORD_FORMS)):
+                lines.append("loop 3 [show [t%d %s %s]]" % (f, c, i))
+    lines.append("print mold/flat the-o")
+    return "\n".join(lines) + "\n"
+
+
+# Get-word elements in nested paths, and a statement after a loop of the
+# forms foreach and repeat (their word taken as it stands): reads and sets,
+# errors with their where and near.
+GET_WORDS = SETUP + """the-o: make object! [a: 10 b: [1 2 3] m: make map! [k: 1]]
+rows: [[1 2 3] [4 5 6] [7 8 9]]
+f: func [r c k /local n x] [
+    n: 0
+    foreach i reduce [r - 1 r r + 1] [n: n + rows/:i/:c]
+    x: rows/:r/:c
+    rows/:r/:c: n
+    the-o/m/:k: the-o/:k
+    the-o/b/:r: rows/:r/:c
+    repeat j 2 [the-o/b/:j: j]
+    x: the-o/m/:k
+    reduce [n x rows/:r/:c the-o/b]
+]
+loop 3 [show [f 2 2 'b]]
+loop 3 [show [f 2 3 'a]]
+loop 3 [show [f 3 2 'b]]
+loop 3 [show [f 2 0 'a]]
+loop 3 [show [f 2 2 'self]]
+loop 3 [show [f 2 2 'nothing]]
+print mold/flat rows print mold/flat the-o
+g: func [/local out code i] [out: copy [] i: 2 code: [x: 0 append out x code/2: k code/:i: k + 1] repeat k 4 code out]
+loop 3 [show [g]]
+"""
+
+
+# Programs whose get-word elements and statements after a loop must stay in
+# the plan (ZUV_PLAN_COUNTS=1): the number of path fallbacks each makes,
+# and the function called five times, planned on its last four calls. A
+# map's key held as a string is the walk's, so each program counts one
+# fallback a planned call for the read after the loop.
+ROUTES = [
+    ("get-words on maps, objects and blocks",
+     "m: make map! [a: 1 b: 2] o: make object! [a: 1 b: 2] s: make map! [\"k\" 5]\n"
+     "f: func [k i j /local x b] [b: copy [1 2 3] repeat n 20 [x: m/:k x: o/:k m/:k: n "
+     "o/:k: n b/:i: n x: b/:i] foreach v [1 2] [x: v] x: s/:j reduce [x m o b]]\n"
+     "loop 5 [print mold/flat f 'b 2 \"k\"]\n", 4),
+    ("a statement after repeat and foreach",
+     "s: make map! [\"k\" 5]\n"
+     "f: func [k /local x] [repeat n 2 [x: n] x: s/:k foreach v [1] [x: v] x: s/:k]\n"
+     "loop 5 [print f \"k\"]\n", 8),
+]
+
+
+def routes(zuv):
+    """The number of ROUTES programs that did not make exactly their path
+    fallbacks."""
+    failed = 0
+    for name, source, expected in ROUTES:
+        status, count = plans_run.fallbacks(zuv, source, "path")
+        if status != 0 or count != expected:
+            failed += 1
+            print("ROUTE LEFT: %s: status %d, %d path fallbacks, not %d\n%s"
+                  % (name, status, count, expected, source))
+    return failed
+
+
 def programs(count, first):
     return [("routes%d" % s, Program(random.Random(s)).source())
-            for s in range(first, first + count)] + [("table", table()), ("pokes", POKES)]
+            for s in range(first, first + count)] + [
+        ("table", table()), ("pokes", POKES), ("get_word_table", get_word_table()),
+        ("get_words", GET_WORDS)]
 
 
 if __name__ == "__main__":
-    plans_run.main_seeded(programs)
+    plans_run.main_seeded(programs, check=routes)

@@ -8,6 +8,7 @@ only without it.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -75,6 +76,16 @@ def run_counted(zuv, source):
     return p.returncode, p.stderr.decode().splitlines()
 
 
+def fallbacks(zuv, source, kind):
+    """Runs a program's source as run_counted does; answers its status and
+    how many times the plans left nodes of the kind named (as the counts
+    print it: "path", "field call") to the interpreter."""
+    status, errors = run_counted(zuv, source)
+    line = [t for t in errors if t.startswith("plans: fallbacks")]
+    found = re.search(r"\b%s (\d+)" % re.escape(kind), line[0]) if line else None
+    return status, int(found.group(1)) if found else 0
+
+
 def report(name, runs, source):
     """Prints a difference between runs: (label, (status, stdout, stderr)) pairs."""
     print("DIFFERS: %s\n--- source\n%s" % (name, source))
@@ -120,11 +131,11 @@ def call_order(rng, names):
     return calls
 
 
-def main_seeded(programs, modes=WITH_GENERAL, count=40):
+def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
     programs(count, first) gives the cases (count as given here by default, from
-    seed 1)."""
+    seed 1); check as main's."""
     count = int(sys.argv[2]) if len(sys.argv) > 2 else count
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
-    main(programs(count, first), modes=modes)
+    main(programs(count, first), check=check, modes=modes)
