@@ -25,6 +25,7 @@ struct helper_t {
 };
 
 constexpr helper_t HELPERS[] = {
+    {"empty?", empty_q},
     {"pad", pad},
     {"rejoin", rejoin},
     {"split", split},
@@ -36,6 +37,7 @@ constexpr helper_t HELPERS[] = {
     {"atan", atan},
     {"atan2", atan2},
     {"sqrt", sqrt},
+    {"mod", mod},
     {"to-json", to_json},
     {"load-json", load_json},
     {"to-csv", to_csv},

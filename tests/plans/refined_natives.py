@@ -160,6 +160,11 @@ TABLE = [
      "f: func [b] [sort/compare copy b func [a c] [either a = 3 [a/x] [a < c]]]\n"
      "loop 3 [show [f [1 2 3]] show [f [2 1]]]\n"
      "f [3 1 2]"),
+    ("compiled library helpers in planned code (their bodies on the general path)",
+     "f: func [x a b] [reduce [empty? :x mod a b]]\n"
+     "foreach x reduce [\"\" \"é\" tail \"ab\" [] [1] none #[] #[k: 1] 5] [\n"
+     "    foreach [a b] [7 3 -7 3 7 -3 -7 -3 0 5 7 0 536870912 7 -2147483648 3 5.5 2 $7 $3 \"a\" 1] [\n"
+     "        show [f :x a b]]]"),
     ("a trace of a refined call once planned",
      "f: func [s] [copy/part s 2]\n"
      "loop 3 [f \"abc\"]\n"
