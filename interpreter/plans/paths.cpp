@@ -345,12 +345,7 @@ template <bool self>
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     run_entry(t, slot, refs);
-    if (exits::pending) return pos;
-    if (tracing) [[unlikely]]
-        finish_resumed(slot, true, stack::arguments, code, pos);
-    else finish_planned(slot);
-    if (infix) return pos;
-    return plan_lookahead(x, n, code, pos, end);
+    return plan_native_done(x, n, slot, code, pos, end, infix);
 }
 
 [[gnu::noinline]] int32_t plan_refined_call(const plan_run& x, const pnode_t* n, const cell_t* code,
