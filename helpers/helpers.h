@@ -28,6 +28,13 @@ void attach();
 // just below the frame): the fallback of an entry.
 void run_body();
 
+// The global words a helper's body calls, for an entry that does the body's
+// work only while each still holds what it held when the entries were
+// given (a user's function under one of those names is called by the body,
+// so the body runs then).
+enum class body_words : int32_t { empty_q, mod, count };
+bool body_words_hold(body_words which);
+
 // Entries, one file per family.
 void empty_q();
 void pad();

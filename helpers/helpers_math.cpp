@@ -29,13 +29,15 @@ void atan2() { natives::arctangent2(0, RADIANS); }
 void sqrt() { natives::square_root(0, NONE); }
 
 // a b: the body's steps on two integers small enough that none of its sums,
-// nor absolute, can overflow; any other pair (and a zero divisor) is the
-// body's.
+// nor absolute, can overflow, while the words it calls are the library's;
+// any other pair (and a zero divisor) is the body's.
 void mod() {
     constexpr int64_t SMALL = int64_t{1} << 29;
     const cell_t* a = stack::arguments;
     const cell_t* b = a + 1;
-    if (type_of(a) != TYPE_integer || type_of(b) != TYPE_integer) return run_body();
+    if (type_of(a) != TYPE_integer || type_of(b) != TYPE_integer ||
+        !body_words_hold(body_words::mod))
+        return run_body();
     int64_t x = integer::get(a), y = integer::get(b);
     if (y == 0 || x <= -SMALL || x >= SMALL || y <= -SMALL || y >= SMALL) return run_body();
     int64_t r = x % y;  // the remainder takes the dividend's sign, as % does

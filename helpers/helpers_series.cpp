@@ -152,6 +152,7 @@ void join_values(cell_t* values) {
 
 // data
 void empty_q() {
+    if (!body_words_hold(body_words::empty_q)) return run_body();
     cell_t* data = arg(0);
     // Of the values the spec takes, only none is false to either.
     bool empty = true;

@@ -16,7 +16,8 @@ return, break or raise, and head words or paths changed between and during
 the runs. Every error prints its id, where and near.
 
 A route check runs a loop of such calls 3 and 203 times: the plan must take
-every one of them (no more fallbacks in the longer run).
+every one of them (no more fallbacks in the longer run); another, that the
+compiled empty? and mod run no plan of their bodies.
 
 Usage: refined_natives.py ZUV
 """
@@ -186,13 +187,36 @@ def fallbacks(zuv, count):
     return sum(int(n) for n in re.findall(r"\d+", line[0]))
 
 
+# The compiled entries of empty? and mod run no plan of their bodies: a loop
+# calling them runs as many plans as one calling nothing.
+HELPERS = "f: func [] [%s]\nloop %%d [f]\n"
+
+
+def plan_runs(zuv, source):
+    status, errors = plans_run.run_counted(zuv, source)
+    line = [t for t in errors if t.startswith("plans: built")]
+    if status != 0 or not line:
+        return None
+    return int(re.search(r"runs (\d+)", line[0]).group(1))
+
+
 def routes(zuv):
-    """1 when a longer run of the ROUTE program falls back more often."""
+    """The number of checks that found a short way not taken: a longer run of
+    the ROUTE program falling back more often, or the helpers' bodies run."""
+    failed = 0
     short, long_ = fallbacks(zuv, 3), fallbacks(zuv, 203)
     if short is None or long_ is None or long_ != short:
         print("ROUTE LEFT: fallbacks %s in 3 runs, %s in 203\n%s" % (short, long_, ROUTE))
-        return 1
-    return 0
+        failed += 1
+    runs = {}
+    for body in ("mod 7 3 empty? \"a\" empty? none mod -7 3", "7 \"a\" none -7"):
+        src = HELPERS % body
+        runs[body] = (plan_runs(zuv, src % 3), plan_runs(zuv, src % 203))
+    (h3, h203), (p3, p203) = runs.values()
+    if None in (h3, h203, p3, p203) or h203 - h3 != p203 - p3:
+        print("ROUTE LEFT: helpers' bodies run: %s" % runs)
+        failed += 1
+    return failed
 
 
 if __name__ == "__main__":
