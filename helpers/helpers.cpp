@@ -1,6 +1,8 @@
 #include "helpers/helpers.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "datatypes/context.h"
 #include "datatypes/function.h"
@@ -10,6 +12,7 @@
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
 #include "interpreter/interpreter.h"
+#include "runtime/alloc.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
@@ -25,6 +28,7 @@ struct helper_t {
 };
 
 constexpr helper_t HELPERS[] = {
+    {"empty?", empty_q},
     {"pad", pad},
     {"rejoin", rejoin},
     {"split", split},
@@ -36,6 +40,7 @@ constexpr helper_t HELPERS[] = {
     {"atan", atan},
     {"atan2", atan2},
     {"sqrt", sqrt},
+    {"mod", mod},
     {"to-json", to_json},
     {"load-json", load_json},
     {"to-csv", to_csv},
@@ -44,6 +49,43 @@ constexpr helper_t HELPERS[] = {
     {"to-float", to_float},
     {"to-string", to_string},
 };
+
+// The global words each body_words set names, and where and what each held
+// when the entries were given (the values' node of the global context stays
+// the same as it grows).
+struct held_word_t {
+    int32_t index;
+    cell_t value;
+};
+constexpr int32_t BODY_WORDS_MOST = 12;
+struct body_words_t {
+    std::initializer_list<const char*> names;
+    held_word_t held[BODY_WORDS_MOST];
+    int32_t count;
+};
+body_words_t body_words_of[] = {
+    {{"either", "zero?", "length?"}, {}, 0},
+    {{"if", "%", "<", "+", "absolute", "either", "all", "=", "-", ">"}, {}, 0},
+};
+static_assert(std::size(body_words_of) == static_cast<size_t>(body_words::count));
+node_t global_values = 0;
+
+void note_body_words() {
+    global_values = _context::cell_of(_context::global_node)->data2;
+    const cell_t* values = alloc::buffer(global_values)->head_cell();
+    for (body_words_t& set : body_words_of) {
+        set.count = 0;
+        for (const char* name : set.names) {
+            const cell_t* v = _context::get_in(symbol::make(name), _context::global_node);
+            // A word missing takes every call to the body.
+            if (v == nullptr) {
+                set.count = -1;
+                break;
+            }
+            set.held[set.count++] = {static_cast<int32_t>(v - values), *v};
+        }
+    }
+}
 
 // The object a path of words from the global context names, or nullptr.
 const cell_t* object_at(std::initializer_list<const char*> path) {
@@ -64,7 +106,18 @@ void give_entry(cell_t* fn, routine::entry_t entry) {
 
 }  // namespace
 
+bool body_words_hold(body_words which) {
+    const body_words_t& set = body_words_of[static_cast<int32_t>(which)];
+    if (set.count < 0) return false;
+    const cell_t* values = alloc::buffer(global_values)->head_cell();
+    for (int32_t i = 0; i < set.count; i++)
+        if (std::memcmp(values + set.held[i].index, &set.held[i].value, sizeof(cell_t)) != 0)
+            return false;
+    return true;
+}
+
 void attach() {
+    note_body_words();
     for (const helper_t& h : HELPERS)
         give_entry(_context::get_in(symbol::make(h.word), _context::global_node), h.entry);
     if (const cell_t* tracers = object_at({"system", "tools", "tracers"})) {

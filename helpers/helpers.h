@@ -1,7 +1,7 @@
 // Library functions with compiled bodies.
 //
 // A few helpers of the library sit under the inner loops of ordinary
-// programs: `pad`, `rejoin`, `split`, the short math names, `to-integer`,
+// programs: `empty?`, `pad`, `rejoin`, `split`, `mod`, the short math names, `to-integer`,
 // `to-float`, `to-string`, the tracer's `mold-part` and collector, the JSON codec's `to-json` and
 // `load-json`, the CSV codec's `to-csv` and `load-csv`. They stay function! values made by their
 // Zuv source, with that source's spec, help texts and body (what `source` and `help` show); once
@@ -28,7 +28,15 @@ void attach();
 // just below the frame): the fallback of an entry.
 void run_body();
 
+// The global words a helper's body calls, for an entry that does the body's
+// work only while each still holds what it held when the entries were
+// given (a user's function under one of those names is called by the body,
+// so the body runs then).
+enum class body_words : int32_t { empty_q, mod, count };
+bool body_words_hold(body_words which);
+
 // Entries, one file per family.
+void empty_q();
 void pad();
 void rejoin();
 void split();
@@ -40,6 +48,7 @@ void asin();
 void atan();
 void atan2();
 void sqrt();
+void mod();
 void to_json();
 void load_json();
 void to_csv();

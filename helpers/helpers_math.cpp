@@ -1,8 +1,12 @@
 // The short math names: each hands its frame, whose first cells are the
 // worker's arguments, to the native its body calls, with /radians on where
-// the native takes it.
+// the native takes it; and mod's steps on small integers.
+#include <cstdint>
+
+#include "datatypes/integer.h"
 #include "helpers/helpers.h"
 #include "natives/natives.h"
+#include "runtime/stack.h"
 
 namespace zuv::helpers {
 
@@ -23,5 +27,25 @@ void asin() { natives::arcsine(0, RADIANS); }
 void atan() { natives::arctangent(0, RADIANS); }
 void atan2() { natives::arctangent2(0, RADIANS); }
 void sqrt() { natives::square_root(0, NONE); }
+
+// a b: the body's steps on two integers small enough that none of its sums,
+// nor absolute, can overflow, while the words it calls are the library's;
+// any other pair (and a zero divisor) is the body's.
+void mod() {
+    constexpr int64_t SMALL = int64_t{1} << 29;
+    const cell_t* a = stack::arguments;
+    const cell_t* b = a + 1;
+    if (type_of(a) != TYPE_integer || type_of(b) != TYPE_integer ||
+        !body_words_hold(body_words::mod))
+        return run_body();
+    int64_t x = integer::get(a), y = integer::get(b);
+    if (y == 0 || x <= -SMALL || x >= SMALL || y <= -SMALL || y >= SMALL) return run_body();
+    int64_t r = x % y;  // the remainder takes the dividend's sign, as % does
+    if (r < 0) r += y;
+    x = x < 0 ? -x : x;
+    if (x + r == x + y && r + r - y > 0) r -= y;
+    integer::make_at(stack::arguments, static_cast<int32_t>(r));
+    stack::keep();
+}
 
 }  // namespace zuv::helpers

@@ -1,4 +1,4 @@
-// pad, rejoin and split: their bodies' steps, each action called as the
+// empty?, pad, rejoin and split: their bodies' steps, each action called as the
 // body would call it, on a native frame of its own (an action leaves its
 // result in its frame's first cell).
 #include <algorithm>
@@ -149,6 +149,22 @@ void join_values(cell_t* values) {
 }
 
 }  // namespace
+
+// data
+void empty_q() {
+    if (!body_words_hold(body_words::empty_q)) return run_body();
+    cell_t* data = arg(0);
+    // Of the values the spec takes, only none is false to either.
+    bool empty = true;
+    if (type_of(data) != TYPE_none) {
+        int32_t length = actions::length_q(data);
+        // length? of none, which zero? refuses: the body's error.
+        if (length < 0) return run_body();
+        empty = length == 0;
+    }
+    logic::make_at(data, empty);
+    stack::keep();
+}
 
 // str n /left /with c
 void pad() {

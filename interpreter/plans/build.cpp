@@ -222,7 +222,10 @@ struct builder {
         // the interpreted mark, and it puts the caller's back however it is
         // left), so the mark is known.
         uint32_t header = stack::frame_header(
-            c, (kind == K_CALL || kind == K_REFCALL ? frame::FUNC : frame::NATIVE) | mark());
+            c,
+            (kind == K_CALL || (kind == K_REFCALL && type_of(v) == TYPE_function) ? frame::FUNC
+                                                                                  : frame::NATIVE) |
+                mark());
         emit(make(K_WORDREF, static_cast<int32_t>(header), values,
                   static_cast<int32_t>(call_summary::bits(summary)), c));
     }
@@ -509,10 +512,13 @@ struct builder {
         series_buffer_t* b = alloc::buffer(c->data2);
         auto h = static_cast<int32_t>(c->data1);
         int32_t length = (b->used() >> 4) - h;
-        if (library || h < 0 || length < 2 || length > REFINED_SLOTS_MAX) return -1;
+        if (h < 0 || length < 2 || length > REFINED_SLOTS_MAX) return -1;
         const cell_t* head = b->head_cell() + h;
         if (type_of(head) != TYPE_word || head->data1 == fn_ctx) return -1;
         const cell_t* v = global_value(head);
+        if (v != nullptr && (type_of(v) == TYPE_native || type_of(v) == TYPE_action))
+            return refined_native(cells, pos, end, head, v, length);
+        if (library) return -1;
         if (v == nullptr || type_of(v) != TYPE_function || !plain_function_q(v) ||
             library_body_q(v))
             return -1;
@@ -557,6 +563,61 @@ struct builder {
         if (std::memcmp(v, &fn, sizeof(cell_t)) == 0) nodes[call + 1].flags |= SELF_CALL;
         emit(make(K_ELEMENT, static_cast<int32_t>(layout), locals, slots, c));
         for (int32_t k = 1; k < length; k++) emit(make(K_ELEMENT, 0, 0, 0, head + k));
+        return call_arguments(cells, pos + 1, end, arguments, call);
+    }
+
+    // A native's or action's call with refinements named in its path
+    // (K_REFCALL, its callee no function), as call_refined makes it: the
+    // normal arguments, then each refinement's arguments after it, none for a
+    // refinement left off, and each refinement named answered in the entry's
+    // table by the slot of its first argument. The frame K_ELEMENT holds the
+    // count of normal arguments in pos; each refinement's K_ELEMENT its cache
+    // entry in pos, its argument count in aux and its table index in end.
+    // Every argument is a normal one whose cache entries follow each other.
+    int32_t refined_native(const cell_t* cells, int32_t pos, int32_t end, const cell_t* head,
+                           const cell_t* v, int32_t length) {
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        uint64_t on = 0;
+        if (type_of(cache) != TYPE_block ||
+            !refinements_named(cache->data2, head + 1, length - 1, true, &on))
+            return -1;
+        series_buffer_t* cb = alloc::buffer(cache->data2);
+        int32_t entries = cb->used() >> 4;
+        // The normal arguments of the entries from i on, up to the next
+        // refinement: -1 unless they are normal ones followed by no other
+        // argument (a return: entry and the locals' count take no slot).
+        auto group = [&](int32_t i) {
+            int32_t count = 0;
+            bool more = true;
+            for (; i < entries && type_of(cb->head_cell() + i) != TYPE_refinement; i++) {
+                const cell_t* e = cb->head_cell() + i;
+                uint32_t kind = (e->header & ARG_KIND_MASK) >> ARG_KIND_SHIFT;
+                if (type_of(e) == TYPE_typeset && kind == ARG_NORMAL && more) count++;
+                else if (type_of(e) == TYPE_typeset && kind == ARG_RETURN) more = false;
+                else if (type_of(e) == TYPE_typeset) return -1;
+                else more = false;
+            }
+            return count;
+        };
+        int32_t normal = group(0);
+        if (normal < 0) return -1;
+        int32_t arguments = normal;
+        std::vector<pnode_t> elements;
+        for (int32_t k = 1; k < length; k++) {
+            int32_t r =
+                find_refinement(cache->data2, symbol::resolve(word::symbol_of(head + k)), 0);
+            int32_t count = r < 0 ? -1 : group(r + 1);
+            if (count < 0) return -1;
+            arguments += count;
+            elements.push_back(make(
+                K_ELEMENT, r, static_cast<int32_t>(cb->head_cell()[r].data3) - 1, count, head + k));
+        }
+        if (arguments > REFINED_SLOTS_MAX) return -1;
+        auto call = static_cast<int32_t>(nodes.size());
+        call_head(K_REFCALL, head, v, pos, call_summary_t{}, static_cast<uint32_t>(arguments));
+        nodes[call + 1].aux = length;
+        emit(make(K_ELEMENT, normal, 0, 0, cells + pos));
+        for (const pnode_t& e : elements) emit(e);
         return call_arguments(cells, pos + 1, end, arguments, call);
     }
 

@@ -51,12 +51,7 @@ namespace {
     } else {
         run_simple_entry(TYPE_native, slot, count);
     }
-    if (exits::pending) return pos;
-    if (tracing) [[unlikely]]
-        finish_resumed(slot, true, stack::arguments, code, pos);
-    else finish_planned(slot);
-    if (infix) return pos;
-    return plan_lookahead(x, n, code, pos, end);
+    return plan_native_done(x, n, slot, code, pos, end, infix);
 }
 
 // Where the walk goes on after a planned conditional, its value on top.

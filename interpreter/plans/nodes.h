@@ -354,6 +354,27 @@ inline int32_t refined_locals(const pnode_t* frame) {
     return frame->end;
 }
 
+// A refined call of a native or action (its expected callee no function):
+// the frame's count of normal arguments, and per refinement named (the
+// K_ELEMENTs after the frame) its cache entry, its argument count and its
+// index in the entry's table of refinements.
+inline int32_t refined_normal(const pnode_t* frame) {
+    assert(frame->kind() == K_ELEMENT);
+    return frame->pos;
+}
+inline int32_t refinement_entry(const pnode_t* element) {
+    assert(element->kind() == K_ELEMENT);
+    return element->pos;
+}
+inline int32_t refinement_arguments(const pnode_t* element) {
+    assert(element->kind() == K_ELEMENT);
+    return element->aux;
+}
+inline int32_t refinement_index(const pnode_t* element) {
+    assert(element->kind() == K_ELEMENT);
+    return element->end;
+}
+
 // --- compound layouts -------------------------------------------------------
 // Where the nodes of each compound kind keep their parts (kinds.def says
 // what each part holds), read through these and not at offsets by hand: the

@@ -296,8 +296,62 @@ template <bool self>
     return plan_lookahead(x, n, code, pos, end);
 }
 
+// A native's or action's call with refinements named in its path, as
+// call_refined makes it while the path and the callee its head word holds
+// are the ones the plan expects: the callee pushed and its frame marked,
+// the normal arguments, then each refinement's, every one run from its node
+// and checked against its own cache entry, the refinements' table filled as
+// the arguments land, the entry run, then the lookahead. Anything else is
+// the interpreter's path.
+[[gnu::noinline]] int32_t plan_refined_native(const plan_run& x, const pnode_t* n,
+                                              const cell_t* code, int32_t pos, int32_t end,
+                                              bool infix) {
+    const pnode_t* ref = plan::wordref_of(n);
+    const pnode_t* frame = plan::refined_frame(n);
+    const cell_t* fn = refined_path_holds(n) ? plan_expected(n) : nullptr;
+    if (fn == nullptr) [[unlikely]]
+        return plan_fallback(n, code, pos, end, infix);
+    check_native_stack();  // as eval_expression does
+    cell_t* slot = stack::push(fn);
+    plan_mark(ref, slot);
+    int32_t refs[MAX_REFINEMENTS];
+    std::memcpy(refs, no_refinements, sizeof refs);
+    int32_t length = plan::path_length(ref);
+    const pnode_t* a = frame + length;
+    pos++;
+    bool first = true;
+    // The normal arguments' entries start the cache; a refinement's follow
+    // its own.
+    int32_t entry = 0;
+    int32_t count = plan::refined_normal(frame);
+    for (int32_t k = 0;;) {
+        for (int32_t i = 0; i < count; i++) {
+            // The first argument's node is where the walk stands, with the
+            // guards its caller read: what was pushed since ran nothing.
+            pos = plan_argument(x, a, slot, entry + i, code, pos, end, false, first);
+            if (exits::pending) [[unlikely]]
+                return pos;
+            check_argument(slot, entry + i);
+            a += plan::size_of(a);
+            first = false;
+        }
+        if (++k == length) break;
+        const pnode_t* e = frame + k;
+        refs[plan::refinement_index(e)] = static_cast<int32_t>(stack::top_slot - stack::arguments);
+        entry = plan::refinement_entry(e) + 1;
+        count = plan::refinement_arguments(e);
+    }
+    uint8_t t = type_of(slot);
+    if (tracing) [[unlikely]]
+        fire_resumed_call(slot, code, pos);
+    run_entry(t, slot, refs);
+    return plan_native_done(x, n, slot, code, pos, end, infix);
+}
+
 [[gnu::noinline]] int32_t plan_refined_call(const plan_run& x, const pnode_t* n, const cell_t* code,
                                             int32_t pos, int32_t end, bool infix) {
+    if (type_of(&n->value) != TYPE_function)
+        return plan_refined_native(x, n, code, pos, end, infix);
     if (plan::wordref_flags_of(n) & plan::SELF_CALL)
         return plan_refined_call_of<true>(x, n, code, pos, end, infix);
     return plan_refined_call_of<false>(x, n, code, pos, end, infix);

@@ -389,12 +389,7 @@ namespace {
         return plan_call_missed(x, n, code, pos, end, infix);
     if (plan::wordref_flags_of(n) & plan::FAST_NATIVE) {
         pos = plan_native_fast(x, n, slot, code, pos + 1, end);
-        if (exits::pending) return pos;
-        if (tracing) [[unlikely]]
-            finish_resumed(slot, true, stack::arguments, code, pos);
-        else finish_planned(slot);
-        if (infix) return pos;
-        return plan_lookahead(x, n, code, pos, end);
+        return plan_native_done(x, n, slot, code, pos, end, infix);
     }
     auto count = plan::argument_count(n);
     pos = plan_arguments(x, plan::arguments_of(n), slot, count,
@@ -407,12 +402,7 @@ namespace {
         fire_resumed_call(slot, code, pos);
     if (t == TYPE_routine) call_routine(slot);
     else run_simple_entry(t, slot, count);
-    if (exits::pending) return pos;
-    if (tracing) [[unlikely]]
-        finish_resumed(slot, true, stack::arguments, code, pos);
-    else finish_planned(slot);
-    if (infix) return pos;
-    return plan_lookahead(x, n, code, pos, end);
+    return plan_native_done(x, n, slot, code, pos, end, infix);
 }
 
 namespace {

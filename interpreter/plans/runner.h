@@ -421,6 +421,21 @@ inline int32_t plan_call(const plan_run& x, const pnode_t* n, const cell_t* code
     finish_pushed(slot, true, result);
 }
 
+// The end of a planned call of a native whose entry ran at slot: nothing
+// more while an exit is pending, else its result in the callee's slot (the
+// tracer told of its return while tracing), then the lookahead unless the
+// call is an operand.
+[[gnu::always_inline]] inline int32_t plan_native_done(const plan_run& x, const pnode_t* n,
+                                                       cell_t* slot, const cell_t* code,
+                                                       int32_t pos, int32_t end, bool infix) {
+    if (exits::pending) return pos;
+    if (tracing) [[unlikely]]
+        finish_resumed(slot, true, stack::arguments, code, pos);
+    else finish_planned(slot);
+    if (infix) return pos;
+    return plan_lookahead(x, n, code, pos, end);
+}
+
 // finish_planned for a call whose frame was marked over the tops given: a
 // call that ended with no exit pending popped every frame it marked, so its
 // own is the innermost, and that frame's base is the caller's.
