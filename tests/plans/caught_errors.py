@@ -47,6 +47,8 @@ SITES = {
     "in_paren": "(1 + (2 / 0))",
     "in_set": "x: 1 / 0",
     "in_any": "any [none 1 / 0]",
+    "in_handler": "oc/a: 5",
+    "in_handler_loop": "foreach v [1 5] [oc/a: v]",
 }
 
 # Depths between the catcher and the raise site: %s is the site.
@@ -73,6 +75,7 @@ CATCHERS = {
 }
 
 PRELUDE = """o: object [a: 1]
+oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0]]]
 g: func [n] [1 / n]
 g2: func [n] [n]
 w0: func [b] [do b]
@@ -108,6 +111,8 @@ EXITS = [
     ("near_in_args", "show try [add attempt [1 / 0] 2 / 0]"),
     ("near_in_func_args", "k: func [a b] [a]\nshow try [k try [g 0] g 0]"),
     ("near_after_loop", "show try [foreach x [1 2] [attempt [x / 0]] 1 + none]"),
+    ("deep_recursion", "d: func [n] [d n + 1]\ne: try [d 1]\nprint e/id\n"
+     "h: func [n] [either n = 0 [1 / 0] [h n - 1]]\nshow try [h 2000]"),
     ("uncaught_after_try", "show try [1 / 0]\ncatch [1 / 0]\nprint \"not reached\""),
     ("uncaught_in_func", "f: func [] [attempt [1 / 0] g 0]\nprint \"a\"\nf"),
 ]
