@@ -5,6 +5,7 @@
 
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
+#include "runtime/exits.h"
 #include "runtime/stack.h"
 
 namespace zuv::helpers {
@@ -27,7 +28,8 @@ public:
         stack::mark_native(&word);
     }
     ~scratch() {
-        if (std::uncaught_exceptions() == errors_) stack::restore_tops(saved_);
+        if (std::uncaught_exceptions() == errors_ && exits::pending != exits::THROW_ERROR)
+            stack::restore_tops(saved_);
     }
     scratch(const scratch&) = delete;
     scratch& operator=(const scratch&) = delete;

@@ -454,7 +454,7 @@ template <uint8_t as>
 }  // namespace
 
 int32_t eval_expression(const cell_t* code, int32_t pos, int32_t end, bool no_infix, bool push,
-                        bool as_value) {
+                        bool as_value) try {
     check_native_stack();
     // Fetch.
     const cell_t* c = cell_at(code, pos);
@@ -490,6 +490,12 @@ int32_t eval_expression(const cell_t* code, int32_t pos, int32_t end, bool no_in
     // The expression event.
     if (tracing && !push && !exits::pending) [[unlikely]]
         trace_expression(code, pos);
+    return pos;
+} catch (const raised_error& e) {
+    // An error a plain try catches goes on from here as a pending exit: the
+    // unwinder's walk ends at the nearest expression, not at the try.
+    if (!e.as_exit) throw;
+    exits::pending = exits::THROW_ERROR;
     return pos;
 }
 

@@ -431,6 +431,8 @@ void do_(int32_t check, const int32_t* refinements) {
     // The run ends here however the evaluation leaves: exit and return stop
     // at this do, any other exit passes on after the end event.
     stack::set_exit_target(1);
+    // An error on its way out takes its trace and the end event here.
+    exits::no_landing landing;
     try {
         do_value(value, args_at, next_at);
     } catch (const raised_error&) {
@@ -487,9 +489,12 @@ void try_(int32_t check, const int32_t* refinements) {
     cell_t* code = stack::push(&block);
     if (all_) stack::mark_try_all(word_of(id::try_));
     else stack::mark_try(word_of(id::try_));
+    // A plain try takes the errors bound for its frame as pending exits too
+    // (a short way: the general path and traced runs keep the exception).
+    exits::no_landing outer;
+    if (!all_ && interpreter::short_ways) exits::landing = stack::ctop - 1;
     auto land = [&] {
         exits::pending = 0;
-        if (type_of(stack::top()) != TYPE_error) throw;
         cell_t e = *stack::top();
         stack::ctop = saved_ctop;
         stack::arguments = base;
@@ -506,8 +511,13 @@ void try_(int32_t check, const int32_t* refinements) {
     try {
         interpreter::eval(code, true);
     } catch (const raised_error&) {
+        if (type_of(stack::top()) != TYPE_error) throw;
         land();
         return;
+    } catch (const exits::escape&) {
+        // A change handler's error, pending as after eval; any other exit
+        // goes on to the loop or catch it is meant for.
+        if (exits::pending != exits::THROW_ERROR) throw;
     } catch (const std::bad_alloc&) {
         refused = true;
     } catch (const std::length_error&) {
@@ -520,9 +530,15 @@ void try_(int32_t check, const int32_t* refinements) {
         try {
             fire(err::no_memory);
         } catch (const raised_error&) {
+            if (type_of(stack::top()) != TYPE_error) throw;
             land();
             return;
         }
+    }
+    if (exits::pending == exits::THROW_ERROR) [[unlikely]] {
+        exits::errors_as_exits++;
+        land();
+        return;
     }
     // A pending exit has passed through (a try-all frame turns every exit
     // that would cross it into an error, so none passes there).

@@ -513,6 +513,8 @@ void remove_each(int32_t check, const int32_t* refinements) {
     if (type_of(state) == TYPE_map) fire_invalid(a + 1);
     cell_t* base = mark_loop(id::remove_each, state + 2);
     pending_removals removals(state);
+    // An error on its way out applies the removals made so far.
+    exits::no_landing landing;
     try {
         for (;;) {
             if (!step_once(state, n, nullptr)) break;

@@ -110,6 +110,8 @@ void run_restoring() {
     cell_t code = base[0];
     cell_t restore = base[1];
     collector::root_cell keep_restore(&restore);
+    // The restore block runs after an error on its way out too.
+    exits::no_landing landing;
     try {
         cell_t* at = stack::push(&code);
         interpreter::eval(at, true);

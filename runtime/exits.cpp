@@ -20,6 +20,8 @@ namespace zuv::exits {
 
 uint32_t pending = 0;
 uint32_t passing = 0;
+call_frame_t* landing = nullptr;
+uint64_t errors_as_exits = 0;
 bool end_process_on_uncaught = false;
 
 namespace {
@@ -86,10 +88,13 @@ cell_t frame_word(const call_frame_t* f) {
 
 }  // namespace
 
-void throw_error(cell_t* error) {
+void throw_error(cell_t* error) { throw raise_error(error); }
+
+raised_error raise_error(cell_t* error) {
     passing = 0;
     cell_t* old_top = stack::top_slot;
     bool caught = false;
+    bool as_exit = false;
     if (ctop > cbottom) {
         if (type_of(error) == TYPE_error) {
             cell_t where = get_call();
@@ -108,12 +113,13 @@ void throw_error(cell_t* error) {
         call_frame_t* stopped = --ctop;
         uint32_t kind = frame::kind_of(stopped);
         caught = kind == frame::KIND_TRY || kind == frame::KIND_TRY_ALL;
+        as_exit = stopped == landing && type_of(error) == TYPE_error;
         stack::top_slot = old_top;
     }
     if (!caught && end_process_on_uncaught) uncaught(error);
     cell_t copy = *error;
     stack::push(&copy);
-    throw raised_error{error::id_of(&copy)};
+    return raised_error{error::id_of(&copy), as_exit};
 }
 
 void throw_break(bool has_value, bool continue_) {

@@ -6,9 +6,12 @@
 // activation that owns that frame. Two mechanisms do this:
 //
 // - Errors travel as a C++ exception, raised_error (runtime/fire.h), which
-//   carries only the error id; the error value itself stays on the argument
-//   stack (pushed last by throw_error). Errors are rare, so the cost of a C++
-//   throw does not matter; every `try`-like native catches raised_error.
+//   carries the error id; the error value itself stays on the argument
+//   stack (pushed last by throw_error). Every `try`-like native catches
+//   raised_error. An error bound for a plain `try` goes only as far as the
+//   nearest expression evaluation as an exception, and on from there as a
+//   pending exit (see `landing` below): a caught error is common in user
+//   code, and the unwinder's walk over the frames between is its main cost.
 //
 // - break, continue, return, exit and throw are frequent. They never throw
 //   in C++: the throw_* functions below do the frame search and the unwinding,
@@ -33,6 +36,7 @@
 #include <cstdint>
 
 #include "runtime/cell.h"
+#include "runtime/fire.h"
 
 namespace zuv {
 
@@ -88,6 +92,33 @@ struct escape {};
 // nearest try or try-all frame, pushes the error and throws raised_error. When
 // nothing catches it: uncaught().
 [[noreturn]] void throw_error(cell_t* error);
+// throw_error's work up to the throw: the caller throws what it returns, so
+// that the unwinder starts from the raising frame itself (every C++ frame it
+// walks costs about two thousand instructions, twice).
+raised_error raise_error(cell_t* error);
+
+// A caught error as a pending exit. The C++ unwinder costs far more than the
+// error itself, so an error bound for the frame of the `try` that set
+// `landing` is caught by the nearest evaluation of an expression
+// (interpreter::eval_expression) and travels on from there as THROW_ERROR,
+// the way a throw does: every activation in between returns at once, and the
+// `try` takes it. Code that runs user code and must see an error as a C++
+// exception (to restore something on the way out) holds a no_landing while
+// it runs: the errors that would cross it stay exceptions.
+extern call_frame_t* landing;
+// The errors a try took as pending exits (shown with the plans' counts).
+extern uint64_t errors_as_exits;
+
+class no_landing {
+public:
+    no_landing() : saved_(landing) { landing = nullptr; }
+    ~no_landing() { landing = saved_; }
+    no_landing(const no_landing&) = delete;
+    no_landing& operator=(const no_landing&) = delete;
+
+private:
+    call_frame_t* saved_;
+};
 
 // break (continue_ false) or continue. has_value: break/return, whose value
 // is the cell at the arguments base. With no loop frame before the bottom or a

@@ -46,9 +46,12 @@ namespace {
 // in turn: it travels bare.
 bool building = false;
 
-[[noreturn]] void raise(const cell_t* near, err id, const cell_t* arg1, const cell_t* arg2,
-                        const cell_t* arg3) {
-    if (building || error::catalog() == nullptr || stack::bottom == nullptr) throw raised_error{id};
+// Makes the error and unwinds its frames; fire throws what it returns, from
+// its own frame (one frame fewer for the unwinder to walk, twice).
+raised_error raise(const cell_t* near, err id, const cell_t* arg1, const cell_t* arg2,
+                   const cell_t* arg3) {
+    if (building || error::catalog() == nullptr || stack::bottom == nullptr)
+        return raised_error{id};
     cell_t* e;
     building = true;
     try {
@@ -69,19 +72,24 @@ bool building = false;
         exits::pending = 0;
         fire_event(e);
         exits::pending = saved;
+        // A traced error travels as an exception all the way: the trace's
+        // own catch points see it.
+        raised_error r = exits::raise_error(e);
+        r.as_exit = false;
+        return r;
     }
-    exits::throw_error(e);
+    return exits::raise_error(e);
 }
 
 }  // namespace
 
 void fire(err id, const cell_t* arg1, const cell_t* arg2, const cell_t* arg3) {
-    raise(nullptr, id, arg1, arg2, arg3);
+    throw raise(nullptr, id, arg1, arg2, arg3);
 }
 
 void fire_near(const cell_t* near, err id, const cell_t* arg1, const cell_t* arg2,
                const cell_t* arg3) {
-    raise(near, id, arg1, arg2, arg3);
+    throw raise(near, id, arg1, arg2, arg3);
 }
 
 }  // namespace zuv

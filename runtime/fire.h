@@ -55,10 +55,13 @@ inline int code(err id) {
 
 }  // namespace errors
 
-// What unwinds the C++ stack when an error is raised. It carries only the
-// id; the error value is the last pushed cell of the argument stack.
+// What unwinds the C++ stack when an error is raised. It carries the id;
+// the error value is the last pushed cell of the argument stack. as_exit:
+// the error is bound for the frame of exits::landing, and the nearest
+// evaluation of an expression may take it on as a pending exit.
 struct raised_error {
     err id;
+    bool as_exit = false;
 };
 
 // The interpreter's trace hook: while tracing it points here, and fire calls

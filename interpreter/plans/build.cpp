@@ -28,6 +28,7 @@
 #include "natives/ids.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
+#include "runtime/exits.h"
 #include "runtime/externals.h"
 #include "runtime/library_code.h"
 #include "runtime/lowrt.h"
@@ -105,6 +106,8 @@ void print_counters() {
             std::fprintf(stderr, " %s %llu", kind_names[k],
                          static_cast<unsigned long long>(fallbacks[k]));
     std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "plans: errors as exits %llu\n",
+                 static_cast<unsigned long long>(exits::errors_as_exits));
 }
 
 pnode_t make(uint8_t kind, int32_t pos, int32_t end, int32_t aux, const cell_t* value,

@@ -311,6 +311,7 @@ void terminal_resized() {
         cell_t* base = stack::arguments;
         cell_t* top = stack::top_slot;
         call_frame_t* frames = stack::ctop;
+        exits::no_landing landing;
         try {
             set_facet(&face, facet::SIZE, &size);
         } catch (...) {

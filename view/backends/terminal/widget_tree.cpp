@@ -221,6 +221,7 @@ void run_draw_block(widget_t* w, const clip_box_t& clip, int32_t x, int32_t y) {
     cell_t* top = stack::top_slot;
     call_frame_t* frames = stack::ctop;
     uint32_t handle = w->handle;
+    exits::no_landing landing;
     try {
         draw_block_hook(w, clip, x, y);
     } catch (...) {

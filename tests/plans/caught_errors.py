@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""Caught errors: every raise site, at several depths, under every catcher,
+gives the same error value (mold of the whole error, its near, where and
+stack count) with plans off, on, verified and on the general path; exits
+through try and errors past the catchers that do not take them behave alike.
+
+A plain try takes the errors bound for it as pending exits from the nearest
+expression; the route check fails when a plain case stops taking that way.
+
+Usage: caught_errors.py ZUV
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plans_run  # noqa: E402
+
+# Expressions that raise, by the kind of place the error comes from.
+SITES = {
+    "infix": "1 / 0",
+    "native": "divide 1 0",
+    "action": "to integer! \"x9\"",
+    "arg_type": "append 1 2",
+    "no_value": "never-set-word + 1",
+    "path": "o/missing",
+    "deep_path": "o/a/b",
+    "cause": "cause-error 'user 'message [\"boom\"]",
+    "made": "do make error! \"made\"",
+    "made_block": "do make error! [type: 'math id: 'overflow]",
+    "in_func": "g 0",
+    "in_func_arg": "g2 1 / 0",
+    "in_do": "do [1 / 0]",
+    "in_do_do": "do [do [1 + never-set-word]]",
+    "in_loop": "loop 3 [1 / 0]",
+    "in_foreach": "foreach x [1 2] [x / 0]",
+    "in_while": "while [1 / 0] [1]",
+    "in_either": "either true [1 / 0] [2]",
+    "in_parse": "parse [1] [set x integer! (x / 0)]",
+    "in_reduce": "reduce [1 1 / 0]",
+    "in_compose": "compose [a (1 / 0)]",
+    "in_sort": "sort/compare [3 1 2] func [a b] [a / 0]",
+    "in_remove_each": "remove-each x [1 2 3] [x / 0]",
+    "in_restoring": "do-no-sync [1 / 0]",
+    "in_paren": "(1 + (2 / 0))",
+    "in_set": "x: 1 / 0",
+    "in_any": "any [none 1 / 0]",
+    "in_handler": "oc/a: 5",
+    "in_handler_loop": "foreach v [1 5] [oc/a: v]",
+}
+
+# Depths between the catcher and the raise site: %s is the site.
+DEPTHS = {
+    "here": "%s",
+    "do": "do [%s]",
+    "func": "w0 [%s]",
+    "func_do": "do [w0 [do [%s]]]",
+    "loop": "loop 1 [%s]",
+    "nested_try": "try [1] %s",
+}
+
+# Catchers: %s is the guarded code; each prints what it caught.
+CATCHERS = {
+    "try": "show try [%s]",
+    "try_all": "show try/all [%s]",
+    "try_keep": "show try/keep [%s]",
+    "attempt": "print mold/flat attempt [%s]",
+    "attempt_safer": "print mold/flat attempt/safer [%s]",
+    "error_q": "print error? try [%s]",
+    "catch_try": "show catch [try [%s]]",
+    "try_catch": "show try [catch [%s]]",
+    "try_try": "show try [try [%s]]",
+}
+
+PRELUDE = """o: object [a: 1]
+oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0]]]
+g: func [n] [1 / n]
+g2: func [n] [n]
+w0: func [b] [do b]
+show: func [r] [
+    either error? :r [
+        print mold/flat :r
+        print mold/flat r/near
+        print mold r/where
+    ] [print mold/flat :r]
+]
+"""
+
+# Exits that pass through try and attempt, errors that pass catchers which do
+# not take them, and a try whose error is raised while another is caught.
+EXITS = [
+    ("throw_through_try", "print catch [try [throw 5] 6]"),
+    ("throw_through_attempt", "print catch [attempt [throw 7] 8]"),
+    ("break_through_try", "print loop 3 [try [break/return 9]]"),
+    ("return_through_try", "f: func [] [try [return 3] 4]\nprint f print f print f"),
+    ("exit_through_attempt", "f: func [] [attempt [exit] 4]\nprint mold f print mold f"),
+    ("error_past_catch", "show try [catch [1 / 0] print \"no\"]"),
+    ("error_past_loop", "show try [loop 5 [catch [1 / 0]] print \"no\"]"),
+    ("error_after_caught", "show try [try [1 / 0] 2 / 0]"),
+    ("error_in_catcher_block", "show try [r: try [1 / 0] r/id / 2]"),
+    ("pending_cleared", "show try [1 / 0]\nprint [1 + 1]\nloop 2 [show try [1 / 0] print 3]"),
+    ("try_all_in_try", "show try [try/all [1 / 0]]"),
+    # An error raised after a caught one, in the same expression: its near
+    # is where the evaluation stood after the catch.
+    ("near_in_reduce", "show try [reduce [try [1 / 0] 2 / 0]]"),
+    ("near_in_any", "show try [any [attempt [1 / 0] 2 / 0]]"),
+    ("near_in_compose", "show try [compose [(try [1 / 0]) (2 / 0)]]"),
+    ("near_in_case", "show try [case [error? try [1 / 0] [2 / 0]]]"),
+    ("near_in_args", "show try [add attempt [1 / 0] 2 / 0]"),
+    ("near_in_func_args", "k: func [a b] [a]\nshow try [k try [g 0] g 0]"),
+    ("near_after_loop", "show try [foreach x [1 2] [attempt [x / 0]] 1 + none]"),
+    ("deep_recursion", "d: func [n] [d n + 1]\ne: try [d 1]\nprint e/id\n"
+     "h: func [n] [either n = 0 [1 / 0] [h n - 1]]\nshow try [h 2000]"),
+    ("uncaught_after_try", "show try [1 / 0]\ncatch [1 / 0]\nprint \"not reached\""),
+    ("uncaught_in_func", "f: func [] [attempt [1 / 0] g 0]\nprint \"a\"\nf"),
+]
+
+
+def cases():
+    out = []
+    for site, expr in SITES.items():
+        lines = [PRELUDE]
+        for depth, shape in DEPTHS.items():
+            code = shape % expr
+            for catcher, form in CATCHERS.items():
+                lines.append('print "-- %s %s"' % (depth, catcher))
+                lines.append(form % code)
+        # The same raise in a function called three times: its plan is
+        # built on the second call.
+        lines.append("h: func [/local r] [r: try [%s] show :r attempt [%s]]" % (expr, expr))
+        lines.append("loop 3 [h]")
+        out.append((site, "\n".join(lines) + "\n"))
+    for name, source in EXITS:
+        out.append((name, PRELUDE + source + "\n"))
+    return out
+
+
+# Plain cases a try must take as pending exits: ZUV_PLAN_COUNTS=1 shows how
+# many it took that way.
+ROUTE = ("g: func [n] [1 / n]\n"
+         "f: func [/local r] [loop 10 [r: try [1 / 0] r: try [g 0] r: try [do [do [g 0]]] "
+         "r: attempt [to integer! \"x\"]]]\nf\n")
+ROUTE_EXPECTED = 40
+
+
+def routes(zuv):
+    """1 when the ROUTE program's errors were not all taken as exits."""
+    status, errors = plans_run.run_counted(zuv, ROUTE)
+    line = [t for t in errors if t.startswith("plans: errors as exits")]
+    taken = int(line[0].split()[-1]) if line else 0
+    if status != 0 or taken != ROUTE_EXPECTED:
+        print("ROUTE LEFT: status %d, %s (expected %d)\n%s" % (status, line, ROUTE_EXPECTED,
+                                                                ROUTE))
+        return 1
+    return 0
+
+
+def masked(run):
+    """A run's output with the errors' frame counts left out: the general
+    path marks frames of its own, so the count there is its own."""
+    status, out, err = run
+    return status, re.sub(rb"stack: \d+", b"stack: N", out), err
+
+
+def compare(zuv):
+    """The three plan modes byte for byte; the general path but for the
+    frame counts. Returns the number of differing cases."""
+    failed = 0
+    with tempfile.TemporaryDirectory(prefix="zuv-caught-") as tmp:
+        for name, source in cases():
+            path = os.path.join(tmp, name + ".zuv")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("Zuv []\n" + source)
+            runs = [(mode, plans_run.run(zuv, path, mode)) for mode in plans_run.WITH_GENERAL]
+            first = runs[0][1]
+            same = all(r == first for mode, r in runs if mode != "general path")
+            same = same and all(masked(r) == masked(first) for _, r in runs)
+            if not same:
+                failed += 1
+                plans_run.report(name, runs, source)
+    return failed
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: %s ZUV" % sys.argv[0])
+    zuv = os.path.abspath(sys.argv[1])
+    failed = compare(zuv) + routes(zuv)
+    print("%d cases, %d differ" % (len(cases()), failed))
+    sys.exit(1 if failed else 0)
