@@ -31,6 +31,18 @@ same bytes (checked on every run; a difference stops the table):
              errors sorted by kind in a map
   shapes     objects made from prototypes with methods overridden, reports
              kept as function values in a map
+  tokens     lines of arithmetic split into tokens by parse with charsets,
+             evaluated by recursive descent over the token block
+  closures   counters as objects made by a factory, adders and scalers
+             made with compose, a memoizing wrapper over a map, functions
+             chosen by name from a map
+  sorting    quicksort (swap, a/:i), mergesort (copy/part, append),
+             heapsort (sift-down by index arithmetic) and insertion sort
+  ledger     accounts and stock as nested blocks of records changed by
+             paths, money sums, rejoin and pad reports
+  graph      breadth-first search over a map of adjacency blocks keyed by
+             strings, a path built with insert, rows built with append and
+             reversed
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -65,7 +77,8 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS_DIR = os.path.join(ROOT, "bench", "general")
 PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "hof",
-            "words", "trees", "numbers", "series", "errors", "shapes"]
+            "words", "trees", "numbers", "series", "errors", "shapes",
+            "tokens", "closures", "sorting", "ledger", "graph"]
 
 
 def output_of(argv):

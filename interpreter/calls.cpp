@@ -128,6 +128,10 @@ int32_t fetch_one(uint32_t kind, const cell_t* code, int32_t pos, int32_t end, b
 
 }  // namespace
 
+int32_t fetch_quoted(const cell_t* code, int32_t pos, int32_t end) {
+    return fetch_one(ARG_LIT, code, pos, end, false);
+}
+
 namespace {
 
 // The call summary of a callee, its cache made on first use.

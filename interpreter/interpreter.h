@@ -262,6 +262,11 @@ int32_t eval_code(const cell_t* callee, const cell_t* code, int32_t pos, int32_t
 int32_t fetch_args(const cell_t* callee, const cell_t* code, int32_t pos, int32_t end,
                    const cell_t* path, int32_t ref_pos, int32_t mode, bool infix);
 
+// Pushes the quoted argument at pos as a call with no path takes it (a
+// paren, get-word or get-path evaluated, any other cell as it stands);
+// returns the position after it.
+int32_t fetch_quoted(const cell_t* code, int32_t pos, int32_t end);
+
 // Runs a function (or routine) whose arguments and locals are in place in the
 // current frame, which the caller marked (stack::mark_func or
 // mark_interp_func); the result is left in the frame's result slot. The

@@ -21,6 +21,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/op.h"
 #include "datatypes/series.h"
+#include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/path_fields.h"
@@ -783,7 +784,16 @@ struct builder {
         uint8_t vt = type_of(v);
         if (vt == TYPE_op || vt == TYPE_unset) return -1;
         call_summary_t summary = summary_of(v);
-        if (!call_summary::simple_q(summary)) return spec_call(cells, pos, end, v);
+        if (!call_summary::simple_q(summary)) {
+            // A native with quoted arguments runs from its nodes; any other
+            // callee of this kind is left to the interpreter, the plan going on
+            // after it.
+            auto first = static_cast<int32_t>(nodes.size());
+            int32_t p = quoted_native(cells, pos, end, v, summary);
+            if (p >= 0) return p;
+            drop_from(first);
+            return spec_call(cells, pos, end, v);
+        }
         // A routine (the type tests: none? and the like) runs as a native
         // does once its arguments are in; one with locals would need them
         // pushed, which the native's run does not do.
@@ -859,6 +869,50 @@ struct builder {
             uint8_t k = nodes[static_cast<size_t>(head) + 2].kind();
             if (k != K_LOCAL && k != K_WORD && k != K_LIT)
                 nodes[head + 1].flags &= ~(LEAF_BODY | LEAF_PICK);
+        }
+        nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
+        nodes[head].end = p;
+        return p;
+    }
+
+    // A call of a native or action whose arguments are described
+    // (fetch_described) with quoted ones among them: `foreach v b [...]`,
+    // `repeat i n [...]`. A quoted argument is the cell the call takes as it
+    // stands, a K_LIT with no probe: fetch_one looks for no operator after
+    // it. A paren, get-word or get-path there is evaluated by the call, and
+    // left to the interpreter. Returns the position after the arguments, -1
+    // for any other callee (the interpreter's path).
+    int32_t quoted_native(const cell_t* cells, int32_t pos, int32_t end, const cell_t* v,
+                          call_summary_t summary) {
+        uint8_t vt = type_of(v);
+        if (vt != TYPE_native && vt != TYPE_action) return -1;
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        if (type_of(cache) != TYPE_block) return -1;
+        const entry_arguments* d = described(vt, v->data1, cache->data2);
+        if (d == nullptr || d->count == 0) return -1;
+        bool quoted = false;
+        for (int32_t k = 0; k < d->count; k++) {
+            // The runner checks argument k against entry k.
+            if (d->entry[k] != k) return -1;
+            quoted = quoted || d->kind[k] == ARG_LIT;
+        }
+        if (!quoted) return -1;
+        const cell_t* c = cells + pos;
+        cell_t expected = *v;
+        int32_t head = static_cast<int32_t>(nodes.size());
+        call_head(K_NATIVE, c, &expected, pos, summary, d->count);
+        nodes[static_cast<size_t>(head) + 1].flags |= QUOTED_ARGS;
+        int32_t p = pos + 1;
+        for (int32_t k = 0; k < d->count && p >= 0; k++) {
+            if (p >= end) return -1;  // a missing argument: the interpreter's error
+            if (d->kind[k] != ARG_LIT) {
+                p = expression(cells, p, end, false);
+                continue;
+            }
+            uint8_t t = type_of(cells + p);
+            if (t == TYPE_paren || t == TYPE_get_word || t == TYPE_get_path) return -1;
+            emit(make(K_LIT, p, p + 1, 0, cells + p));
+            p++;
         }
         nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
         nodes[head].end = p;

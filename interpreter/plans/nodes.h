@@ -195,6 +195,10 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // FAST_NATIVE, on a K_NATIVE's K_WORDREF: the native or action takes two
 // arguments and stands for a fast operation (add, subtract, lesser? ...),
 // which computes two integers in place as its entry would (plan_native).
+// QUOTED_ARGS, on a K_NATIVE's K_WORDREF: the native or action has an
+// argument descriptor (entry_arguments.h) with quoted arguments in it
+// (foreach's and repeat's word); each of those is a K_LIT of the cell the
+// call takes as it stands, never probed (plan_native_quoted).
 //
 // On a K_CALL's K_WORDREF (SELF_CALL and PLAIN_CALL also on a field
 // call's and a refined call's). SELF_CALL: the callee expected is the very

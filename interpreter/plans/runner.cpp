@@ -387,7 +387,9 @@ namespace {
     cell_t* slot = plan_push_callee(n);
     if (slot == nullptr) [[unlikely]]
         return plan_call_missed(x, n, code, pos, end, infix);
-    if (plan::wordref_flags_of(n) & plan::FAST_NATIVE) {
+    if (plan::wordref_flags_of(n) & (plan::FAST_NATIVE | plan::QUOTED_ARGS)) {
+        if (plan::wordref_flags_of(n) & plan::QUOTED_ARGS)
+            return plan_native_quoted(x, n, slot, code, pos, end, infix);
         pos = plan_native_fast(x, n, slot, code, pos + 1, end);
         return plan_native_done(x, n, slot, code, pos, end, infix);
     }

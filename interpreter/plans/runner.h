@@ -136,6 +136,11 @@ template <bool self>
                                                       bool infix);
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix);
+// plan_native past the callee's push (at slot) for a native whose arguments
+// include quoted ones (QUOTED_ARGS): fetch_described with planned arguments.
+[[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix);
 [[gnu::noinline]] int32_t plan_infix(const plan_run& x, const pnode_t* n, const cell_t* code,
                                      int32_t pos, int32_t end);
 [[gnu::noinline]] int32_t plan_paren(const plan_run& x, const pnode_t* n, const cell_t* code,

@@ -35,6 +35,9 @@ CASES = [
     ("called_operator",
      "g: func [x] [x = (x)]\ng 1\n",
      [("wordref", "word! =", {"OPERATOR_ANY_TYPES"})]),
+    ("quoted_arguments",
+     "g: func [b /local v] [foreach v b [v]]\ng [1]\n",
+     [("wordref", "word! foreach", {"QUOTED_ARGS"})]),
 ]
 
 NODE = re.compile(r"^\s*\d+ (\w+)\s+pos -?\d+ end -?\d+ aux -?\d+ small \d+((?: [A-Z_]+)*)"

@@ -1,0 +1,81 @@
+// The runner's calls of natives and actions that take some of their
+// arguments quoted (`foreach v b [...]`, `repeat i n [...]`, `forall s
+// [...]`): what fetch_described does, with the arguments' nodes. Without a
+// plan such a call stopped the builder, so every statement after it in its
+// block ran on the interpreter's path too.
+
+#include "interpreter/entry_arguments.h"
+#include "interpreter/plans/runner.h"
+
+namespace zuv::interpreter {
+
+namespace {
+
+// The descriptor of the callee pushed at slot, the one node n expects:
+// nullptr when it has none (any more).
+[[gnu::always_inline]] inline const entry_arguments* descriptor_of(const pnode_t* n,
+                                                                   const cell_t* slot) {
+    const cell_t* cache = alloc::buffer(slot->data3)->head_cell() + 1;
+    if (type_of(cache) != TYPE_block) [[unlikely]]
+        return nullptr;
+    const entry_arguments* d = described(type_of(slot), slot->data1, cache->data2);
+    if (d == nullptr || d->count != plan::argument_count(n)) [[unlikely]]
+        return nullptr;
+    return d;
+}
+
+}  // namespace
+
+[[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix) {
+    const entry_arguments* d = descriptor_of(n, slot);
+    if (d == nullptr) [[unlikely]] {
+        // What eval_code does past the push: the general walk, the entry.
+        plan::count_fallback(n);
+        pos = fetch_args(slot, code, pos + 1, end, nullptr, 0, mode::EVAL, false);
+        if (exits::pending) return pos;
+        if (tracing) [[unlikely]]
+            finish_resumed(slot, true, stack::arguments, code, pos);
+        else finish_planned(slot);
+        if (infix) return pos;
+        return plan_lookahead(x, n, code, pos, end);
+    }
+    pos++;
+    const pnode_t* a = plan::arguments_of(n);
+    for (int32_t k = 0; k < d->count; k++, a += plan::size_of(a)) {
+        int32_t entry = d->entry[k];
+        // The first argument's node is where the walk stands, with the
+        // guards its caller read: pushing the callee ran nothing.
+        if (k == 0 || (a->pos == pos && plan_holds(x))) [[likely]] {
+            if (d->kind[k] == ARG_LIT) {
+                stack::push(&a->value);
+                pos++;
+            } else {
+                pos = run_node(x, a, code, pos, end, false);
+            }
+        } else {
+            // Off the plan (a block written by an argument): the cells as
+            // they are now, as fetch_described takes them.
+            if (pos >= live_end(code, end)) fire_no_arg(slot, entry);
+            pos = d->kind[k] == ARG_NORMAL ? fetch_normal(slot, entry, code, pos, end, false)
+                                           : fetch_quoted(code, pos, end);
+        }
+        if (exits::pending) [[unlikely]]
+            return pos;
+        const cell_t* arg = stack::top_slot - 1;
+        if (!takes_q(d, k, arg)) [[unlikely]]
+            check_arg(slot, entry, alloc::buffer(d->cache)->head_cell() + entry, arg);
+    }
+    if (tracing) [[unlikely]]
+        fire_resumed_call(slot, code, pos);
+    run_entry(type_of(slot), slot, no_refinements);
+    if (exits::pending) return pos;
+    if (tracing) [[unlikely]]
+        finish_resumed(slot, true, stack::arguments, code, pos);
+    else finish_planned(slot);
+    if (infix) return pos;
+    return plan_lookahead(x, n, code, pos, end);
+}
+
+}  // namespace zuv::interpreter
