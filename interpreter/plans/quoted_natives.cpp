@@ -34,12 +34,7 @@ namespace {
         // What eval_code does past the push: the general walk, the entry.
         plan::count_fallback(n);
         pos = fetch_args(slot, code, pos + 1, end, nullptr, 0, mode::EVAL, false);
-        if (exits::pending) return pos;
-        if (tracing) [[unlikely]]
-            finish_resumed(slot, true, stack::arguments, code, pos);
-        else finish_planned(slot);
-        if (infix) return pos;
-        return plan_lookahead(x, n, code, pos, end);
+        return plan_native_done(x, n, slot, code, pos, end, infix);
     }
     pos++;
     const pnode_t* a = plan::arguments_of(n);
@@ -70,12 +65,7 @@ namespace {
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     run_entry(type_of(slot), slot, no_refinements);
-    if (exits::pending) return pos;
-    if (tracing) [[unlikely]]
-        finish_resumed(slot, true, stack::arguments, code, pos);
-    else finish_planned(slot);
-    if (infix) return pos;
-    return plan_lookahead(x, n, code, pos, end);
+    return plan_native_done(x, n, slot, code, pos, end, infix);
 }
 
 }  // namespace zuv::interpreter
