@@ -61,19 +61,24 @@ def run_source(zuv, name, source, mode):
         return run(zuv, path, mode)
 
 
-def run_counted(zuv, source):
-    """Runs a program's source with plans on and ZUV_PLAN_COUNTS set, from a
-    temporary folder; answers its status and the lines of its standard error,
-    where the counts are."""
+def run_reporting(zuv, source, variable):
+    """Runs a program's source with plans on and the plan report `variable`
+    (ZUV_PLAN_COUNTS, ZUV_PLAN_DUMP) set, from a temporary folder; answers its
+    status and the lines of its standard error, where the report is."""
     with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
         path = os.path.join(tmp, "routes.zuv")
         with open(path, "w", encoding="utf-8") as f:
             f.write("Zuv []\n" + source)
         env = {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "ZUV_PLANS": "1", "ZUV_PLAN_COUNTS": "1"}
+               "ZUV_PLANS": "1", variable: "1"}
         p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=TIMEOUT, cwd=tmp)
     return p.returncode, p.stderr.decode().splitlines()
+
+
+def run_counted(zuv, source):
+    """run_reporting with the plans' counts."""
+    return run_reporting(zuv, source, "ZUV_PLAN_COUNTS")
 
 
 def fallbacks(zuv, source, kind):

@@ -19,9 +19,7 @@ Usage: quoted_routes.py ZUV
 """
 
 import os
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import plans_run  # noqa: E402
@@ -127,15 +125,7 @@ loop %d [print mold f [1 2 3]]
 
 def dumped(zuv, source):
     """The lines of ZUV_PLAN_DUMP for a program's plans."""
-    with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
-        path = os.path.join(tmp, "dumped.zuv")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("Zuv []\n" + source)
-        env = {"PATH": os.environ.get("PATH", ""), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "ZUV_PLANS": "1", "ZUV_PLAN_DUMP": "1"}
-        p = subprocess.run([zuv, path], env=env, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=plans_run.TIMEOUT, cwd=tmp)
-    return p.stderr.decode().splitlines()
+    return plans_run.run_reporting(zuv, source, "ZUV_PLAN_DUMP")[1]
 
 
 def routes(zuv):
