@@ -108,6 +108,15 @@ void insert_entry(const int32_t* refs, bool append_) {
 
 void missing(const int32_t*) { fire(err::not_done); }
 
+// An integer divided by a zero integer or char, whose error integer's math
+// raises first thing: the entries raise it themselves, so that it may be left
+// pending with no throw.
+inline bool integer_by_zero() {
+    uint8_t t2 = type_of(arg(1));
+    return type_of(arg(0)) == TYPE_integer && (t2 == TYPE_integer || t2 == TYPE_char_) &&
+           integer::get(arg(1)) == 0;
+}
+
 }  // namespace
 
 // --- typed entries -------------------------------------------------------------
@@ -121,7 +130,16 @@ void reflect_star(const int32_t*) {
     int32_t symbol = word::any_word_q(type_of(field)) ? symbol::resolve(word::symbol_of(field)) : 0;
     result(reflect(arg(0), symbol));
 }
-void to_star(const int32_t*) { result(to(arg(0), arg(1))); }
+void to_star(const int32_t*) {
+    // to integer! is the conversion user input fails most: its error may be
+    // left pending, with no throw.
+    if (dispatch_type(arg(0)) == TYPE_integer) {
+        cell_t* r = integer::to_from_entry(arg(0), arg(1));
+        if (r != nullptr) result(r);
+        return;
+    }
+    result(to(arg(0), arg(1)));
+}
 
 void form_star(const int32_t* refs) {
     const cell_t* limit_arg = ref_arg(refs, 0);
@@ -338,10 +356,22 @@ void write_star(const int32_t* refs) {
 
 void absolute_star(const int32_t*) { absolute(); }
 void add_star(const int32_t*) { add(); }
-void divide_star(const int32_t*) { divide(); }
+void divide_star(const int32_t*) {
+    if (integer_by_zero()) [[unlikely]] {
+        fire_or_pend(err::zero_divide);
+        return;
+    }
+    divide();
+}
 void multiply_star(const int32_t*) { multiply(); }
 void power_star(const int32_t*) { power(); }
-void remainder_star(const int32_t*) { remainder(); }
+void remainder_star(const int32_t*) {
+    if (integer_by_zero()) [[unlikely]] {
+        fire_or_pend(err::zero_divide);
+        return;
+    }
+    remainder();
+}
 void subtract_star(const int32_t*) { subtract(); }
 void and_t_star(const int32_t*) { and_t(); }
 void or_t_star(const int32_t*) { or_t(); }

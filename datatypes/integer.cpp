@@ -255,7 +255,19 @@ bool int_power(int32_t base, int32_t exponent, int32_t* result) {
 
 // --- actions ------------------------------------------------------------------
 
-cell_t* to(cell_t* proto, cell_t* spec, int32_t) {
+namespace {
+
+// to integer!; returning: its caller is the to action's entry, and a value
+// that converts to no integer is raised with fire_or_pend (nullptr then).
+template <bool returning> cell_t* convert(cell_t* proto, cell_t* spec) {
+    auto bad_arg = [spec] {
+        if constexpr (returning) {
+            cell_t t = datatype_cell(TYPE_integer);
+            fire_or_pend(err::bad_to_arg, &t, spec);
+        } else {
+            fire_bad_to_arg(TYPE_integer, spec);
+        }
+    };
     int32_t v = 0;
     switch (type_of(spec)) {
     case TYPE_integer:
@@ -318,19 +330,27 @@ cell_t* to(cell_t* proto, cell_t* spec, int32_t) {
                 ok = false;
             }
         }
-        if (!ok || !digits || (!negative && magnitude > INT32_MAX))
-            fire_bad_to_arg(TYPE_integer, spec);
+        if (!ok || !digits || (!negative && magnitude > INT32_MAX)) {
+            bad_arg();
+            return nullptr;
+        }
         v = static_cast<int32_t>(negative ? -magnitude : magnitude);
         break;
     }
     case TYPE_date: v = date::to_epoch(spec); break;
     case TYPE_money: v = money::to_integer(spec); break;
-    default: fire_bad_to_arg(TYPE_integer, spec);
+    default: bad_arg(); return nullptr;
     }
     proto->header = TYPE_integer;
     proto->data2 = static_cast<uint32_t>(v);
     return proto;
 }
+
+}  // namespace
+
+cell_t* to(cell_t* proto, cell_t* spec, int32_t) { return convert<false>(proto, spec); }
+
+cell_t* to_from_entry(cell_t* proto, cell_t* spec) { return convert<true>(proto, spec); }
 
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
     if (type_of(spec) == TYPE_logic) {

@@ -6,6 +6,7 @@
 #include "datatypes/series.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/plans/nodes.h"
+#include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
 
@@ -86,7 +87,11 @@ int32_t nav_action(int32_t code) {
     stack::mark_interp_native(&name);
     stack::push(&first);
     if (b != nullptr) stack::push(&second);
-    interpreter::run_checked(slot, b != nullptr ? 2 : 1);
+    {
+        // The entry's error must unwind this call: it reads the result.
+        exits::no_landing thrown;
+        interpreter::run_checked(slot, b != nullptr ? 2 : 1);
+    }
     cell_t* result = stack::arguments;
     stack::unwind();
     *slot = *result;

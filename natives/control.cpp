@@ -394,7 +394,8 @@ void do_value(cell_t* value, int32_t args_at, int32_t next_at) {
     }
     case TYPE_error: {
         cell_t e = *value;
-        exits::throw_error(&e);
+        exits::throw_or_pend(&e);
+        return;
     }
     case TYPE_word:
     case TYPE_get_word:

@@ -22,6 +22,7 @@ uint32_t pending = 0;
 uint32_t passing = 0;
 call_frame_t* landing = nullptr;
 uint64_t errors_as_exits = 0;
+uint64_t errors_not_thrown = 0;
 bool end_process_on_uncaught = false;
 
 namespace {
@@ -89,6 +90,17 @@ cell_t frame_word(const call_frame_t* f) {
 }  // namespace
 
 void throw_error(cell_t* error) { throw raise_error(error); }
+
+void throw_or_pend(cell_t* error) {
+    raised_error r = raise_error(error);
+    if (!r.as_exit) throw r;
+    pend_error();
+}
+
+void pend_error() {
+    pending = THROW_ERROR;
+    errors_not_thrown++;
+}
 
 raised_error raise_error(cell_t* error) {
     passing = 0;

@@ -97,6 +97,11 @@ struct escape {};
 // walks costs about two thousand instructions, twice).
 raised_error raise_error(cell_t* error);
 
+// throw_error for a raise site that can return (see fire_or_pend).
+void throw_or_pend(cell_t* error);
+// Leaves the error that raise_error pushed pending as THROW_ERROR.
+void pend_error();
+
 // A caught error as a pending exit. The C++ unwinder costs far more than the
 // error itself, so an error bound for the frame of the `try` that set
 // `landing` is caught by the nearest evaluation of an expression
@@ -106,8 +111,11 @@ raised_error raise_error(cell_t* error);
 // exception (to restore something on the way out) holds a no_landing while
 // it runs: the errors that would cross it stay exceptions.
 extern call_frame_t* landing;
-// The errors a try took as pending exits (shown with the plans' counts).
+// The errors a try took as pending exits, and those of them that were left
+// pending where they were raised, with no C++ throw (both shown with the
+// plans' counts).
 extern uint64_t errors_as_exits;
+extern uint64_t errors_not_thrown;
 
 class no_landing {
 public:

@@ -87,6 +87,12 @@ void fire(err id, const cell_t* arg1, const cell_t* arg2, const cell_t* arg3) {
     throw raise(nullptr, id, arg1, arg2, arg3);
 }
 
+void fire_or_pend(err id, const cell_t* arg1, const cell_t* arg2, const cell_t* arg3) {
+    raised_error r = raise(nullptr, id, arg1, arg2, arg3);
+    if (!r.as_exit) throw r;
+    exits::pend_error();
+}
+
 void fire_near(const cell_t* near, err id, const cell_t* arg1, const cell_t* arg2,
                const cell_t* arg3) {
     throw raise(near, id, arg1, arg2, arg3);

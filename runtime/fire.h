@@ -71,6 +71,16 @@ extern fire_event_t fire_event;
 
 [[noreturn]] void fire(err id, const cell_t* arg1 = nullptr, const cell_t* arg2 = nullptr,
                        const cell_t* arg3 = nullptr);
+// fire for a raise site that can return. An error that a plain try takes as
+// a pending exit (exits::landing) is made and its frames unrolled as fire
+// does, then left pending as THROW_ERROR with no C++ throw, and this returns:
+// the caller returns at once, touching neither stack, and so does every C++
+// activation up to the try. Any other error is thrown as fire throws it. It
+// serves the entries of natives and actions and the code only they call: the
+// interpreter tests exits::pending after every entry it runs, and a C++ caller
+// of an entry that does not holds a no_landing.
+void fire_or_pend(err id, const cell_t* arg1 = nullptr, const cell_t* arg2 = nullptr,
+                  const cell_t* arg3 = nullptr);
 // The same for a fault found in source text rather than in code under
 // evaluation: the error's near is the given value (the text at the fault),
 // not the interpreter's position.

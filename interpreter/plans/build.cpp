@@ -109,6 +109,8 @@ void print_counters() {
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, "plans: errors as exits %llu\n",
                  static_cast<unsigned long long>(exits::errors_as_exits));
+    std::fprintf(stderr, "plans: errors not thrown %llu\n",
+                 static_cast<unsigned long long>(exits::errors_not_thrown));
 }
 
 pnode_t make(uint8_t kind, int32_t pos, int32_t end, int32_t aux, const cell_t* value,
