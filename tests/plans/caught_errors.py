@@ -5,7 +5,9 @@ stack count) with plans off, on, verified and on the general path; exits
 through try and errors past the catchers that do not take them behave alike.
 
 A plain try takes the errors bound for it as pending exits from the nearest
-expression; the route check fails when a plain case stops taking that way.
+expression, or from the native or action that raised it (division by zero,
+to integer!, do of an error) with no C++ throw; the route check fails when
+a plain case stops taking either way.
 
 Usage: caught_errors.py ZUV
 """
@@ -49,6 +51,24 @@ SITES = {
     "in_any": "any [none 1 / 0]",
     "in_handler": "oc/a: 5",
     "in_handler_loop": "foreach v [1 5] [oc/a: v]",
+    # The entries that leave their error pending where it is raised, called
+    # every way a native or action is: by word, infix, refined, by path, by
+    # apply, from a callback, and past the code that needs the exception.
+    "remainder": "remainder 7 0",
+    "by_char": "1 / #\"^@\"",
+    "to_value": "to 5 \"x9\"",
+    "to_none": "to integer! none",
+    "to_long": "to integer! \"99999999999\"",
+    "do_error_next": "do/next make error! \"refined\" 'pos",
+    "path_call": "o2/f 0",
+    "path_to": "o2/t \"q\"",
+    "applied": "apply :divide [1 0]",
+    "sort_to": "sort/compare [\"a\" \"b\"] func [a b] [to integer! a]",
+    "in_func_to": "check \"\"",
+    "in_func_to2": "check \"x\"",
+    "remove_each_to": "remove-each x [\"a\"] [to integer! x]",
+    "restoring_to": "do-no-sync [to integer! \"x\"]",
+    "handler_to": "oc/a: 7",
 }
 
 # Depths between the catcher and the raise site: %s is the site.
@@ -75,7 +95,9 @@ CATCHERS = {
 }
 
 PRELUDE = """o: object [a: 1]
-oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0]]]
+oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"]]]
+o2: object [f: func [n] [1 / n] t: func [s] [to integer! s]]
+check: func [t] [if empty? t [do make error! "empty"] to integer! t]
 g: func [n] [1 / n]
 g2: func [n] [n]
 w0: func [b] [do b]
@@ -115,6 +137,12 @@ EXITS = [
      "h: func [n] [either n = 0 [1 / 0] [h n - 1]]\nshow try [h 2000]"),
     ("uncaught_after_try", "show try [1 / 0]\ncatch [1 / 0]\nprint \"not reached\""),
     ("uncaught_in_func", "f: func [] [attempt [1 / 0] g 0]\nprint \"a\"\nf"),
+    ("uncaught_to", "f: func [] [attempt [to integer! \"x\"] to integer! \"y\"]\nprint \"a\"\nf"),
+    ("uncaught_made", "f: func [] [try [do make error! \"x\"] do make error! \"y\"]\nf"),
+    ("uncaught_remainder", "loop 2 [try [remainder 1 0]]\nremainder 2 0\nprint \"no\""),
+    # An error raised in a catch after one was left pending and taken.
+    ("pending_then_throw", "print catch [try [1 / 0] throw 4]"),
+    ("pending_then_break", "print loop 2 [try [to integer! \"x\"] break/return 6]"),
 ]
 
 
@@ -138,23 +166,32 @@ def cases():
 
 
 # Plain cases a try must take as pending exits: ZUV_PLAN_COUNTS=1 shows how
-# many it took that way.
+# many it took that way, and how many of them were raised with no C++ throw
+# (the entries that leave their error pending where it is raised).
 ROUTE = ("g: func [n] [1 / n]\n"
+         "h: func [s] [if empty? s [do make error! \"e\"] to integer! s]\n"
          "f: func [/local r] [loop 10 [r: try [1 / 0] r: try [g 0] r: try [do [do [g 0]]] "
-         "r: attempt [to integer! \"x\"]]]\nf\n")
-ROUTE_EXPECTED = 40
+         "r: attempt [to integer! \"x\"] r: try [remainder 1 0] r: try [h \"\"] "
+         "r: try [h \"y\"] r: try [to 5 none]] none]\nf\n")
+ROUTE_EXPECTED = {"plans: errors as exits": 80, "plans: errors not thrown": 80}
 
 
 def routes(zuv):
-    """1 when the ROUTE program's errors were not all taken as exits."""
+    """1 when the ROUTE program's errors were not all taken as exits, or
+    not all raised without a throw."""
     status, errors = plans_run.run_counted(zuv, ROUTE)
-    line = [t for t in errors if t.startswith("plans: errors as exits")]
-    taken = int(line[0].split()[-1]) if line else 0
-    if status != 0 or taken != ROUTE_EXPECTED:
-        print("ROUTE LEFT: status %d, %s (expected %d)\n%s" % (status, line, ROUTE_EXPECTED,
-                                                                ROUTE))
-        return 1
-    return 0
+    failed = status != 0
+    if failed:
+        print("ROUTE ENDED WITH STATUS %d" % status)
+    for prefix, expected in ROUTE_EXPECTED.items():
+        line = [t for t in errors if t.startswith(prefix)]
+        taken = int(line[0].split()[-1]) if line else 0
+        if taken != expected:
+            print("ROUTE LEFT: status %d, %s (expected %d)" % (status, line, expected))
+            failed = True
+    if failed:
+        print(ROUTE)
+    return 1 if failed else 0
 
 
 def masked(run):
