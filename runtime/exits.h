@@ -12,6 +12,9 @@
 //   nearest expression evaluation as an exception, and on from there as a
 //   pending exit (see `landing` below): a caught error is common in user
 //   code, and the unwinder's walk over the frames between is its main cost.
+//   The commonest raise sites (division by zero, to integer!, do of an
+//   error) skip the throw altogether: their entries raise with fire_or_pend
+//   (runtime/fire.h), which leaves such an error pending where it is raised.
 //
 // - break, continue, return, exit and throw are frequent. They never throw
 //   in C++: the throw_* functions below do the frame search and the unwinding,
