@@ -35,12 +35,11 @@ namespace zuv {
 
 namespace search {
 
-int32_t call_comparator(const cell_t* fn, const cell_t* first, const cell_t* second) {
+int32_t call_comparator(interpreter::repeated_call& fn, const cell_t* first, const cell_t* second) {
     cell_t args[2] = {*first, *second};
     cell_t result;
     // An exit in flight has unwound the frames already: let it pass.
-    if (!interpreter::call_back(fn, nullptr, args, 2, interpreter::callback::SORT, &result))
-        throw exit_pending{};
+    if (!fn.call(args, &result)) throw exit_pending{};
     switch (type_of(&result)) {
     case TYPE_logic: return result.data1 ? 1 : -1;
     case TYPE_integer: {
@@ -266,7 +265,7 @@ int32_t integers_compare(const void* a, const void* b, uintptr_t offset, uintptr
 // block on the argument stack) and, with /all, the two blocks that carry
 // whole records to the function.
 struct call_order_t {
-    cell_t* fn;
+    interpreter::repeated_call& fn;
     cell_t* records;
     cell_t* pass_a;
     cell_t* pass_b;
@@ -325,7 +324,8 @@ void sort_by_function(cell_t* self, cell_t* fn, int32_t start, int32_t records, 
         pass_b = stack::push_slot();
         make_at(pass_b, skip);
     }
-    call_order_t order{fn_slot, copy_slot, pass_a, pass_b, skip, flags};
+    interpreter::repeated_call call(fn_slot, 2, interpreter::callback::SORT);
+    call_order_t order{call, copy_slot, pass_a, pass_b, skip, flags};
     std::vector<uint32_t> index(static_cast<size_t>(records));
     for (int32_t i = 0; i < records; i++) index[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
     auto user = reinterpret_cast<uintptr_t>(&order);

@@ -17,6 +17,10 @@
 #include "datatypes/action_types.h"
 #include "runtime/cell.h"
 
+namespace zuv::interpreter {
+class repeated_call;
+}
+
 namespace zuv {
 namespace block {
 
@@ -51,12 +55,13 @@ namespace search {
 // sort entries catch it and return with the exit still pending.
 struct exit_pending {};
 
-// Calls the function! fn with first and second as its two arguments (the
+// Calls the function! fn (made over the sort's copy of the comparator) with
+// first and second as its two arguments (the
 // rest of its frame: refinements off, locals none) and maps the result to
 // an order as both block and string sorts use it: true 1, false -1; an
 // integer n -n; a float above 0 -1, below 0 1, 0 or NaN 0; none -1; any
 // other value 1. The arguments are copied onto the argument stack first.
-int32_t call_comparator(const cell_t* fn, const cell_t* first, const cell_t* second);
+int32_t call_comparator(interpreter::repeated_call& fn, const cell_t* first, const cell_t* second);
 
 }  // namespace search
 }  // namespace zuv

@@ -17,6 +17,7 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/vector.h"
+#include "interpreter/interpreter.h"
 #include "runtime/case_folding.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
@@ -338,7 +339,7 @@ int32_t chars_compare(const void* a, const void* b, uintptr_t user, uintptr_t) {
 }
 
 struct text_call_t {
-    cell_t* fn;
+    interpreter::repeated_call& fn;
     const std::vector<uint8_t>* units;  // the records' units as stored
     uint8_t type;  // the series' type: what the function receives
     uint8_t element;  // a vector's element type, else 0
@@ -405,7 +406,8 @@ void sort_by_function(cell_t* self, cell_t* fn, int32_t start, int32_t records, 
     std::vector<uint32_t> index(static_cast<size_t>(records));
     for (int32_t i = 0; i < records; i++) index[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
     uint8_t element = type_of(self) == TYPE_vector ? vector::element_type(self) : 0;
-    text_call_t order{fn_slot, &units, type_of(self), element, unit, skip, all, reverse};
+    interpreter::repeated_call call(fn_slot, 2, interpreter::callback::SORT);
+    text_call_t order{call, &units, type_of(self), element, unit, skip, all, reverse};
     auto user = reinterpret_cast<uintptr_t>(&order);
     if (stable)
         sort::mergesort(index.data(), index.size(), sizeof(uint32_t), user, 0,

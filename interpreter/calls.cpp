@@ -1023,6 +1023,44 @@ bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int
     return finish_call_back(first, kept, args, saved_top, result);
 }
 
+// After a first call that returned, so that the arguments cache is made
+// (call_back made it with the frame marked, where an error in the spec
+// reports it).
+void repeated_call::learn() {
+    learnt_ = true;
+    if (type_of(callee_) != TYPE_function) return;
+    const cell_t* cache = alloc::buffer(callee_->data3)->head_cell() + 1;
+    if (type_of(cache) != TYPE_block) return;
+    call_summary_t summary = cached_summary(cache);
+    if (!call_summary::simple_q(summary)) return;
+    int32_t n = call_summary::args(summary);
+    context_ = function::context_of(callee_);
+    taken_ = n < count_ ? n : count_;
+    missing_ = n - taken_;
+    locals_ = call_summary::locals(summary);
+    plain_ = true;
+}
+
+bool repeated_call::call(cell_t* args, cell_t* result) {
+    // The switches may change between two calls (a comparator that installs
+    // a tracer); the callee cannot.
+    if (!plain_ || !short_ways || !plain_callee_q(callee_)) [[unlikely]] {
+        if (learnt_) return call_back(callee_, nullptr, args, count_, kind_, result);
+        if (!call_back(callee_, nullptr, args, count_, kind_, result)) return false;
+        learn();
+        return true;
+    }
+    plan::count(plan::C_REPEATED);
+    cell_t* saved_top = stack::top_slot;
+    cell_t* slot = stack::push(callee_);
+    cell_t* first = stack::mark_func(nullptr, context_);
+    for (int32_t i = 0; i < taken_; i++) stack::push(&args[i]);
+    for (int32_t i = 0; i < missing_; i++) stack::push(&none_value);
+    push_locals(locals_);
+    call_plain(slot);
+    return finish_call_back(first, 0, args, saved_top, result);
+}
+
 void run_checked(const cell_t* slot, int32_t n) {
     node_t cache = arguments_cache(slot)->data2;
     for (int32_t i = 0; i < n; i++)

@@ -292,6 +292,33 @@ void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind)
 bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int32_t count,
                uint32_t kind, cell_t* result);
 
+// call_back for a callee called again and again with values of one count (a
+// sort's comparator, once a comparison): what each call would learn of the
+// callee (its frame's shape, whether it runs by the plain call) is learnt
+// at the first call, which is call_back's own. callee must stay put and
+// unchanged while it is used (a stack slot of the caller's); the values
+// given to call are not written back.
+class repeated_call {
+public:
+    repeated_call(const cell_t* callee, int32_t count, uint32_t kind)
+        : callee_(callee), kind_(kind), count_(count) {}
+    // As call_back(callee, nullptr, args, count, kind, result).
+    bool call(cell_t* args, cell_t* result);
+
+private:
+    void learn();
+
+    const cell_t* callee_;
+    uint32_t kind_;
+    int32_t count_;
+    node_t context_ = 0;
+    int32_t taken_ = 0;  // the leading arguments the values fill
+    int32_t missing_ = 0;  // arguments past them, none
+    int32_t locals_ = 0;
+    bool learnt_ = false;
+    bool plain_ = false;  // a function of a simple frame
+};
+
 // Runs a routine whose arguments are in place in the current frame.
 void call_routine(const cell_t* routine);
 

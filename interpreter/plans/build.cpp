@@ -101,6 +101,8 @@ void print_counters() {
                  static_cast<unsigned long long>(counters[C_RUN]));
     std::fprintf(stderr, "plans: native steps %llu\n",
                  static_cast<unsigned long long>(counters[C_STEP]));
+    std::fprintf(stderr, "plans: repeated calls %llu\n",
+                 static_cast<unsigned long long>(counters[C_REPEATED]));
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -15,6 +15,15 @@ keep their first order). Plain values of several types are sorted the same
 ways, and records of two cells with /skip, with and without /all. A sort
 that fails prints its error and then the block, which must be as it was.
 
+The sort calls its comparator by the plain call's way with no general
+call's checks once its first call has shown the frame (two arguments and
+locals): the general path makes every call the general way. So comparators
+of other frames are in the table too (locals a stale frame would show set,
+more or fewer arguments, a refinement), comparators that exit, rebind the
+function they call or sort again inside (by this very function: its frame
+inside its own), and strings, binaries and vectors sorted by a function.
+The route check fails when a sort's comparisons stop taking that way.
+
 Usage: sort_routes.py ZUV [COUNT [FIRST_SEED]]
 """
 
@@ -57,6 +66,27 @@ BODIES = [
     "case [{A.k} = 3 [break] true [{A.k} < {B.k}]]",
     "case [{A.k} = 2 [return {B.k} - {A.k}] true [{A.d} < {B.d}]]",
     "case [{A.k} = 1 [remove sorting {A.k} < {B.k}] true [{A.id} < {B.id}]]",
+    "any [{A.k} < {B.k} all [{A.k} = {B.k} {A.id} < {B.id}]]",
+    "if {A.k} = 1 [exit] {A.k} < {B.k}",
+    # The called function rebound by the comparator itself, mid-sort.
+    "if {A.k} = 2 [cmp-of: func [x y] [either x = y [0] [either x > y [-1] [1]]]] "
+    "cmp-of {A.d} {B.d}",
+    # Another sort inside the comparator, by another function and by this
+    # very one (its frame within its own frame).
+    "either {A.k} = {B.k} [sort/compare copy [3 1 2] :cmp-lt {A.id} < {B.id}] [{A.k} < {B.k}]",
+    "if depth < 2 [depth: depth + 1 inner: sort/compare copy/part sorting 4 :this-cmp depth: depth - 1] "
+    "{A.k} < {B.k}",
+]
+# Comparators whose frame is not two arguments: a local a comparison that
+# saw a stale frame would find set, arguments past the two values (none),
+# one argument only, and a refinement (the frame of a general call).
+SPECS = [
+    ("[a b /local t]", "if t [print 'stale] t: {A.k} t < {B.k}"),
+    ("[a b /local t u]", "if any [t u] [print 'stale] t: {A.s} u: {B.s} t < u"),
+    ("[a b c]", "if c [print 'third] {A.k} < {B.k}"),
+    ("[a]", "calls: calls + 1 {A.k} = 2"),
+    ("[a b /r]", "if r [print 'refined] {A.k} > {B.k}"),
+    ("[a b /r x /local t]", "if any [r x t] [print 'stale] t: 1 {A.s} < {B.s}"),
 ]
 FORMS = ["sort/compare", "sort/stable/compare", "sort/reverse/compare",
          "sort/stable/reverse/compare"]
@@ -128,11 +158,13 @@ def program(rng):
         checked = [(BODIES[0], "sort/stable/compare", "true"),
                    ("{A.k} - {B.k}", "sort/stable/compare", "true"),
                    ("{A.k} - {B.k}", "sort/stable/reverse/compare", "false")]
-        for text, form, up in [(t, rng.choice(FORMS), None) for t in rng.sample(BODIES, 12)] + \
-                checked:
-            fn = "func [a b] [%s]" % body(kind, text)
-            lines.append("calls: 0 b: copy recs sorting: b")
-            call = "%s b %s" % (form, fn)
+        shapes = [("[a b]", t) for t in BODIES] + SPECS
+        for (spec, text), form, up in [(t, rng.choice(FORMS), None)
+                                       for t in rng.sample(shapes, 14)] + \
+                [(("[a b]", t), f, up) for t, f, up in checked]:
+            fn = "func %s [%s]" % (spec, body(kind, text))
+            lines.append("calls: 0 depth: 0 b: copy recs sorting: b")
+            call = "%s b this-cmp: %s" % (form, fn)
             if "throw" in text:
                 call = "catch [%s]" % call
             elif "break" in text:
@@ -152,7 +184,65 @@ def program(rng):
                      if len(vals) % 2 == 0 else "show [sort/compare copy vals :cmp-lt]")
         if len(vals) % 2 == 0:
             lines.append("show [sort/skip/all/compare copy vals 2 func [a b] [a/2 < b/2]]")
+    # A native as the comparator, which sort refuses.
+    lines.append("show [sort/compare copy vals :lesser?]")
+    # Strings, binaries and vectors by a function: units one at a time,
+    # records of two with /skip, and whole records with /all.
+    text = "".join(rng.choice("abcAB12 é") for _ in range(rng.randrange(2, 40)))
+    if len(text) % 2:
+        text += "z"
+    lines.append('text: "%s"' % text)
+    lines.append('bin: to binary! "%s"' % text)
+    lines.append("vec: make vector! [integer! 16 [%s]]" % " ".join(
+        str(rng.randrange(-50, 50)) for _ in range(len(text))))
+    for series in ("text", "bin", "vec"):
+        for fn in ("func [a b] [a < b]", "func [a b /local t] [if t [print 'stale] t: a t > b]",
+                   "func [a b] [if a = b [return 0] either a < b [-1] [1]]",
+                   "func [a] [calls: calls + 1 true]"):
+            form = rng.choice(FORMS)
+            lines.append("show [%s copy %s %s]" % (form, series, fn))
+        lines.append("show [sort/skip/compare copy %s 2 func [a b] [a > b]]" % series)
+        lines.append("show [sort/skip/all/compare copy %s 2 func [a b] [a/2 < b/2]]" % series)
+        lines.append("show [catch [sort/compare copy %s func [a b] [if a = b [throw 'same] "
+                     "a < b]]]" % series)
     return "\n".join(lines) + "\n"
+
+
+# Sorts whose comparator calls must all but the first take the repeated
+# call's way (the plans' count "repeated calls"): (comparator, how many
+# calls at least of the sort of 64 records, or of the string, at most as
+# many as the sort's comparisons).
+ROUTE_SHAPES = [
+    ("func [a b] [a/k < b/k]", 64),
+    ("func [a b] [either a/d = b/d [a/k < b/k] [a/d < b/d]]", 64),
+    ("func [a b] [case [a/k <> b/k [a/k < b/k] true [a/id < b/id]]]", 64),
+    ("func [a b] [any [a/k < b/k all [a/k = b/k a/id < b/id]]]", 64),
+    ("func [a b /local t] [t: a/k t < b/k]", 64),
+    ("func [a b c] [a/k < b/k]", 64),
+    ("func [a b] [if a/k <> b/k [return a/k < b/k] a/id < b/id]", 64),
+    ("func [a b] [cmp-lt a/k b/k]", 64),
+]
+ROUTE = """cmp-lt: func [x y] [x < y]
+recs: copy []
+repeat i 64 [append recs make map! reduce ['k i * 7 %% 5 'd 1-Jan-2024 + (i %% 3) 'id i]]
+sort/compare recs %s
+print length? recs
+"""
+
+
+def routes(zuv):
+    """1 for each sort whose comparisons did not take the repeated call."""
+    failed = 0
+    for fn, least in ROUTE_SHAPES:
+        source = ROUTE % fn
+        status, errors = plans_run.run_counted(zuv, source)
+        line = [t for t in errors if t.startswith("plans: repeated calls")]
+        calls = int(line[0].split()[-1]) if line else 0
+        if status != 0 or calls < least:
+            print("ROUTE LEFT: %d repeated calls (%d at least), status %d\n%s" % (
+                calls, least, status, source))
+            failed += 1
+    return failed
 
 
 def programs(count, first):
@@ -180,4 +270,6 @@ if __name__ == "__main__":
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
     cases = programs(count, first)
-    plans_run.main(cases, check=stable_check(cases), modes=plans_run.WITH_GENERAL)
+    stable = stable_check(cases)
+    plans_run.main(cases, check=lambda zuv: stable(zuv) + routes(zuv),
+                   modes=plans_run.WITH_GENERAL)
