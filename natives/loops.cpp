@@ -102,6 +102,16 @@ template <typename F> inline void giving_position_back(F&& f) {
     if (!exits::pending) kept.restore();
 }
 
+// Above the arguments of foreach or remove-each at a (its words, series and
+// body), the loop's own copy of the series, which it steps on, then of its
+// words; returns the series' copy.
+inline cell_t* push_state(cell_t* a) {
+    stack::top_slot = a + 3;
+    cell_t* state = stack::push(a + 1);
+    stack::push(a);
+    return state;
+}
+
 // Marks the loop frame above the arguments; its base starts unset (the
 // value of a loop that runs no body).
 inline cell_t* mark_loop(int32_t number, cell_t* first_free) {
@@ -382,9 +392,7 @@ void foreach (int32_t check, const int32_t* refinements) {
         cell_t* body = a + 2;
         // The loop steps on its own copy of the series: setting the variable
         // that held it does not change the iteration.
-        stack::top_slot = a + 3;
-        cell_t* state = stack::push(a + 1);
-        stack::push(a);
+        cell_t* state = push_state(a);
         int32_t n = word_count(a);
         if (type_of(state) == TYPE_map) {
             if (type_of(a) != TYPE_block || n != 2) fire_invalid(a);
@@ -510,9 +518,7 @@ void remove_each(int32_t check, const int32_t* refinements) {
     giving_position_back([&] {
         cell_t* a = stack::arguments;
         cell_t* body = a + 2;
-        stack::top_slot = a + 3;
-        cell_t* state = stack::push(a + 1);
-        stack::push(a);
+        cell_t* state = push_state(a);
         int32_t n = word_count(a);
         if (type_of(state) == TYPE_map) fire_invalid(a + 1);
         cell_t* base = mark_loop(id::remove_each, state + 2);

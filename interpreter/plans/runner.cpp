@@ -317,6 +317,19 @@ namespace {
            stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
 }
 
+// The block leaf a frameless pick or poke (the native node n) takes, under
+// frameless_q; nullptr where the call is the action's: a poke's block that
+// tells its owner or the stamp of its changes (owned or planned) included.
+[[gnu::always_inline]] inline const cell_t* frameless_block(const plan_run& x, const pnode_t* n,
+                                                            bool poked) {
+    if (!frameless_q(n)) [[unlikely]]
+        return nullptr;
+    const cell_t* block = leaf_argument(x, plan::arguments_of(n));
+    if (block == nullptr || type_of(block) != TYPE_block || (poked && series::owned_q(block)))
+        return nullptr;
+    return block;
+}
+
 // The end of a frameless pick: the cell at index of the block pushed where
 // the callee would have been; false, nothing done, for an index outside
 // (the action answers it).
@@ -393,21 +406,20 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 
 // A call of pick on two arguments, a block leaf and an integer inside it (a
 // leaf, or a chain of numbers: plan_pick_chain), while the word still holds
-// the action and no tracer can see the call: the cell the action would
-// reach, pushed where the callee would have been, with no frame. Nothing the
-// call runs could be seen: the arguments pass its checks, and the pick calls
-// nothing, raises nothing and allocates nothing before its cell is copied.
+// the action and no tracer can see the call (frameless_block): the cell the
+// action would reach, pushed where the callee would have been, with no
+// frame. Nothing the call runs could be seen: the arguments pass its checks,
+// and the pick calls nothing, raises nothing and allocates nothing before
+// its cell is copied.
 // The position after the call (at pos), 0 and nothing done for anything
 // else (an index outside the block included: the action answers it) and
 // where a stack would be short of the room the call takes, so that it
 // raises where it would.
 [[gnu::noinline]] int32_t plan_pick_leaves(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos) {
-    if (!frameless_q(n)) [[unlikely]]
-        return 0;
+    const cell_t* block = frameless_block(x, n, false);
+    if (block == nullptr) return 0;
     const pnode_t* a = plan::arguments_of(n);
-    const cell_t* block = leaf_argument(x, a);
-    if (block == nullptr || type_of(block) != TYPE_block) return 0;
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     if (index == nullptr) [[unlikely]]
@@ -420,16 +432,13 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // any value (the index and the value leaves, or chains of numbers:
 // plan_poke_chain), under plan_pick_leaves' conditions: the value stored in
 // place and pushed where the callee would have been, with no frame; the
-// position after the call, or 0. A block that tells its owner or the stamp
-// of its changes (owned or planned) is the action's, as is an index outside
-// the block (its error).
+// position after the call, or 0. An index outside the block is the
+// action's (its error).
 [[gnu::noinline]] int32_t plan_poke_leaves(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos) {
-    if (!frameless_q(n)) [[unlikely]]
-        return 0;
+    const cell_t* block = frameless_block(x, n, true);
+    if (block == nullptr) return 0;
     const pnode_t* a = plan::arguments_of(n);
-    const cell_t* block = leaf_argument(x, a);
-    if (block == nullptr || type_of(block) != TYPE_block || series::owned_q(block)) return 0;
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     const cell_t* value = leaf_argument(x, a + plan::size_of(a));
