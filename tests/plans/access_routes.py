@@ -50,6 +50,9 @@ CASES = [
     ("pick_at_position", called("s: next b pick s 1 + 1")),
     # The index a chain giving no integer, or raising.
     ("pick_float_index", called("pick b 1.5 + 0.5")),
+    # A float whose low word reads as 2 were it taken for an integer.
+    ("pick_float_bits", called("pick b 1.0000000000000004 + 0.0")),
+    ("poke_float_bits", called("s: copy b poke s 2.0000000000000009 * 1.0 9 s")),
     ("pick_none_operand", called("x: none pick b x + 1")),
     ("pick_overflow", called("pick b 2147483647 + 1")),
     ("pick_chain_divides", called("i: 4 pick b i / 2")),
@@ -119,18 +122,21 @@ EXITS = [
     ("throw", "if i = %d [throw i]"),
     ("error", "if i = %d [i / 0]"),
 ]
+# One program a loop: a function for each exit at each turn.
 for loop_name, loop, _ in LOOPS:
+    lines = [SHOW]
     for exit_name, exit_ in EXITS:
         for turn in (1, 3):
             body = loop % (exit_ % turn)
-            CASES.append(("%s_%s_%d" % (loop_name, exit_name, turn), "\n".join([
-                SHOW,
-                "f: func [/local i s] [add catch [%s] none]" % body,
-                "g: func [/local i s] [x: catch [%s] x]" % body,
-                "show [f]", "show [f]", "show [f]",
-                "show [g]", "show [g]",
+            name = "%s-%d" % (exit_name, turn)
+            lines += [
+                "f-%s: func [/local i s] [add catch [%s] none]" % (name, body),
+                "g-%s: func [/local i s] [x: catch [%s] x]" % (name, body),
+                "show [f-%s]" % name, "show [f-%s]" % name, "show [f-%s]" % name,
+                "show [g-%s]" % name, "show [g-%s]" % name,
                 "show [add catch [%s] none]" % body,
-            ]) + "\n"))
+            ]
+    CASES.append((loop_name + "_exits", "\n".join(lines) + "\n"))
 
 # The frameless route: a loop of picks and pokes whose arguments are chains,
 # against its twin whose arguments are leaves holding the same numbers.
