@@ -423,7 +423,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     if (index == nullptr) [[unlikely]]
-        return plan_pick_chain(x, a, block, code);
+        return (a->flags & plan::QUIET_CHAIN) ? plan_pick_chain(x, a, block, code) : 0;
     if (type_of(index) != TYPE_integer) return 0;
     return push_picked(block, index) ? pos + 3 : 0;
 }
@@ -442,8 +442,14 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     const cell_t* value = leaf_argument(x, a + plan::size_of(a));
-    if (index == nullptr || value == nullptr) [[unlikely]]
+    if (index == nullptr || value == nullptr) [[unlikely]] {
+        // A call or a paren as an argument is the action's: no chain to try.
+        const pnode_t* v = a + plan::size_of(a);
+        if ((index == nullptr && !(a->flags & plan::QUIET_CHAIN)) ||
+            (value == nullptr && !(v->flags & plan::QUIET_CHAIN)))
+            return 0;
         return plan_poke_chain(x, a, block, code);
+    }
     if (type_of(index) != TYPE_integer) return 0;
     return push_poked(block, integer::get(index), value) ? pos + 4 : 0;
 }
