@@ -12,7 +12,6 @@
 // exit, throw) has already unwound past the loop frame and passes on.
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <vector>
 
 #include "datatypes/actions.h"
@@ -94,17 +93,24 @@ inline step run_body(cell_t* base, const cell_t* body) {
 // A loop gives the position back once it ended by itself or by break, as
 // a block eval runs does, once for all its runs of the body: an error later
 // in the expression that ran it is near that expression. After an error or
-// an exit it passes on, the position stays where that happened.
-class given_back_position {
-public:
-    ~given_back_position() {
-        if (!exits::pending && std::uncaught_exceptions() == uncaught_) kept_.restore();
-    }
+// an exit it passes on, the position stays where that happened. The loop
+// runs as f: an error thrown out of it skips the giving back, with no count
+// of the exceptions in flight read at each start.
+template <typename F> inline void giving_position_back(F&& f) {
+    interpreter::nested_position kept{stack::interpreted_mark != 0};
+    f();
+    if (!exits::pending) kept.restore();
+}
 
-private:
-    interpreter::nested_position kept_{stack::interpreted_mark != 0};
-    int uncaught_ = std::uncaught_exceptions();
-};
+// Above the arguments of foreach or remove-each at a (its words, series and
+// body), the loop's own copy of the series, which it steps on, then of its
+// words; returns the series' copy.
+inline cell_t* push_state(cell_t* a) {
+    stack::top_slot = a + 3;
+    cell_t* state = stack::push(a + 1);
+    stack::push(a);
+    return state;
+}
 
 // Marks the loop frame above the arguments; its base starts unset (the
 // value of a loop that runs no body).
@@ -272,174 +278,180 @@ bool series_more_q(const cell_t* series) {
 void while_(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::while_, refinements);
-    given_back_position kept;
-    cell_t* cond = stack::arguments;
-    cell_t* body = cond + 1;
-    cell_t* base = mark_loop(id::while_, cond + 2);
-    for (;;) {
-        stack::top_slot = base;
-        if (exit_after([&] { interpreter::eval_here(cond); })) [[unlikely]] {
-            if (exits::pending == exits::THROW_BREAK || exits::pending == exits::THROW_CONTINUE) {
-                exits::pending = 0;
-                fire(err::while_cond);
+    giving_position_back([&] {
+        cell_t* cond = stack::arguments;
+        cell_t* body = cond + 1;
+        cell_t* base = mark_loop(id::while_, cond + 2);
+        for (;;) {
+            stack::top_slot = base;
+            if (exit_after([&] { interpreter::eval_here(cond); })) [[unlikely]] {
+                if (exits::pending == exits::THROW_BREAK ||
+                    exits::pending == exits::THROW_CONTINUE) {
+                    exits::pending = 0;
+                    fire(err::while_cond);
+                }
+                return;
             }
-            return;
+            if (!truthy_strict(base)) break;
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
         }
-        if (!truthy_strict(base)) break;
-        step s = run_body(base, body);
-        if (s == step::BREAK) break;
-        if (s == step::PASS) return;
-    }
-    stack::unwind();
-    stack::arguments->header = TYPE_unset;
-    stack::keep();
+        stack::unwind();
+        stack::arguments->header = TYPE_unset;
+        stack::keep();
+    });
 }
 
 void until(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::until, refinements);
-    given_back_position kept;
-    cell_t* body = stack::arguments;
-    cell_t* base = mark_loop(id::until, body + 1);
-    for (;;) {
-        step s = run_body(base, body);
-        if (s == step::BREAK) break;
-        if (s == step::PASS) return;
-        if (s == step::CONTINUE) continue;
-        if (truthy_strict(base)) break;
-    }
-    stack::unwind_last();
+    giving_position_back([&] {
+        cell_t* body = stack::arguments;
+        cell_t* base = mark_loop(id::until, body + 1);
+        for (;;) {
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
+            if (s == step::CONTINUE) continue;
+            if (truthy_strict(base)) break;
+        }
+        stack::unwind_last();
+    });
 }
 
 void loop(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::loop, refinements);
-    given_back_position kept;
-    cell_t* count = stack::arguments;
-    cell_t* body = count + 1;
-    int32_t n = loop_count_at(count);
-    if (n < 1) {
-        result_none();
-        return;
-    }
-    cell_t* base = mark_loop(id::loop, body + 1);
-    for (int32_t i = 0; i < n; i++) {
-        step s = run_body(base, body);
-        if (s == step::BREAK) break;
-        if (s == step::PASS) return;
-    }
-    stack::unwind_last();
+    giving_position_back([&] {
+        cell_t* count = stack::arguments;
+        cell_t* body = count + 1;
+        int32_t n = loop_count_at(count);
+        if (n < 1) {
+            result_none();
+            return;
+        }
+        cell_t* base = mark_loop(id::loop, body + 1);
+        for (int32_t i = 0; i < n; i++) {
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
+        }
+        stack::unwind_last();
+    });
 }
 
 void repeat(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::repeat, refinements);
-    given_back_position kept;
-    cell_t* word = stack::arguments;
-    cell_t* counter = word + 1;
-    cell_t* body = word + 2;
-    int32_t n = loop_count_at(counter);
-    if (n < 1) {
-        result_none();
-        return;
-    }
-    // The counter lives in its own cell: the body may set the word to
-    // anything without changing the number of iterations.
-    integer::make_at(counter, 1);
-    cell_t* base = mark_loop(id::repeat, body + 1);
-    for (;;) {
-        _context::set(word, counter);
-        step s = run_body(base, body);
-        if (s == step::BREAK) break;
-        if (s == step::PASS) return;
-        if (--n == 0) break;
-        counter->data2 += 1;
-    }
-    stack::unwind_last();
+    giving_position_back([&] {
+        cell_t* word = stack::arguments;
+        cell_t* counter = word + 1;
+        cell_t* body = word + 2;
+        int32_t n = loop_count_at(counter);
+        if (n < 1) {
+            result_none();
+            return;
+        }
+        // The counter lives in its own cell: the body may set the word to
+        // anything without changing the number of iterations.
+        integer::make_at(counter, 1);
+        cell_t* base = mark_loop(id::repeat, body + 1);
+        for (;;) {
+            _context::set(word, counter);
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
+            if (--n == 0) break;
+            counter->data2 += 1;
+        }
+        stack::unwind_last();
+    });
 }
 
 void forever(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::forever, refinements);
-    given_back_position kept;
-    cell_t* body = stack::arguments;
-    cell_t* base = mark_loop(id::forever, body + 1);
-    for (;;) {
-        step s = run_body(base, body);
-        if (s == step::BREAK) break;
-        if (s == step::PASS) return;
-    }
-    stack::unwind_last();
+    giving_position_back([&] {
+        cell_t* body = stack::arguments;
+        cell_t* base = mark_loop(id::forever, body + 1);
+        for (;;) {
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
+        }
+        stack::unwind_last();
+    });
 }
 
 void foreach (int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::foreach, refinements);
-    given_back_position kept;
-    cell_t* a = stack::arguments;
-    cell_t* body = a + 2;
-    // The loop steps on its own copy of the series: setting the variable
-    // that held it does not change the iteration.
-    stack::top_slot = a + 3;
-    cell_t* state = stack::push(a + 1);
-    stack::push(a);
-    int32_t n = word_count(a);
-    if (type_of(state) == TYPE_map) {
-        if (type_of(a) != TYPE_block || n != 2) fire_invalid(a);
-    }
-    int32_t map_position = 0;
-    cell_t* base = mark_loop(id::foreach, state + 2);
-    for (;;) {
-        if (!step_once(state, n, &map_position)) break;
-        step s = run_body(base, body);
-        if (s == step::BREAK) break;
-        if (s == step::PASS) return;
-    }
-    stack::unwind_last();
+    giving_position_back([&] {
+        cell_t* a = stack::arguments;
+        cell_t* body = a + 2;
+        // The loop steps on its own copy of the series: setting the variable
+        // that held it does not change the iteration.
+        cell_t* state = push_state(a);
+        int32_t n = word_count(a);
+        if (type_of(state) == TYPE_map) {
+            if (type_of(a) != TYPE_block || n != 2) fire_invalid(a);
+        }
+        int32_t map_position = 0;
+        cell_t* base = mark_loop(id::foreach, state + 2);
+        for (;;) {
+            if (!step_once(state, n, &map_position)) break;
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
+        }
+        stack::unwind_last();
+    });
 }
 
 void forall(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::forall, refinements);
-    given_back_position kept;
-    cell_t* word = stack::arguments;
-    cell_t* body = word + 1;
-    cell_t* v = _context::get(word);
-    uint8_t t = type_of(v);
-    if (!series::series_q(t)) {
-        cell_t fn = *word_of(id::forall);
-        cell_t type;
-        datatype::make_at(&type, t);
-        cell_t w = *word;
-        fire(err::expect_arg, &fn, &type, &w);
-    }
-    stack::top_slot = body + 1;
-    cell_t* saved = stack::push(v);
-    cell_t* base = mark_loop(id::forall, saved + 1);
-    bool ended = false;
-    step first = guarded_step([&] { ended = forall_next(word, saved, false); });
-    if (first == step::PASS) return;
-    if (first == step::BREAK) {
+    giving_position_back([&] {
+        cell_t* word = stack::arguments;
+        cell_t* body = word + 1;
+        cell_t* v = _context::get(word);
+        uint8_t t = type_of(v);
+        if (!series::series_q(t)) {
+            cell_t fn = *word_of(id::forall);
+            cell_t type;
+            datatype::make_at(&type, t);
+            cell_t w = *word;
+            fire(err::expect_arg, &fn, &type, &w);
+        }
+        stack::top_slot = body + 1;
+        cell_t* saved = stack::push(v);
+        cell_t* base = mark_loop(id::forall, saved + 1);
+        bool ended = false;
+        step first = guarded_step([&] { ended = forall_next(word, saved, false); });
+        if (first == step::PASS) return;
+        if (first == step::BREAK) {
+            stack::unwind_last();
+            return;
+        }
+        while (!ended) {
+            step done = run_body(base, body);
+            if (done == step::BREAK) {
+                // The word stays where the break left it.
+                stack::unwind_last();
+                return;
+            }
+            if (done == step::PASS) return;
+            step s = guarded_step([&] { ended = forall_next(word, saved, true); });
+            if (s == step::PASS) return;
+            if (s == step::BREAK) {
+                stack::unwind_last();
+                return;
+            }
+        }
+        if (guarded_step([&] { forall_end(word, saved); }) == step::PASS) return;
         stack::unwind_last();
-        return;
-    }
-    while (!ended) {
-        step done = run_body(base, body);
-        if (done == step::BREAK) {
-            // The word stays where the break left it.
-            stack::unwind_last();
-            return;
-        }
-        if (done == step::PASS) return;
-        step s = guarded_step([&] { ended = forall_next(word, saved, true); });
-        if (s == step::PASS) return;
-        if (s == step::BREAK) {
-            stack::unwind_last();
-            return;
-        }
-    }
-    if (guarded_step([&] { forall_end(word, saved); }) == step::PASS) return;
-    stack::unwind_last();
+    });
 }
 
 namespace {
@@ -503,46 +515,45 @@ private:
 void remove_each(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::remove_each, refinements);
-    given_back_position kept;
-    cell_t* a = stack::arguments;
-    cell_t* body = a + 2;
-    stack::top_slot = a + 3;
-    cell_t* state = stack::push(a + 1);
-    stack::push(a);
-    int32_t n = word_count(a);
-    if (type_of(state) == TYPE_map) fire_invalid(a + 1);
-    cell_t* base = mark_loop(id::remove_each, state + 2);
-    pending_removals removals(state);
-    // An error on its way out applies the removals made so far.
-    exits::no_landing landing;
-    try {
-        for (;;) {
-            if (!step_once(state, n, nullptr)) break;
-            step done = run_body(base, body);
-            if (done == step::BREAK) break;
-            if (done == step::PASS) {
-                removals.apply(nullptr);
-                return;
+    giving_position_back([&] {
+        cell_t* a = stack::arguments;
+        cell_t* body = a + 2;
+        cell_t* state = push_state(a);
+        int32_t n = word_count(a);
+        if (type_of(state) == TYPE_map) fire_invalid(a + 1);
+        cell_t* base = mark_loop(id::remove_each, state + 2);
+        pending_removals removals(state);
+        // An error on its way out applies the removals made so far.
+        exits::no_landing landing;
+        try {
+            for (;;) {
+                if (!step_once(state, n, nullptr)) break;
+                step done = run_body(base, body);
+                if (done == step::BREAK) break;
+                if (done == step::PASS) {
+                    removals.apply(nullptr);
+                    return;
+                }
+                removals.follow(state);
+                if (done == step::CONTINUE || !truthy(base)) continue;
+                if (removals.deferred_q(state)) {
+                    int32_t i = std::max(series::head_index(state) - n, 0);
+                    removals.add(i, n);
+                    continue;
+                }
+                removals.apply(state);
+                step s = guarded_step([&] { remove_each_next(state, base, n); });
+                if (s == step::BREAK) break;
+                if (s == step::PASS) return;
             }
-            removals.follow(state);
-            if (done == step::CONTINUE || !truthy(base)) continue;
-            if (removals.deferred_q(state)) {
-                int32_t i = std::max(series::head_index(state) - n, 0);
-                removals.add(i, n);
-                continue;
-            }
-            removals.apply(state);
-            step s = guarded_step([&] { remove_each_next(state, base, n); });
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
+        } catch (...) {
+            removals.apply(nullptr);
+            throw;
         }
-    } catch (...) {
-        removals.apply(nullptr);
-        throw;
-    }
-    removals.apply(state);
-    stack::unwind();
-    stack::set_last_keep(a + 1);
+        removals.apply(state);
+        stack::unwind();
+        stack::set_last_keep(a + 1);
+    });
 }
 
 }  // namespace zuv::natives

@@ -105,7 +105,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
 
 // A call of pick on two leaves, a block and an integer (the builder's
 // quiet_pick_q), into out: the number the action would reach, read as
-// plan_pick_leaves reads it. False, having run nothing, where the word no
+// plan_pick_quiet reads it. False, having run nothing, where the word no
 // longer holds the action, an operator follows a leaf, or the pick reaches
 // no integer or float (the call then runs).
 [[gnu::noinline]] bool quiet_pick(const plan_run& x, const pnode_t* m, cell_t* out) {

@@ -317,42 +317,34 @@ namespace {
            stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
 }
 
-// A call of pick on two leaves, a block and an integer inside it, while the
-// word still holds the action and no tracer can see the call: the cell the
-// action would reach, pushed where the callee would have been, with no
-// frame. Nothing the call runs could be seen: the arguments pass its
-// checks, and the pick calls nothing, raises nothing and allocates nothing
-// before its cell is copied. False, nothing done, for anything else (an
-// index outside the block included: the action answers it) and where a
-// stack would be short of the room the call takes, so that it raises
-// where it would.
-[[gnu::noinline]] bool plan_pick_leaves(const plan_run& x, const pnode_t* n) {
+// The block leaf a frameless pick or poke (the native node n) takes, under
+// frameless_q; nullptr where the call is the action's: a poke's block that
+// tells its owner or the stamp of its changes (owned or planned) included.
+[[gnu::always_inline]] inline const cell_t* frameless_block(const plan_run& x, const pnode_t* n,
+                                                            bool poked) {
     if (!frameless_q(n)) [[unlikely]]
-        return false;
-    const cell_t* r = picked_leaves(x, n);
-    if (r == nullptr || r == &none_value) return false;
+        return nullptr;
+    const cell_t* block = leaf_argument(x, plan::arguments_of(n));
+    if (block == nullptr || type_of(block) != TYPE_block || (poked && series::owned_q(block)))
+        return nullptr;
+    return block;
+}
+
+// The end of a frameless pick: the cell at index of the block pushed where
+// the callee would have been; false, nothing done, for an index outside
+// (the action answers it).
+[[gnu::always_inline]] inline bool push_picked(const cell_t* block, const cell_t* index) {
+    const cell_t* r = actions::pick_inline(block, integer::get(index));
+    if (r == &none_value) return false;
     plan::count(plan::C_RUN);
     *stack::top_slot++ = *r;
     return true;
 }
 
-// A call of poke on three leaves, a block, an integer inside it and any
-// value, under plan_pick_leaves' conditions: the value stored in place and
-// pushed where the callee would have been, with no frame. A block that
-// tells its owner or the stamp of its changes (owned or planned) is the
-// action's, as is an index outside the block (its error).
-[[gnu::noinline]] bool plan_poke_leaves(const plan_run& x, const pnode_t* n) {
-    if (!frameless_q(n)) [[unlikely]]
-        return false;
-    const pnode_t* a = plan::arguments_of(n);
-    const cell_t* block = leaf_argument(x, a);
-    if (block == nullptr || type_of(block) != TYPE_block || series::owned_q(block)) return false;
-    a += plan::size_of(a);
-    const cell_t* index = leaf_argument(x, a);
-    if (index == nullptr || type_of(index) != TYPE_integer) return false;
-    const cell_t* value = leaf_argument(x, a + plan::size_of(a));
-    if (value == nullptr) return false;
-    int32_t k = integer::get(index);
+// The end of a frameless poke: value stored at index k of the block and
+// pushed where the callee would have been; false, nothing done, for an
+// index outside (the action's error).
+[[gnu::always_inline]] inline bool push_poked(const cell_t* block, int32_t k, const cell_t* value) {
     int64_t at = int64_t{block->data1} + k + (k < 0 ? 0 : -1);
     series_buffer_t* b = alloc::buffer(block->data2);
     if (k == 0 || at < 0 || at >= (b->used() >> 4)) return false;
@@ -361,6 +353,105 @@ namespace {
     plan::count(plan::C_RUN);
     *stack::top_slot++ = stored;
     return true;
+}
+
+// A chain of numbers (QUIET_CHAIN) given as an argument of a frameless
+// pick or poke, computed into out with nothing run; nullptr where it would
+// have to run something.
+[[gnu::always_inline]] inline const cell_t* chain_argument(const plan_run& x, const pnode_t* a,
+                                                           const cell_t* code, cell_t* out) {
+    if (!(a->flags & plan::QUIET_CHAIN) || !plan_quiet_chain(x, a, code, out)) return nullptr;
+    return out;
+}
+
+// An argument of a frameless pick or poke read with nothing run: a leaf, or
+// a chain of numbers (`i + 1`) computed into out, *end then moved to where
+// the chain ends; nullptr for anything else.
+[[gnu::always_inline]] inline const cell_t*
+quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* out, int32_t* end) {
+    const cell_t* v = leaf_argument(x, a);
+    if (v != nullptr) [[likely]]
+        return v;
+    *end += a->end - a->pos - 1;
+    return chain_argument(x, a, code, out);
+}
+
+// The rest of a frameless pick (plan_pick_leaves) whose index, the node a
+// after the block leaf, is not a leaf: a chain of numbers computed with
+// nothing run (`pick b i + 1`). The position after the call, 0 and nothing
+// done where the chain would have to run something or gives no integer
+// inside the block. Out of line: the leaves' run saves no registers for it.
+[[gnu::noinline]] int32_t plan_pick_chain(const plan_run& x, const pnode_t* a, const cell_t* block,
+                                          const cell_t* code) {
+    const cell_t* index = chain_argument(x, a, code, stack::top_slot);
+    if (index == nullptr || type_of(index) != TYPE_integer) return 0;
+    return push_picked(block, index) ? a->end : 0;
+}
+
+// The rest of a frameless poke (plan_poke_leaves) on the block leaf given,
+// from its index's node a, where the index or the value is not a leaf: each
+// a leaf or a chain of numbers computed with nothing run. As
+// plan_pick_chain.
+[[gnu::noinline]] int32_t plan_poke_chain(const plan_run& x, const pnode_t* a, const cell_t* block,
+                                          const cell_t* code) {
+    cell_t* top = stack::top_slot;
+    int32_t end = a->pos + 2;
+    const cell_t* index = quiet_argument(x, a, code, top, &end);
+    if (index == nullptr || type_of(index) != TYPE_integer) return 0;
+    int32_t k = integer::get(index);
+    const cell_t* value = quiet_argument(x, a + plan::size_of(a), code, top + 1, &end);
+    if (value == nullptr) return 0;
+    return push_poked(block, k, value) ? end : 0;
+}
+
+// A call of pick on two arguments, a block leaf and an integer inside it (a
+// leaf, or a chain of numbers: plan_pick_chain), while the word still holds
+// the action and no tracer can see the call (frameless_block): the cell the
+// action would reach, pushed where the callee would have been, with no
+// frame. Nothing the call runs could be seen: the arguments pass its checks,
+// and the pick calls nothing, raises nothing and allocates nothing before
+// its cell is copied.
+// The position after the call (at pos), 0 and nothing done for anything
+// else (an index outside the block included: the action answers it) and
+// where a stack would be short of the room the call takes, so that it
+// raises where it would.
+[[gnu::noinline]] int32_t plan_pick_leaves(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                           int32_t pos) {
+    const cell_t* block = frameless_block(x, n, false);
+    if (block == nullptr) return 0;
+    const pnode_t* a = plan::arguments_of(n);
+    a += plan::size_of(a);
+    const cell_t* index = leaf_argument(x, a);
+    if (index == nullptr) [[unlikely]]
+        return (a->flags & plan::QUIET_CHAIN) ? plan_pick_chain(x, a, block, code) : 0;
+    if (type_of(index) != TYPE_integer) return 0;
+    return push_picked(block, index) ? pos + 3 : 0;
+}
+
+// A call of poke on three arguments, a block leaf, an integer inside it and
+// any value (the index and the value leaves, or chains of numbers:
+// plan_poke_chain), under plan_pick_leaves' conditions: the value stored in
+// place and pushed where the callee would have been, with no frame; the
+// position after the call, or 0. An index outside the block is the
+// action's (its error).
+[[gnu::noinline]] int32_t plan_poke_leaves(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                           int32_t pos) {
+    const cell_t* block = frameless_block(x, n, true);
+    if (block == nullptr) return 0;
+    const pnode_t* a = plan::arguments_of(n);
+    a += plan::size_of(a);
+    const cell_t* index = leaf_argument(x, a);
+    const cell_t* value = leaf_argument(x, a + plan::size_of(a));
+    if (index == nullptr || value == nullptr) [[unlikely]] {
+        // A call or a paren as an argument is the action's: no chain to try.
+        const pnode_t* v = a + plan::size_of(a);
+        if ((index == nullptr && !(a->flags & plan::QUIET_CHAIN)) ||
+            (value == nullptr && !(v->flags & plan::QUIET_CHAIN)))
+            return 0;
+        return plan_poke_chain(x, a, block, code);
+    }
+    if (type_of(index) != TYPE_integer) return 0;
+    return push_poked(block, integer::get(index), value) ? pos + 4 : 0;
 }
 
 // Whether the native node n calls the action act with count arguments.
@@ -375,11 +466,11 @@ namespace {
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix) {
     if (type_of(&n->value) == TYPE_action) {
-        int32_t leaves = action_call_q(n, ACT_pick, 2) && plan_pick_leaves(x, n)   ? 3
-                         : action_call_q(n, ACT_poke, 3) && plan_poke_leaves(x, n) ? 4
-                                                                                   : 0;
-        if (leaves != 0) {
-            pos += leaves;
+        int32_t after = action_call_q(n, ACT_pick, 2)   ? plan_pick_leaves(x, n, code, pos)
+                        : action_call_q(n, ACT_poke, 3) ? plan_poke_leaves(x, n, code, pos)
+                                                        : 0;
+        if (after != 0) {
+            pos = after;
             if (infix) return pos;
             return plan_lookahead(x, n, code, pos, end);
         }
