@@ -17,8 +17,10 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
+#include "interpreter/field_cache.h"
 #include "lexer/lexer.h"
 #include "runtime/alloc.h"
+#include "runtime/decimal_digits.h"
 #include "runtime/dtoa.h"
 #include "runtime/fire.h"
 #include "runtime/random.h"
@@ -86,11 +88,21 @@ int32_t digit_count(amount_t v) {
     return n;
 }
 
+// The value of the word w in ctx, nullptr when ctx has none. Every form of
+// an amount reads system/options through here: the field cache spares it
+// the look-ups of the words' tables.
+const cell_t* word_in(node_t ctx, words::id w) {
+    if (_context::on_stack_q(_context::cell_of(ctx)))
+        return _context::get_in(static_cast<int32_t>(words::symbol_of(w)), ctx);
+    int32_t index = interpreter::field_index_of(ctx, static_cast<int32_t>(words::symbol_of(w)));
+    return index < 0 ? nullptr : _context::value_at(ctx, index);
+}
+
 // A field of an object value by predefined word; nullptr when the value is
 // no object or has no such field.
 const cell_t* field_of(const cell_t* obj, words::id w) {
     if (!obj || type_of(obj) != TYPE_object) return nullptr;
-    return _context::get_in(static_cast<int32_t>(words::symbol_of(w)), object::context_of(obj));
+    return word_in(object::context_of(obj), w);
 }
 
 // system/locale/currencies/list, or nullptr before the system object exists.
@@ -108,10 +120,7 @@ const cell_t* currency_list() {
 int32_t fraction_places(bool all) {
     if (all) return FRACTION_DIGITS;
     const cell_t* system =
-        _context::global_node == 0
-            ? nullptr
-            : _context::get_in(static_cast<int32_t>(words::symbol_of(words::id::system)),
-                               _context::global_node);
+        _context::global_node == 0 ? nullptr : word_in(_context::global_node, words::id::system);
     const cell_t* places = field_of(field_of(system, words::id::options), words::id::money_digits);
     if (!places || type_of(places) != TYPE_integer) return 2;
     int32_t n = integer::get(places);
@@ -710,8 +719,7 @@ int32_t write_text(const cell_t* value, cell_t* buffer, int32_t limit, bool grou
         for (int32_t i = 0; code[i]; i++) text[n++] = code[i];
     text[n++] = '$';
     char whole[24];
-    int32_t w =
-        std::snprintf(whole, sizeof whole, "%llu", static_cast<unsigned long long>(v / UNIT));
+    int32_t w = decimal_digits::write(whole, static_cast<uint64_t>(v / UNIT));
     for (int32_t i = 0; i < w; i++) {
         if (groups && i > 0 && (w - i) % 3 == 0) text[n++] = '\'';
         text[n++] = whole[i];
@@ -719,8 +727,7 @@ int32_t write_text(const cell_t* value, cell_t* buffer, int32_t limit, bool grou
     int32_t places = fraction_places(all);
     if (places >= 1) {
         char fraction[8];
-        std::snprintf(fraction, sizeof fraction, "%05llu",
-                      static_cast<unsigned long long>(v % UNIT));
+        decimal_digits::write(fraction, static_cast<uint64_t>(v % UNIT), FRACTION_DIGITS);
         text[n++] = '.';
         for (int32_t i = 0; i < places; i++) text[n++] = fraction[i];
     }
