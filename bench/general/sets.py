@@ -49,13 +49,21 @@ for student in range(1, 12001):
         enrolments.append(subjects[rand(len(subjects)) - 1])
 print("pairs:", len(enrolments) // 2)
 
-groups = {}
-for i in range(0, len(enrolments), 2):
-    student, subject = enrolments[i], enrolments[i + 1]
-    if subject in groups:
-        groups[subject].append(student)
-    else:
-        groups[subject] = [student]
+
+
+def grouped(key_at, value_at):
+    """The pairs' values (offset value_at) listed under their keys (key_at)."""
+    out = {}
+    for i in range(0, len(enrolments), 2):
+        key, value = enrolments[i + key_at], enrolments[i + value_at]
+        if key in out:
+            out[key].append(value)
+        else:
+            out[key] = [value]
+    return out
+
+
+groups = grouped(1, 0)
 for subject in sorted(groups):
     groups[subject] = unique(groups[subject])
 names = sorted(groups)
@@ -82,13 +90,7 @@ for a in names:
 print("both:", both_total, "either:", either_total, "exactly one:", one_total)
 print("closest pair:", " ".join(closest), "sharing", closest_size)
 
-subjects_of = {}
-for i in range(0, len(enrolments), 2):
-    student, subject = enrolments[i], enrolments[i + 1]
-    if student in subjects_of:
-        subjects_of[student].append(subject)
-    else:
-        subjects_of[student] = [subject]
+subjects_of = grouped(0, 1)
 by_count = {}
 for student in sorted(subjects_of):
     n = len(unique(subjects_of[student]))
