@@ -17,7 +17,6 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
-#include "interpreter/field_cache.h"
 #include "lexer/lexer.h"
 #include "runtime/alloc.h"
 #include "runtime/decimal_digits.h"
@@ -88,21 +87,11 @@ int32_t digit_count(amount_t v) {
     return n;
 }
 
-// The value of the word w in ctx, nullptr when ctx has none. Every form of
-// an amount reads system/options through here: the field cache spares it
-// the look-ups of the words' tables.
-const cell_t* word_in(node_t ctx, words::id w) {
-    if (_context::on_stack_q(_context::cell_of(ctx)))
-        return _context::get_in(static_cast<int32_t>(words::symbol_of(w)), ctx);
-    int32_t index = interpreter::field_index_of(ctx, static_cast<int32_t>(words::symbol_of(w)));
-    return index < 0 ? nullptr : _context::value_at(ctx, index);
-}
-
 // A field of an object value by predefined word; nullptr when the value is
 // no object or has no such field.
 const cell_t* field_of(const cell_t* obj, words::id w) {
     if (!obj || type_of(obj) != TYPE_object) return nullptr;
-    return word_in(object::context_of(obj), w);
+    return _context::get_in(static_cast<int32_t>(words::symbol_of(w)), object::context_of(obj));
 }
 
 // system/locale/currencies/list, or nullptr before the system object exists.
@@ -120,7 +109,10 @@ const cell_t* currency_list() {
 int32_t fraction_places(bool all) {
     if (all) return FRACTION_DIGITS;
     const cell_t* system =
-        _context::global_node == 0 ? nullptr : word_in(_context::global_node, words::id::system);
+        _context::global_node == 0
+            ? nullptr
+            : _context::get_in(static_cast<int32_t>(words::symbol_of(words::id::system)),
+                               _context::global_node);
     const cell_t* places = field_of(field_of(system, words::id::options), words::id::money_digits);
     if (!places || type_of(places) != TYPE_integer) return 2;
     int32_t n = integer::get(places);
