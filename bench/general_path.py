@@ -43,6 +43,21 @@ same bytes (checked on every run; a difference stops the table):
   graph      breadth-first search over a map of adjacency blocks keyed by
              strings, a path built with insert, rows built with append and
              reversed
+  queens     backtracking: n-queens from 4 to 11 over blocks of flags
+             with pick and poke, a sudoku solved by recursion over a block
+             of 81 cells
+  calc       27,000 generated lines of arithmetic split into tokens,
+             turned to postfix with an operator stack (take/last), run with
+             the operators' functions looked up in a map
+  sets       enrolments as a flat block of pairs walked by foreach with two
+             words, grouped in maps, compared with unique, union,
+             intersect, difference and exclude, collect and keep
+  report     80,000 dated orders formatted in padded columns (pad, rejoin,
+             form of money and dates), money rounded with round/to, totals
+             by month in a flat block found with find
+  events     a discrete event simulation: a queue of event blocks kept
+             sorted by insert at an index found with while, desks as
+             objects with methods, forall, take, remove/key, reverse
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -78,7 +93,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS_DIR = os.path.join(ROOT, "bench", "general")
 PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "hof",
             "words", "trees", "numbers", "series", "errors", "shapes",
-            "tokens", "closures", "sorting", "ledger", "graph"]
+            "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
+            "sets", "report", "events"]
 
 
 def output_of(argv):

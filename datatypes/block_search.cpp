@@ -17,8 +17,10 @@
 #include "datatypes/function.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
+#include "datatypes/symbol.h"
 #include "datatypes/typeset.h"
 #include "datatypes/unset.h"
+#include "datatypes/word.h"
 #include "interpreter/interpreter.h"
 #include "runtime/case_folding.h"
 #include "runtime/collector.h"
@@ -87,6 +89,22 @@ struct search_t {
     int32_t length;  // cells matched at each position
 };
 
+// The answer of actions::compare for a cell c against the value of s, read
+// without the action's dispatch, when both are integers or both words of one
+// kind (issues have a compare of their own) and the comparison is find's or
+// /case's: 1 for a match, 0 for none, -1 for every other case, which takes
+// the action. find and select over a block of keys spend most of their time
+// on this test.
+inline int32_t plain_match(const search_t& s, const cell_t* c) {
+    uint8_t t = type_of(c);
+    if (t != type_of(&s.value) || interpreter::general_path_only) return -1;
+    if (t == TYPE_integer) return c->data2 == s.value.data2 ? 1 : 0;
+    if (t < TYPE_word || t >= TYPE_issue) return -1;
+    int32_t a = word::symbol_of(c), b = word::symbol_of(&s.value);
+    if (s.code == actions::cmp::STRICT_EQUAL) return a == b ? 1 : 0;
+    return symbol::resolve(a) == symbol::resolve(b) ? 1 : 0;
+}
+
 // Whether the cells at pos match. The range [pos, end) must hold them.
 bool match_at(search_t& s, int32_t pos, int32_t end) {
     if (s.kind_match) {
@@ -97,6 +115,10 @@ bool match_at(search_t& s, int32_t pos, int32_t end) {
     }
     if (!s.sequence) {
         cell_t c = cell_at(&s.series, pos);
+        if (s.code != actions::cmp::SAME) {
+            int32_t plain = plain_match(s, &c);
+            if (plain >= 0) return plain == 1;
+        }
         return actions::compare(&c, &s.value, s.code);
     }
     if (pos + s.length > end) return false;

@@ -16,6 +16,7 @@
 #include "datatypes/time.h"
 #include "datatypes/word.h"
 #include "runtime/alloc.h"
+#include "runtime/decimal_digits.h"
 #include "runtime/fire.h"
 #include "runtime/platform/platform.h"
 #include "runtime/random.h"
@@ -620,9 +621,13 @@ int32_t text_of(cell_t* value, cell_t* buffer, int32_t limit, bool loadable) {
     char sep = year < 0 ? '/' : '-';
     char text[96];
     int32_t abs_year = year < 0 ? -year : year;
-    int n =
-        std::snprintf(text, sizeof text, "%d%c%.3s%c%s%0*d", day_of(d), sep, month_names[month - 1],
-                      sep, year < 0 ? "-" : "", abs_year <= 99 ? 4 : 1, abs_year);
+    int32_t n = decimal_digits::write_signed(text, day_of(d));
+    text[n++] = sep;
+    for (const char* m = month_names[month - 1]; *m && m < month_names[month - 1] + 3; m++)
+        text[n++] = *m;
+    text[n++] = sep;
+    if (year < 0) text[n++] = '-';
+    n += decimal_digits::write(text + n, static_cast<uint32_t>(abs_year), abs_year <= 99 ? 4 : 1);
     if (has_time_q(d)) text[n++] = '/';
     text[n] = '\0';
     string::concatenate_literal(buffer, text);
@@ -632,8 +637,12 @@ int32_t text_of(cell_t* value, cell_t* buffer, int32_t limit, bool loadable) {
     limit = loadable ? time::serialize_loadable(local, buffer, limit)
                      : time::serialize(local, buffer, limit);
     if ((zone & ~ZONE_WEST) != 0) {
-        n = std::snprintf(text, sizeof text, "%c%02u:%02u", (zone & ZONE_WEST) ? '-' : '+',
-                          (zone >> 2) & 0x0F, (zone & 3) * 15);
+        n = 0;
+        text[n++] = (zone & ZONE_WEST) ? '-' : '+';
+        n += decimal_digits::write(text + n, (zone >> 2) & 0x0F, 2);
+        text[n++] = ':';
+        n += decimal_digits::write(text + n, (zone & 3) * 15, 2);
+        text[n] = '\0';
         string::concatenate_literal(buffer, text);
         limit -= n;
     }

@@ -19,6 +19,7 @@
 #include "datatypes/word.h"
 #include "lexer/lexer.h"
 #include "runtime/alloc.h"
+#include "runtime/decimal_digits.h"
 #include "runtime/dtoa.h"
 #include "runtime/fire.h"
 #include "runtime/random.h"
@@ -710,8 +711,7 @@ int32_t write_text(const cell_t* value, cell_t* buffer, int32_t limit, bool grou
         for (int32_t i = 0; code[i]; i++) text[n++] = code[i];
     text[n++] = '$';
     char whole[24];
-    int32_t w =
-        std::snprintf(whole, sizeof whole, "%llu", static_cast<unsigned long long>(v / UNIT));
+    int32_t w = decimal_digits::write(whole, static_cast<uint64_t>(v / UNIT));
     for (int32_t i = 0; i < w; i++) {
         if (groups && i > 0 && (w - i) % 3 == 0) text[n++] = '\'';
         text[n++] = whole[i];
@@ -719,8 +719,7 @@ int32_t write_text(const cell_t* value, cell_t* buffer, int32_t limit, bool grou
     int32_t places = fraction_places(all);
     if (places >= 1) {
         char fraction[8];
-        std::snprintf(fraction, sizeof fraction, "%05llu",
-                      static_cast<unsigned long long>(v % UNIT));
+        decimal_digits::write(fraction, static_cast<uint64_t>(v % UNIT), FRACTION_DIGITS);
         text[n++] = '.';
         for (int32_t i = 0; i < places; i++) text[n++] = fraction[i];
     }

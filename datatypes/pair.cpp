@@ -14,6 +14,7 @@
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
 #include "runtime/alloc.h"
+#include "runtime/decimal_digits.h"
 #include "runtime/fire.h"
 #include "runtime/random.h"
 #include "runtime/stack.h"
@@ -219,7 +220,9 @@ cell_t* random(cell_t* value, bool seed, bool secure, bool) {
 
 int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
     char text[32];
-    int n = std::snprintf(text, sizeof text, "%dx%d", get_x(value), get_y(value));
+    int32_t n = decimal_digits::write_signed(text, get_x(value));
+    text[n++] = 'x';
+    n += decimal_digits::write_signed(text + n, get_y(value));
     string::append_bytes(buffer, text, n);
     return limit - n;
 }

@@ -20,6 +20,7 @@
 #include "datatypes/string_search.h"
 #include "datatypes/symbol.h"
 #include "datatypes/tag.h"
+#include "interpreter/interpreter.h"
 #include "runtime/case_folding.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
@@ -283,11 +284,12 @@ namespace {
 constexpr int32_t NOT_BYTES = INT32_MIN;
 
 // compare_strings for two texts of one type in one-byte units, neither a view,
-// compared by an operator (no match, no identity): the operators' common case,
-// read without the general spans. NOT_BYTES when it is not that case.
+// compared by an operator or by find (no match, no identity): the common
+// case, read without the general spans. NOT_BYTES when it is not that case.
+// find's comparison is equality without case, as compare_strings makes it.
 [[gnu::always_inline]] inline int32_t compare_bytes(const cell_t* a, const cell_t* b, int32_t op) {
     if (type_of(a) != type_of(b) || type_of(a) == TYPE_STRING_VIEW || op == actions::cmp::SAME ||
-        op == actions::cmp::FIND)
+        (op == actions::cmp::FIND && interpreter::general_path_only))
         return NOT_BYTES;
     series_buffer_t* s = buffer_of(a);
     series_buffer_t* t = buffer_of(b);
@@ -295,7 +297,7 @@ constexpr int32_t NOT_BYTES = INT32_MIN;
     int32_t la = std::max(s->used() - static_cast<int32_t>(a->data1), 0);
     int32_t lb = std::max(t->used() - static_cast<int32_t>(b->data1), 0);
     bool equality = op == actions::cmp::EQUAL || op == actions::cmp::NOT_EQUAL ||
-                    op == actions::cmp::STRICT_EQUAL;
+                    op == actions::cmp::STRICT_EQUAL || op == actions::cmp::FIND;
     if (la != lb && (equality || lb == 0)) return 1;
     const uint8_t* p = s->head_ptr() + a->data1;
     const uint8_t* q = t->head_ptr() + b->data1;

@@ -15,6 +15,7 @@
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
 #include "runtime/alloc.h"
+#include "runtime/decimal_digits.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
@@ -132,11 +133,16 @@ int text_of(double t, char* text, int decimals) {
     int32_t minutes = std::isfinite(t)
                           ? static_cast<int32_t>(std::floor(std::fmod(t, SECONDS_PER_HOUR) / 60.0))
                           : 0;
-    n += std::snprintf(text + n, 8, ":%02d:", minutes);
+    text[n++] = ':';
+    n += decimal_digits::write_signed(text + n, minutes, 2);
+    text[n++] = ':';
     double s = std::isfinite(t) ? std::fmod(t, SECONDS_PER_MINUTE) : 0.0;
     if (decimals < 0 && s < TINY) {
         text[n++] = '0';
         text[n++] = '0';
+    } else if (decimals < 0 && s == std::floor(s)) {
+        // Whole seconds (1 to 59): their two digits, as the float form writes them.
+        n += decimal_digits::write(text + n, static_cast<uint32_t>(s), 2);
     } else if (decimals < 0) {
         float_::text_t f = float_::form_float(s, float_::form_kind::SECONDS);
         if (f.length == 1 || f.text[1] == '.') text[n++] = '0';

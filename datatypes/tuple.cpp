@@ -15,6 +15,7 @@
 #include "datatypes/word.h"
 #include "lexer/lexer.h"
 #include "runtime/alloc.h"
+#include "runtime/decimal_digits.h"
 #include "runtime/fire.h"
 #include "runtime/random.h"
 #include "runtime/stack.h"
@@ -245,10 +246,12 @@ cell_t* random(cell_t* value, bool seed, bool secure, bool) {
 
 int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
     char text[48];
-    int n = 0;
+    int32_t n = 0;
     const uint8_t* b = bytes_of(value);
-    for (int32_t i = 0, len = length_of(value); i < len; i++)
-        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), i ? ".%u" : "%u", b[i]);
+    for (int32_t i = 0, len = length_of(value); i < len; i++) {
+        if (i) text[n++] = '.';
+        n += decimal_digits::write(text + n, b[i]);
+    }
     string::append_bytes(buffer, text, n);
     return limit - n;
 }

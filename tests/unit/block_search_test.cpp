@@ -1,7 +1,9 @@
 // Block find, select, sort and set operations, and the comparator calls that
 // block and string sorts share.
 #include "datatypes/block_search.h"
+#include "datatypes/registry.h"
 #include "datatypes/string_search.h"
+#include "interpreter/interpreter.h"
 #include "interpreter_fixture.h"
 #include "molded.h"
 #include "runtime/collector.h"
@@ -91,6 +93,61 @@ TEST_F(BlockSearch, FindRefinements) {
     *block::rs_abs_at(&b, 2) = dt;
     cell_t r = in_frame([&] { return block::find(&b, &dt, {.only = true}); });
     EXPECT_EQ(index_of(&r), 3);
+}
+
+// The compare action of one type, counted while the test runs.
+int32_t compare_calls = 0;
+action_fn::compare_t counted_compare = nullptr;
+int32_t counting_compare(cell_t* a, cell_t* b, int32_t op) {
+    compare_calls++;
+    return counted_compare(a, b, op);
+}
+
+// find and select over integers and words of one kind compare each cell
+// without the type's compare action; on the general path each cell takes
+// it. Cells of another type, issues and /same always take it.
+TEST_F(BlockSearch, PlainKeysSkipTheCompareAction) {
+    struct {
+        const char* block;
+        const char* value;
+        uint8_t counted;  // the type whose compare action is counted
+        find_options_t how;
+        int32_t expected;  // 1-based index, 0 none
+        int32_t fast_calls, general_calls;
+    } cases[] = {
+        {"1 2 3 4 5", "4", TYPE_integer, {}, 4, 0, 4},
+        {"1 2 3 4 5", "9", TYPE_integer, {}, 0, 0, 5},
+        {"1 2 3 4 5", "2", TYPE_integer, {.last = true}, 2, 0, 4},
+        {"1 2 3 4 5", "3", TYPE_integer, {.case_ = true}, 3, 0, 3},
+        {"a b c d", "c", TYPE_word, {}, 3, 0, 3},
+        {"a b C d", "c", TYPE_word, {}, 3, 0, 3},
+        {"a b C d c", "c", TYPE_word, {.case_ = true}, 5, 0, 5},
+        {"a: b: c:", "b:", TYPE_set_word, {}, 2, 0, 2},
+        {"/a /b", "/b", TYPE_refinement, {}, 2, 0, 2},
+        {"1 2 3 4 5", "4", TYPE_integer, {.same = true}, 4, 4, 4},
+        {"#a #b #c", "#c", TYPE_issue, {}, 3, 3, 3},
+        {"x 1 y 2", "2", TYPE_integer, {}, 4, 0, 2},
+        {"\"a\" \"b\" 3 \"C\"", "\"c\"", TYPE_string, {}, 4, 3, 3},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.block) + " / " + c.value);
+        action_entry_t* slot = &type_action_table[(c.counted << 8) + ACT_compare - 1];
+        action_entry_t kept = *slot;
+        counted_compare = reinterpret_cast<action_fn::compare_t>(kept);
+        *slot = reinterpret_cast<action_entry_t>(&counting_compare);
+        for (bool general : {false, true}) {
+            interpreter::general_path_only = general;
+            compare_calls = 0;
+            cell_t b = load(c.block);
+            cell_t v = value(c.value);
+            cell_t r = in_frame([&] { return block::find(&b, &v, c.how); });
+            EXPECT_EQ(index_of(&r), c.expected) << (general ? "general" : "fast");
+            EXPECT_EQ(compare_calls, general ? c.general_calls : c.fast_calls)
+                << (general ? "general" : "fast");
+        }
+        interpreter::general_path_only = false;
+        *slot = kept;
+    }
 }
 
 TEST_F(BlockSearch, FindArgumentErrors) {
