@@ -38,7 +38,17 @@ cell_t action_caches[action::COUNT];
 cell_t native_values[native::TABLE_SLOTS];
 cell_t action_values[action::COUNT];
 
+// Function caches met lately, by their spec's node: a method copied into
+// each new object shares its prototype's spec, so every copy's first call
+// builds the same entries. A cache equal to the one kept here, cell for
+// cell and summary too, is dropped for it: caches are never written once
+// built, so one block serves them all (160 bytes a copy otherwise, kept
+// while its object lives).
+constexpr int32_t SHARED_SLOTS = 64;
+cell_t shared_caches[SHARED_SLOTS];
+
 void mark_entry_caches() {
+    collector::mark_values(shared_caches, shared_caches + SHARED_SLOTS);
     collector::mark_values(native_caches, native_caches + native::TABLE_SLOTS);
     collector::mark_values(action_caches, action_caches + action::COUNT);
     collector::mark_values(native_values, native_values + native::TABLE_SLOTS);
@@ -106,6 +116,26 @@ call_summary_t summarize(const cell_t* cache, bool native_like) {
     }
     if (args > call_summary::MAX_ARGS) return {};
     return call_summary::simple(args, locals, any_types, later_blocks, first_any);
+}
+
+bool same_cells(const cell_t* a, const cell_t* b) {
+    if (a->data3 != b->data3 || block::abs_length(a) != block::abs_length(b)) return false;
+    const cell_t* x = alloc::buffer(a->data2)->head_cell();
+    const cell_t* y = alloc::buffer(b->data2)->head_cell();
+    for (int32_t i = 0, n = block::abs_length(a); i < n; i++)
+        if (x[i].header != y[i].header || x[i].data1 != y[i].data1 || x[i].data2 != y[i].data2 ||
+            x[i].data3 != y[i].data3)
+            return false;
+    return true;
+}
+
+// The kept cache equal to the function cache just built from spec, or the
+// one built, kept in its place.
+cell_t shared_cache(node_t spec, const cell_t* built) {
+    cell_t* kept = shared_caches + (spec * 2654435761u >> 26) % SHARED_SLOTS;
+    if (type_of(kept) == TYPE_block && same_cells(kept, built)) return *kept;
+    *kept = *built;
+    return *built;
 }
 
 void build_cache(const cell_t* callee) {
@@ -189,6 +219,7 @@ void build_cache(const cell_t* callee) {
         if (frame != _context::word_count(function::context_of(callee))) summary = {};
     }
     set_cached_summary(&cache, summary);
+    if (t == TYPE_function) cache = shared_cache(callee->data2, &cache);
     alloc::buffer(more)->head_cell()[1] = cache;
 }
 
@@ -262,6 +293,7 @@ cell_t* arguments_cache(const cell_t* callee) {
 }
 
 void forget_caches() {
+    for (cell_t& c : shared_caches) c = none_value;
     for (cell_t& c : native_caches) c = none_value;
     for (cell_t& c : action_caches) c = none_value;
     for (cell_t& c : native_values) c = none_value;
