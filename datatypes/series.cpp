@@ -499,7 +499,9 @@ cell_t* move(cell_t* origin, cell_t* target, cell_t* part) {
         cell_t a = datatype_cell(st), b = datatype_cell(tt);
         fire(err::move_bad, &a, &b);
     };
-    if (src_block != dst_block) move_bad();
+    // An image's pixels fill its size exactly: elements moved in or out of
+    // another series would leave it holding more or fewer than it says.
+    if (src_block != dst_block || (st == TYPE_image) != (tt == TYPE_image)) move_bad();
     if (owned_q(&src)) owner_signal(&src, change_word::move, nullptr, h, count);
     total = rs_abs_length_q(&src);
     h = clamped_head(&src, total);
