@@ -576,6 +576,26 @@ def case_zuv_complete_file():
     with_zuv(body)
 
 
+def case_zuv_complete_controls():
+    """Candidates whose names hold control characters are listed on their
+    row, each control shown as '?': a line feed split the list and an escape
+    sequence in a name drove the terminal (here: turned the rest red)."""
+    def body(p):
+        folder = os.path.join(p.dir, "f")
+        os.makedirs(folder)
+        for name in (b"c-new\nline", b"c-esc\x1b[31mred", b"c-csi\xc2\x9b2J", b"c-tab\tx", b"c-plain"):
+            open(os.path.join(folder.encode(), name), "w").close()
+        p.text("change-dir %f/")
+        p.keys("Enter")
+        y = fresh_prompt(p, "change-dir")
+        p.text("%c-")
+        p.keys("Tab")
+        p.wait_row(y, ">> c-csi?2J c-esc?[31mred c-new?line c-plain c-tab?x")
+        p.wait_row(y + 1, ">> %c-")
+        next_line(p)
+    with_zuv(body)
+
+
 # --- the cases in a bare pty --------------------------------------------------------------
 
 class Pty:
