@@ -258,7 +258,10 @@ int32_t line_editor::complete_line() {
     saved_cursor = clamp(saved_line, answer[0].second);
     line.clear();
     for (size_t i = 1; i < n; ++i) {
-        line += answer[i].first;
+        // A file's name may hold control characters: listed as the editor
+        // shows any other, not as a line break or an escape sequence that
+        // the terminal would act on (the line passes those on as typed).
+        for (char32_t c : answer[i].first) line += control_q(c) ? U'?' : c;
         line += U' ';
     }
     cursor = static_cast<int32_t>(line.size());

@@ -193,14 +193,22 @@ void rejoin() {
     // block reduce would make. A return or exit in the block ends rejoin, as
     // it ends the body that reduces it.
     cell_t* code = stack::push(arg(0));
-    cell_t* values = stack::top_slot;
     stack::set_exit_target(1);
+    // The block is reduced in a frame of reduce's own, as in the body: an
+    // error in it names reduce as where it was raised.
+    static const cell_t reduce_word = action_word("reduce");
+    stack::tops_t outer = stack::tops();
+    stack::mark_native(&reduce_word);
+    stack::push_slot()->header = TYPE_unset;  // the frame's result cell
+    cell_t* values = stack::top_slot;
     for (int32_t pos = std::max(block::head_index(code), 0);;) {
         int32_t end = block::abs_length(code);
         if (pos >= end) break;
         pos = interpreter::eval_next(code, pos, end, true);
         if (exits::pending) return;
     }
+    stack::ctop = outer.ctop;
+    stack::arguments = outer.arguments;
     stack::set_exit_target(0);
     if (values == stack::top_slot) block::make_at(arg(0), 0);
     else join_values(values);

@@ -26,6 +26,8 @@ namespace {
 // Set once standard output is lost: what is still written to it on the way
 // out (the exit hooks' flush) is dropped.
 bool output_lost = false;
+// Set once a closed pipe is ending the process, while the exit hooks run.
+bool ending_by_pipe = false;
 
 // Readable once wake_wait ran: a signal reaches whichever thread the system
 // picks, and only this brings the runtime's thread out of a wait.
@@ -35,6 +37,17 @@ int64_t monotonic_ms() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A closed pipe ends the process quietly with 141, but as every other end
+// does: the exit hooks give the terminal its modes back first (the console
+// may be reading keys raw from it while its output goes to the pipe). A
+// hook's own write that meets the closed pipe is dropped and the hooks go on.
+void end_by_pipe() {
+    if (ending_by_pipe) return;
+    ending_by_pipe = true;
+    lowrt::run_exit_hooks();
+    _exit(141);
 }
 
 }  // namespace
@@ -60,8 +73,11 @@ void init() {
 }
 
 void output_failed(int error) {
-    if (error == EPIPE) _exit(141);
     output_lost = true;
+    if (error == EPIPE) {
+        end_by_pipe();
+        _exit(141);
+    }
     // Standard error may be lost as well: then nothing more can be shown and
     // the status alone tells.
     std::string line =
@@ -196,7 +212,7 @@ void write_all(int fd, const char* bytes, size_t count) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (fd == STDOUT_FILENO) output_failed(errno);
-            if (errno == EPIPE) _exit(141);
+            if (errno == EPIPE) end_by_pipe();
             return;  // standard error: nothing is left to report its failure to
         }
         bytes += n;

@@ -522,32 +522,45 @@ def case_zuv_complete_word():
     with_zuv(body)
 
 
+def lists_on_tab(p, y, typed, candidates):
+    """Tab after typed lists the candidates on row y; the typed text is back
+    on the prompt below."""
+    p.text(typed)
+    p.keys("Tab")
+    p.wait_row(y, ">> " + candidates)
+    p.wait_row(y + 1, ">> " + typed)
+
+
 def case_zuv_complete_path():
     def body(p):
         y = prompt_row(p)
         p.text("system/conso")
         p.keys("Tab")
         p.wait_row(y, ">> system/console")
-        y = next_line(p)
-        p.text("append/")
-        p.keys("Tab")
-        p.wait_row(y, ">> dup only part")
-        p.wait_row(y + 1, ">> append/")
+        lists_on_tab(p, next_line(p), "append/", "dup only part")
         # Esc after a listing drops the line.
         next_line(p)
     with_zuv(body)
 
 
+def in_folder(p, folders, files):
+    """Makes the folder f holding the folders and empty files named (bytes
+    or text, paths inside f), changes to it in zuv and answers the row of
+    the fresh prompt."""
+    folder = os.path.join(p.dir, "f").encode()
+    os.makedirs(folder)
+    for name in folders:
+        os.makedirs(os.path.join(folder, os.fsencode(name)))
+    for name in files:
+        open(os.path.join(folder, os.fsencode(name)), "w").close()
+    p.text("change-dir %f/")
+    p.keys("Enter")
+    return fresh_prompt(p, "change-dir")
+
+
 def case_zuv_complete_file():
     def body(p):
-        folder = os.path.join(p.dir, "f")
-        os.makedirs(os.path.join(folder, "alpine"))
-        os.makedirs(os.path.join(folder, "sub dir"))
-        for name in ("alpha.txt", "beta.txt", os.path.join("sub dir", "zed file.txt")):
-            open(os.path.join(folder, name), "w").close()
-        p.text("change-dir %f/")
-        p.keys("Enter")
-        y = fresh_prompt(p, "change-dir")
+        y = in_folder(p, ("alpine", "sub dir"), ("alpha.txt", "beta.txt", os.path.join("sub dir", "zed file.txt")))
         p.text("%b")
         p.keys("Tab")
         p.wait_row(y, ">> %beta.txt")
@@ -555,7 +568,7 @@ def case_zuv_complete_file():
         p.text("%al")
         p.keys("Tab")
         p.wait_row(y, ">> alpha.txt alpine/")
-        p.wait_row(y + 1, ">> %alp")
+        p.wait_row(y + 1, ">> %alp")  # the common part of the two
         # A name with a blank goes in quotes; after a folder the cursor stays
         # inside them, and the next Tab goes on there.
         y = next_line(p)
@@ -572,6 +585,17 @@ def case_zuv_complete_file():
         p.keys("Tab")
         p.wait(lambda: p.cursor()[0] > 10, "the Tab in the line")
         p.wait_row(y, ">> %nope/x")
+        next_line(p)
+    with_zuv(body)
+
+
+def case_zuv_complete_controls():
+    """Candidates whose names hold control characters are listed on their
+    row, each control shown as '?': a line feed split the list and an escape
+    sequence in a name drove the terminal (here: turned the rest red)."""
+    def body(p):
+        y = in_folder(p, (), (b"c-new\nline", b"c-esc\x1b[31mred", b"c-csi\xc2\x9b2J", b"c-tab\tx", b"c-plain"))
+        lists_on_tab(p, y, "%c-", "c-csi?2J c-esc?[31mred c-new?line c-plain c-tab?x")
         next_line(p)
     with_zuv(body)
 
