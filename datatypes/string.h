@@ -214,8 +214,15 @@ bool same_text_differing_q(const text_t& a, const text_t& b, bool case_);
 inline bool same_text_q(const text_t& a, const text_t& b, bool case_) {
     if (a.length != b.length) return false;
     if (a.unit == 1 && b.unit == 1) {
-        // The common case, a key spelt as it was stored, with no call.
+        // The common case, a key spelt as it was stored, with no call: eight
+        // bytes at a time, then the rest.
         int32_t i = 0;
+        for (; i + 8 <= a.length; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a.head + i, 8);
+            std::memcpy(&y, b.head + i, 8);
+            if (x != y) break;
+        }
         while (i < a.length && a.head[i] == b.head[i]) i++;
         if (i == a.length) return true;
     }

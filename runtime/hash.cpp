@@ -90,6 +90,21 @@ inline uint32_t bmp_upper(uint32_t cp) {
     return m ? m : cp;
 }
 
+// The upper case of each one-byte code point (two lie beyond 255): one load
+// a character of one-byte text. Made from the BMP table, which is constant
+// data, so reading it while statics start is safe.
+struct latin_upper_t {
+    uint32_t to[256];
+    latin_upper_t() {
+        for (uint32_t c = 0; c < 256; c++) to[c] = bmp_upper(c);
+    }
+};
+const latin_upper_t latin_upper;
+
+inline uint32_t upper(uint8_t c) { return latin_upper.to[c]; }
+inline uint32_t upper(uint16_t c) { return bmp_upper(c); }
+inline uint32_t upper(uint32_t c) { return case_folding::change(c, true); }
+
 // One round per code point, the loop chosen once by the text's unit: map keys
 // are hashed on every lookup, and a switch per character cost as much as the
 // rounds themselves.
@@ -99,7 +114,7 @@ uint32_t text_rounds(const uint8_t* p, int64_t count, uint32_t h) {
         Unit u;
         std::memcpy(&u, p + i * static_cast<int64_t>(sizeof(Unit)), sizeof(Unit));
         uint32_t cp = u;
-        if constexpr (Fold) cp = sizeof(Unit) == 4 ? case_folding::change(cp, true) : bmp_upper(cp);
+        if constexpr (Fold) cp = upper(u);
         h = round(h, cp);
     }
     return h;

@@ -101,6 +101,8 @@ def statement(rng):
         "show [find m %s]" % k,
         "show [find/case m %s]" % k,
         "show [m/%s]" % k,
+        "kk: %s show [m/:kk]" % k,  # a get-word's text, read in place
+        "kk: %s show [m/:kk: %d] check m kk" % (k, v),
         "show [remove/key m %s]" % k,
         "check m %s" % k,
         "check m %s" % k,
