@@ -108,6 +108,9 @@ FA: make block! 20000
 FB: make block! 20000
 repeat k 20000 [append FA k * 0.5 append FB 1.0 / k]
 R: reactor [a: 0 b: 0 c: 0]
+TEXT-MAP: make map! []
+foreach w ["the" "quick" "brown" "fox" "jumps" "over" "lazy" "dog" "straße"
+           "a-key-of-forty-characters-for-the-bench!"] [put TEXT-MAP w length? w]
 react [R/b: R/a * 2]
 """
 
@@ -120,6 +123,8 @@ def g(v):
     return v + 1
 
 
+TEXT_MAP = {w: len(w) for w in ["the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
+                                 "straße", "a-key-of-forty-characters-for-the-bench!"]}
 THE_MAP = {"date": datetime.date(2024, 1, 1), "tx": 5, "amount": decimal.Decimal("10.00"),
      "who": "ann", "memo": "rent"}
 
@@ -251,6 +256,24 @@ def rows():
          "m = THE_MAP\n" + py_loop('m["tx"] = 6'), 1),
         ("x: find m 'date", "m: the-map loop n [x: find m 'date]",
          "m = THE_MAP\n" + py_loop('x = "date" in m'), 1),
+        ('x: select m k (map, 10 text keys)', 'm: TEXT-MAP k: "brown" loop n [x: select m k]',
+         'm = TEXT_MAP\nk = "brown"\n' + py_loop("x = m.get(k)"), 1),
+        ('x: select m k, k "BROWN"', 'm: TEXT-MAP k: "BROWN" loop n [x: select m k]',
+         'm = TEXT_MAP\nk = "brown"\n' + py_loop("x = m.get(k)"), 1),
+        ('x: select m k, k "straße"', 'm: TEXT-MAP k: "straße" loop n [x: select m k]',
+         'm = TEXT_MAP\nk = "straße"\n' + py_loop("x = m.get(k)"), 1),
+        ('x: select m k, k of 40 characters',
+         'm: TEXT-MAP k: "a-key-of-forty-characters-for-the-bench!" loop n [x: select m k]',
+         'm = TEXT_MAP\nk = "a-key-of-forty-characters-for-the-bench!"\n'
+         + py_loop("x = m.get(k)"), 1),
+        ('x: select m k, k absent', 'm: TEXT-MAP k: "absent" loop n [x: select m k]',
+         'm = TEXT_MAP\nk = "absent"\n' + py_loop("x = m.get(k)"), 1),
+        ('x: m/:k (text key)', 'm: TEXT-MAP k: "brown" loop n [x: m/:k]',
+         'm = TEXT_MAP\nk = "brown"\n' + py_loop("x = m[k]"), 1),
+        ('put m k 5 (text key)', 'm: TEXT-MAP k: "brown" loop n [put m k 5]',
+         'm = TEXT_MAP\nk = "brown"\n' + py_loop("m[k] = 5"), 1),
+        ('x: find m k (text key)', 'm: TEXT-MAP k: "brown" loop n [x: find m k]',
+         'm = TEXT_MAP\nk = "brown"\n' + py_loop("x = k in m"), 1),
         ("x: o/date (object)", "o: the-obj loop n [x: o/date]",
          "o = THE_OBJ\n" + py_loop("x = o.date"), 1),
         ("o/tx: 6 (object)", "o: the-obj loop n [o/tx: 6]",

@@ -10,6 +10,7 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
+#include "interpreter/interpreter.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
@@ -314,6 +315,14 @@ void select_star(const int32_t* refs) {
     // An integer key of a map!: no refinement changes what is found.
     if (type_of(a) == TYPE_map && type_of(a + 1) == TYPE_integer) {
         const cell_t* v = map::find_integer_value(a, integer::get(a + 1));
+        *a = v ? *v : cell_t{TYPE_none, 0, 0, 0};
+        return;
+    }
+    // A text key of a map!: only /case and /same change what is found.
+    if (type_of(a) == TYPE_map && string::any_string_q(type_of(a + 1)) && !used(refs, 3) &&
+        !interpreter::general_path_only) {
+        const cell_t* v = map::find_value(
+            a, a + 1, used(refs, 2) ? actions::cmp::STRICT_EQUAL : actions::cmp::EQUAL);
         *a = v ? *v : cell_t{TYPE_none, 0, 0, 0};
         return;
     }

@@ -15,6 +15,7 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
+#include "interpreter/interpreter.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
 #include "runtime/cycles.h"
@@ -24,6 +25,8 @@
 #include "runtime/words.h"
 
 namespace zuv::map {
+
+uint64_t text_key_probes = 0;
 
 namespace {
 
@@ -57,15 +60,21 @@ cell_t lookup_key(const cell_t* key) {
 
 // The key cell of an entry for key under the comparison code, a live entry
 // preferred to a removed one (case variants can be both); nullptr when the
-// key was never stored.
-cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code) {
+// key was never stored, and then, for a text key when room is given, where
+// its new entry goes (bucket -1 when it must go the general way).
+cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code,
+                   hashtable::free_bucket_t* room = nullptr) {
     node_t table = table_of(map);
     uint8_t kt = type_of(key);
+    bool equality = code == EQUAL || code == STRICT_EQUAL;
     cell_t* found;
     if ((kt == TYPE_word || kt == TYPE_set_word || kt == TYPE_lit_word || kt == TYPE_get_word) &&
-        (code == EQUAL || code == STRICT_EQUAL)) [[likely]]
+        equality) [[likely]]
         found = hashtable::find_map_word(table, word::symbol_of(key), code == STRICT_EQUAL);
-    else found = hashtable::get(table, key, 0, 1, code, false, false);
+    else if (string::any_string_q(kt) && equality && !interpreter::general_path_only) {
+        text_key_probes++;
+        found = hashtable::find_map_text(table, key, code == STRICT_EQUAL, room);
+    } else found = hashtable::get(table, key, 0, 1, code, false, false);
     if (!found || !removed_q(found + 1) || code == SAME) return found;
     int32_t offset = static_cast<int32_t>(found - entries(block_of(map)));
     cell_t k = lookup_key(key);
@@ -253,10 +262,44 @@ cell_t* find_value(cell_t* map, const cell_t* key, int32_t code) {
     return k + 1;
 }
 
+namespace {
+
+// Whether a new entry can go into the free bucket its key's probe found: the
+// table need not grow (nor drop removed entries first).
+bool room_q(const cell_t* map, const hashtable::free_bucket_t& room) {
+    hashtable_t* t = hashtable::record(table_of(map));
+    return room.bucket >= 0 && t->occupied < t->bound;
+}
+
+// Appends the entry (a prepared key) and indexes it in the free bucket of
+// room_q. The caller keeps the series of both cells alive.
+void append_in_room(cell_t* map, const cell_t* key, const cell_t* value,
+                    const hashtable::free_bucket_t& room) {
+    cell_t pair[2] = {*key, *value};
+    cell::clear_new_line(&pair[0]);
+    cell::clear_new_line(&pair[1]);
+    node_t block = block_of(map);
+    node_t table = table_of(map);
+    series_buffer_t* s = alloc::buffer(block);
+    uint8_t* at;
+    if (s->tail + static_cast<int32_t>(sizeof pair) <= s->size) [[likely]] {
+        at = s->tail_ptr();
+        s->tail += static_cast<int32_t>(sizeof pair);
+    } else {
+        at = alloc::alloc_tail_unit(s, static_cast<int32_t>(sizeof pair));
+        s = alloc::buffer(block);
+    }
+    std::memcpy(at, pair, sizeof pair);
+    hashtable::enter_map_key(table, room, s->used() / static_cast<int32_t>(sizeof(cell_t)) - 2);
+}
+
+}  // namespace
+
 void put_value(cell_t* map, cell_t* key, cell_t* value, bool case_) {
     cell_t v = *value;
     collector::root_cell keep_value(&v);
-    cell_t* found = find_entry(map, key, case_ ? STRICT_EQUAL : EQUAL);
+    hashtable::free_bucket_t room{-1, 0};
+    cell_t* found = find_entry(map, key, case_ ? STRICT_EQUAL : EQUAL, &room);
     if (found) {
         if (removed_q(found + 1)) hashtable::record(table_of(map))->alive++;
         found[1] = v;
@@ -266,6 +309,9 @@ void put_value(cell_t* map, cell_t* key, cell_t* value, bool case_) {
     cell_t k = *key;
     collector::root_cell keep_key(&k);
     preprocess_key(&k, key);
+    // The key's copy above moves no key to another bucket: a text key's
+    // probe still tells where it goes, and its hash need not be made again.
+    if (room_q(map, room)) return append_in_room(map, &k, &v, room);
     int32_t at = append_entry(map, &k);
     entries(block_of(map))[at] = v;
     cell::clear_new_line(entries(block_of(map)) + at);
@@ -280,29 +326,14 @@ void put_integer(cell_t* map, const cell_t* key, const cell_t* value) {
         cell::clear_new_line(found + 1);
         return;
     }
-    hashtable_t* t = hashtable::record(table);
-    if (room.bucket < 0 || t->occupied >= t->bound) [[unlikely]] {
+    if (!room_q(map, room)) [[unlikely]] {
         // The table grows (and may drop removed entries first): the general way.
         cell_t k = *key, v = *value;
         collector::root_cell keep(&v);
         put_value(map, &k, &v, false);
         return;
     }
-    cell_t pair[2] = {*key, *value};  // the caller keeps value's series alive
-    cell::clear_new_line(&pair[0]);
-    cell::clear_new_line(&pair[1]);
-    node_t block = block_of(map);
-    series_buffer_t* s = alloc::buffer(block);
-    uint8_t* at;
-    if (s->tail + static_cast<int32_t>(sizeof pair) <= s->size) [[likely]] {
-        at = s->tail_ptr();
-        s->tail += static_cast<int32_t>(sizeof pair);
-    } else {
-        at = alloc::alloc_tail_unit(s, static_cast<int32_t>(sizeof pair));
-        s = alloc::buffer(block);
-    }
-    std::memcpy(at, pair, sizeof pair);
-    hashtable::enter_map_integer(table, room, s->used() / static_cast<int32_t>(sizeof(cell_t)) - 2);
+    append_in_room(map, key, value, room);  // the caller keeps value's series alive
 }
 
 cell_t* extend(cell_t* map, cell_t* block, bool case_) {

@@ -85,6 +85,18 @@ inline cell_t* find_word_entry(const cell_t* map, const cell_t* key) {
     return hashtable::find_map_word(table_of(map), static_cast<int32_t>(key->data2), false);
 }
 
+// Lookups of a text key (string!, file!, url!, tag!, email!, ref!) that took
+// the table's text probe (hashtable::find_map_text), for the plans' counts
+// report: a check that the short way is the one taken.
+extern uint64_t text_key_probes;
+
+// find_word_entry for a text key (string!, file!, url!, tag!, email!,
+// ref!): the key of a path's get-word.
+inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
+    text_key_probes++;
+    return hashtable::find_map_text(table_of(map), key, false, nullptr);
+}
+
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);
 cell_t* to(cell_t* proto, cell_t* spec, int32_t type);

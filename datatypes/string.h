@@ -16,6 +16,7 @@
 // node) and never keep an older address.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -188,6 +189,45 @@ double to_float(const char* text, int32_t length, const char** end);
 
 // -1, 0 or 1 (see string.cpp); codes 2 and 8 compare case-sensitively.
 int32_t compare_strings(cell_t* a, cell_t* b, int32_t op, bool match);
+// The characters of a string-like cell as a comparison reads them: from its
+// head (one past the tail read as the tail) to its tail, or to a view's
+// limit. Units are 1, 2 or 4 bytes, so a shift gives the count.
+struct text_t {
+    const uint8_t* head;
+    int32_t length;
+    uint32_t unit;
+};
+inline text_t text_of(const cell_t* v) {
+    series_buffer_t* s = buffer_of(v);
+    uint32_t unit = s->unit();
+    int32_t total = s->used() >> (unit >> 1);
+    uint32_t head = std::min(v->data1, static_cast<uint32_t>(total));
+    int32_t n = total - static_cast<int32_t>(head);
+    if (type_of(v) == TYPE_STRING_VIEW && static_cast<int32_t>(v->data3) >= 0)
+        n = std::min(n, static_cast<int32_t>(v->data3));
+    return {s->head_ptr() + static_cast<size_t>(head) * unit, n, unit};
+}
+
+// Whether two texts hold the same characters, with case or without:
+// compare_strings' equality where no order is wanted (map keys).
+bool same_text_differing_q(const text_t& a, const text_t& b, bool case_);
+inline bool same_text_q(const text_t& a, const text_t& b, bool case_) {
+    if (a.length != b.length) return false;
+    if (a.unit == 1 && b.unit == 1) {
+        // The common case, a key spelt as it was stored, with no call: eight
+        // bytes at a time, then the rest.
+        int32_t i = 0;
+        for (; i + 8 <= a.length; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a.head + i, 8);
+            std::memcpy(&y, b.head + i, 8);
+            if (x != y) break;
+        }
+        while (i < a.length && a.head[i] == b.head[i]) i++;
+        if (i == a.length) return true;
+    }
+    return same_text_differing_q(a, b, case_);
+}
 
 // The action entries.
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);

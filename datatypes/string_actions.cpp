@@ -191,25 +191,6 @@ cell_t as_text(cell_t* v) {
     return *v;
 }
 
-// The characters of v a comparison reads, t being its text (as_text): from
-// the head (one past the tail read as the tail) to the tail, or to a view's
-// limit.
-struct text_span {
-    const uint8_t* head;
-    int32_t length;
-    uint32_t unit;
-};
-[[gnu::always_inline]] inline text_span span_of(const cell_t* v, const cell_t* t) {
-    series_buffer_t* s = buffer_of(t);
-    uint32_t unit = s->unit();
-    int32_t total = s->used() / static_cast<int32_t>(unit);
-    int32_t n = std::max(total - static_cast<int32_t>(t->data1), 0);
-    if (type_of(v) == TYPE_STRING_VIEW && static_cast<int32_t>(v->data3) >= 0)
-        n = std::min(n, static_cast<int32_t>(v->data3));
-    uint32_t head = std::min(t->data1, static_cast<uint32_t>(total));
-    return {s->head_ptr() + static_cast<size_t>(head) * unit, n, unit};
-}
-
 // The first n one-byte characters of p and q against each other: -1, 0 or
 // 1, folded (only where they differ) or by code.
 [[gnu::always_inline]] inline int32_t compare_bytes_n(const uint8_t* p, const uint8_t* q, int32_t n,
@@ -240,8 +221,8 @@ int32_t compare_strings(cell_t* a, cell_t* b, int32_t op, bool match) {
         return 0;
     cell_t x = as_text(a);
     cell_t y = as_text(b);
-    text_span sa = span_of(a, &x);
-    text_span sb = span_of(b, &y);
+    text_t sa = text_of(&x);
+    text_t sb = text_of(&y);
     int32_t la = sa.length;
     int32_t lb = sb.length;
     bool equality = op == actions::cmp::EQUAL || op == actions::cmp::NOT_EQUAL ||
@@ -277,6 +258,19 @@ int32_t compare_strings(cell_t* a, cell_t* b, int32_t op, bool match) {
     }
     if (match || la == lb) return 0;
     return la < lb ? -1 : 1;
+}
+
+bool same_text_differing_q(const text_t& a, const text_t& b, bool case_) {
+    if (a.length != b.length) return false;
+    if (a.unit == 1 && b.unit == 1) return compare_bytes_n(a.head, b.head, a.length, !case_) == 0;
+    const uint8_t* p = a.head;
+    const uint8_t* q = b.head;
+    for (int32_t i = 0; i < a.length; i++, p += a.unit, q += b.unit) {
+        uint32_t c = get_char(p, a.unit), d = get_char(q, b.unit);
+        if (c != d && (case_ || case_folding::to_upper(c) != case_folding::to_upper(d)))
+            return false;
+    }
+    return true;
 }
 
 namespace {

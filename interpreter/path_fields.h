@@ -12,10 +12,12 @@
 #include "datatypes/map.h"
 #include "datatypes/object.h"
 #include "datatypes/series.h"
+#include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/unset.h"
 #include "datatypes/word.h"
 #include "interpreter/field_cache.h"
+#include "interpreter/interpreter.h"
 #include "runtime/cell.h"
 #include "runtime/words.h"
 
@@ -39,15 +41,6 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     }
     sel->data1 = obj->data1;
     return true;
-}
-
-// The value cell the two-element path word/word-key reaches in the map
-// (the map's own cell when absent: none, as the action answers), nullptr
-// when the general walk must look (a removed entry met first).
-inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
-    const cell_t* k = map::find_word_entry(map, key);
-    if (k == nullptr) return &none_value;
-    return k[1].header != 0 ? k + 1 : nullptr;
 }
 
 // The value of the word w when it has one in place, nullptr where reading
@@ -86,12 +79,35 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
     return field_index_of(obj->data1, word::symbol_of(w));
 }
 
+// The text key a get-word element of a path holds (string!, file!, url!,
+// tag!, email!, ref!), nullptr for any other.
+[[gnu::always_inline]] inline const cell_t* held_text(const cell_t* sel) {
+    if (type_of(sel) != TYPE_get_word) return nullptr;
+    const cell_t* t = word_in_place(sel);
+    return t != nullptr && string::any_string_q(type_of(t)) ? t : nullptr;
+}
+
 // The word key the path element sel gives a map (a word, or a get-word
 // holding one), nullptr for any other.
 [[gnu::always_inline]] inline const cell_t* element_key(const cell_t* sel) {
     uint8_t st = type_of(sel);
     if (st == TYPE_word) return sel;
     return st == TYPE_get_word ? held_word(sel) : nullptr;
+}
+
+// The key cell of the map's entry the path element sel names (removed or
+// not), or nullptr when there is none or the element is no key read in
+// place (a word, or a get-word holding a word or a text); *keyed tells which.
+[[gnu::always_inline]] inline cell_t* element_entry(const cell_t* map, const cell_t* sel,
+                                                    bool* keyed) {
+    if (const cell_t* key = element_key(sel)) {
+        *keyed = true;
+        return map::find_word_entry(map, key);
+    }
+    const cell_t* text = held_text(sel);
+    if (text == nullptr || interpreter::general_path_only) return nullptr;
+    *keyed = true;
+    return map::find_text_entry(map, text);
 }
 
 // The cell the path element sel reaches in v with nothing run: a block by
@@ -116,8 +132,11 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
         return r;
     }
     if (vt != TYPE_map) return nullptr;
-    const cell_t* key = element_key(sel);
-    return key == nullptr ? nullptr : map_key_of(v, key);
+    bool keyed = false;
+    const cell_t* k = element_entry(v, sel, &keyed);
+    if (!keyed) return nullptr;
+    if (k == nullptr) return &none_value;
+    return k[1].header != 0 ? k + 1 : nullptr;
 }
 
 // Whether a value reached by a path is one the walk would call.
@@ -202,9 +221,8 @@ inline const cell_t* map_key_of(const cell_t* map, const cell_t* key) {
     if (vt == TYPE_map) {
         // A key the map holds takes the value in place, as put does; a new
         // key (the entry appended, the table maybe grown) takes the walk.
-        const cell_t* key = element_key(sel);
-        if (key == nullptr) return false;
-        cell_t* k = map::find_word_entry(v, key);
+        bool keyed = false;
+        cell_t* k = element_entry(v, sel, &keyed);
         if (k == nullptr || k[1].header == 0) return false;
         k[1] = *value;
         cell::clear_new_line(k + 1);

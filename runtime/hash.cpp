@@ -82,6 +82,59 @@ uint32_t ascii_lower(const char* text, size_t length) {
     return finish(h, k, length & 3, length);
 }
 
+namespace {
+
+// Upper case inside the BMP: one load, no branch on a supplementary plane.
+inline uint32_t bmp_upper(uint32_t cp) {
+    uint32_t m = case_folding::upper_table.to[cp];
+    return m ? m : cp;
+}
+
+// The upper case of each one-byte code point (two lie beyond 255): one load
+// a character of one-byte text. Made from the BMP table, which is constant
+// data, so reading it while statics start is safe.
+struct latin_upper_t {
+    uint32_t to[256];
+    latin_upper_t() {
+        for (uint32_t c = 0; c < 256; c++) to[c] = bmp_upper(c);
+    }
+};
+const latin_upper_t latin_upper;
+
+inline uint32_t upper(uint8_t c) { return latin_upper.to[c]; }
+inline uint32_t upper(uint16_t c) { return bmp_upper(c); }
+inline uint32_t upper(uint32_t c) { return case_folding::change(c, true); }
+
+// One round per code point, the loop chosen once by the text's unit: map keys
+// are hashed on every lookup, and a switch per character cost as much as the
+// rounds themselves.
+template <typename Unit, bool Fold>
+uint32_t text_rounds(const uint8_t* p, int64_t count, uint32_t h) {
+    for (int64_t i = 0; i < count; i++) {
+        Unit u;
+        std::memcpy(&u, p + i * static_cast<int64_t>(sizeof(Unit)), sizeof(Unit));
+        uint32_t cp = u;
+        if constexpr (Fold) cp = upper(u);
+        h = round(h, cp);
+    }
+    return h;
+}
+
+}  // namespace
+
+uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive) {
+    uint32_t h = seed;
+    switch (unit * 2 + (case_sensitive ? 1 : 0)) {
+    case 2: h = text_rounds<uint8_t, true>(p, count, h); break;
+    case 3: h = text_rounds<uint8_t, false>(p, count, h); break;
+    case 4: h = text_rounds<uint16_t, true>(p, count, h); break;
+    case 5: h = text_rounds<uint16_t, false>(p, count, h); break;
+    case 8: h = text_rounds<uint32_t, true>(p, count, h); break;
+    default: h = text_rounds<uint32_t, false>(p, count, h); break;
+    }
+    return finish(h, 0, 0, static_cast<size_t>(count) * 4);
+}
+
 uint32_t string(const cell_t* value, bool case_sensitive) {
     series_buffer_t* s = alloc::buffer(value->data2);
     uint32_t unit = s->unit();
@@ -92,24 +145,7 @@ uint32_t string(const cell_t* value, bool case_sensitive) {
     if (type_of(value) == TYPE_STRING_PART && static_cast<int32_t>(value->data3) >= 0 &&
         static_cast<int64_t>(value->data3) < count)
         count = value->data3;
-    const uint8_t* p = s->head_ptr() + head * unit;
-    uint32_t h = seed;
-    for (int64_t i = 0; i < count; i++) {
-        uint32_t cp;
-        switch (unit) {
-        case 1: cp = p[i]; break;
-        case 2: {
-            uint16_t u;
-            std::memcpy(&u, p + 2 * i, 2);
-            cp = u;
-            break;
-        }
-        default: std::memcpy(&cp, p + 4 * i, 4); break;
-        }
-        if (!case_sensitive) cp = case_folding::change(cp, true);
-        h = round(h, cp);
-    }
-    return finish(h, 0, 0, static_cast<size_t>(count) * 4);
+    return text(s->head_ptr() + head * unit, unit, count, case_sensitive);
 }
 
 uint32_t symbol(const cell_t* value) {

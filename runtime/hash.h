@@ -40,6 +40,10 @@ inline uint32_t murmur3(const void* bytes, size_t length) {
 // MurmurHash3 of the bytes with ASCII A-Z lowered (names of symbols).
 uint32_t ascii_lower(const char* text, size_t length);
 
+// count code points of text in units of unit bytes (1, 2 or 4): a round per
+// code point, upper-cased unless case_sensitive, so the same text hashes
+// alike in every unit width.
+uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive);
 // A string-like cell from its head to its tail (an internal part-of-string
 // key, type 56 with word 3 >= 0, only over that many characters).
 uint32_t string(const cell_t* value, bool case_sensitive);

@@ -8,6 +8,7 @@
 
 #include "datatypes/actions.h"
 #include "datatypes/map.h"
+#include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
@@ -630,7 +631,38 @@ cell_t* find_map_word(node_t table, int32_t symbol, bool case_) {
     return nullptr;
 }
 
-void enter_map_integer(node_t table, const free_bucket_t& room, int32_t p) {
+cell_t* find_map_text(node_t table, const cell_t* key, bool case_, free_bucket_t* room) {
+    // As find_map_integer: the hash and the comparisons read the texts in
+    // place, so nothing here allocates.
+    const hashtable_t* t = record(table);
+    const slot_t* slot = slots(t);
+    cell_t* cells = block_cells(t);
+    uint8_t type = type_of(key);
+    string::text_t text = string::text_of(key);
+    uint32_t h = fold(hash::text(text.head, text.unit, text.length, false));
+    uint32_t mask = static_cast<uint32_t>(t->buckets) - 1;
+    uint32_t i = h & mask;
+    int32_t deleted = -1;
+    for (uint32_t step = 0; step <= mask;) {
+        uint32_t s = slot[i].hash;
+        if (s == h) {
+            cell_t* stored = cells + slot[i].key;
+            if (type_of(stored) == type &&
+                string::same_text_q(string::text_of(stored), text, case_))
+                return stored;
+        } else if (s == SLOT_EMPTY) {
+            if (room) *room = {deleted >= 0 ? deleted : static_cast<int32_t>(i), h};
+            return nullptr;
+        } else if (s == SLOT_DELETED) {
+            deleted = static_cast<int32_t>(i);
+        }
+        i = (i + ++step) & mask;
+    }
+    if (room) *room = {deleted, h};
+    return nullptr;
+}
+
+void enter_map_key(node_t table, const free_bucket_t& room, int32_t p) {
     hashtable_t* t = record(table);
     slot_t* slot = slots(t);
     if (slot[room.bucket].hash == SLOT_EMPTY) t->occupied++;

@@ -84,7 +84,7 @@ cell_t* get_next(node_t table, const cell_t* key, int32_t* bucket, int32_t* star
 // are equal under every comparison code and a map holds each integer once.
 // find_map_integer answers the key cell of its entry (removed or not), or
 // nullptr and in *room (when given) where a new entry of the key goes.
-// enter_map_integer indexes the new key cell at block position p there; the
+// enter_map_key indexes the new key cell at block position p there; the
 // caller checked that the table need not grow (occupied below bound) and that
 // a bucket was found. Nothing that allocates moves a map's key to another
 // bucket, so a free bucket stays valid until the table grows.
@@ -93,7 +93,7 @@ struct free_bucket_t {
     uint32_t hash;
 };
 cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room);
-void enter_map_integer(node_t table, const free_bucket_t& room, int32_t p);
+void enter_map_key(node_t table, const free_bucket_t& room, int32_t p);
 
 // map! tables with a word-kind key (stored as a set-word), the key of paths
 // and of most selects: the key's hash is that of its canonical symbol, so a
@@ -101,6 +101,13 @@ void enter_map_integer(node_t table, const free_bucket_t& room, int32_t p);
 // key's, with case when its symbol is. Answers the key cell of the first
 // such entry on the probe (removed or not), or nullptr.
 cell_t* find_map_word(node_t table, int32_t symbol, bool case_);
+
+// map! tables with a key of a text kind (string!, file!, url!, tag!, email!,
+// ref!): stored keys of the key's type and text, without case unless case_.
+// Answers the key cell of the first such entry on the probe (removed or not),
+// or nullptr and in *room (when given) where a new entry of the key goes, as
+// find_map_integer.
+cell_t* find_map_text(node_t table, const cell_t* key, bool case_, free_bucket_t* room);
 
 void delete_(node_t table, cell_t* value);
 // Keep a hash! index in step with values moved inside its block. move answers

@@ -19,6 +19,7 @@
 #include "datatypes/context.h"
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
+#include "datatypes/map.h"
 #include "datatypes/op.h"
 #include "datatypes/series.h"
 #include "interpreter/entry_arguments.h"
@@ -113,6 +114,8 @@ void print_counters() {
                  static_cast<unsigned long long>(exits::errors_as_exits));
     std::fprintf(stderr, "plans: errors not thrown %llu\n",
                  static_cast<unsigned long long>(exits::errors_not_thrown));
+    std::fprintf(stderr, "plans: map text keys %llu\n",
+                 static_cast<unsigned long long>(map::text_key_probes));
 }
 
 pnode_t make(uint8_t kind, int32_t pos, int32_t end, int32_t aux, const cell_t* value,

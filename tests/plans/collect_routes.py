@@ -76,9 +76,9 @@ def program():
 
 
 # The caller's plan goes on after a collect: the read after it, a map's key
-# held as a string (the walk's), is a path fallback on each planned call
+# held as a binary! (the walk's), is a path fallback on each planned call
 # (the function is called five times, planned on its last four).
-ROUTE = ("k: \"k\" s: make map! [\"k\" 5]\n"
+ROUTE = ("k: #{6B} s: make map! [#{6B} 5]\n"
          "f: func [/local x] [x: collect [keep 1] x: s/:k "
          "x: collect/into [keep 2] copy [] x: s/:k]\n"
          "loop 5 [print f]\n")

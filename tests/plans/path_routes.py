@@ -311,18 +311,18 @@ loop 3 [show [g]]
 # Programs whose get-word elements and statements after a loop must stay in
 # the plan (ZUV_PLAN_COUNTS=1): the number of path fallbacks each makes,
 # and the function called five times, planned on its last four calls. A
-# map's key held as a string is the walk's, so each program counts one
+# map's key held as a binary! is the walk's, so each program counts one
 # fallback a planned call for the read after the loop.
 ROUTES = [
     ("get-words on maps, objects and blocks",
-     "m: make map! [a: 1 b: 2] o: make object! [a: 1 b: 2] s: make map! [\"k\" 5]\n"
+     "m: make map! [a: 1 b: 2] o: make object! [a: 1 b: 2] s: make map! [#{6B} 5]\n"
      "f: func [k i j /local x b] [b: copy [1 2 3] repeat n 20 [x: m/:k x: o/:k m/:k: n "
      "o/:k: n b/:i: n x: b/:i] foreach v [1 2] [x: v] x: s/:j reduce [x m o b]]\n"
-     "loop 5 [print mold/flat f 'b 2 \"k\"]\n", 4),
+     "loop 5 [print mold/flat f 'b 2 #{6B}]\n", 4),
     ("a statement after repeat and foreach",
-     "s: make map! [\"k\" 5]\n"
+     "s: make map! [#{6B} 5]\n"
      "f: func [k /local x] [repeat n 2 [x: n] x: s/:k foreach v [1] [x: v] x: s/:k]\n"
-     "loop 5 [print f \"k\"]\n", 8),
+     "loop 5 [print f #{6B}]\n", 8),
 ]
 
 

@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""Maps with text keys give the same output and status with plans off, on,
+verified, and on the general path (ZUV_NO_FAST_PATHS=1, where a text key goes
+through the table's general lookup and its compare action).
+
+Keys are strings in every case variant (folding one-to-one: sharp s, dotted
+and dotless i, final sigma, combining marks, title-case digraphs, Latin-1
+letters whose upper case lies beyond 255, supplementary letters), the empty
+string, long strings, the same text in one-, two- and four-byte units, a
+text read from past its head, and file!, tag!, email!, url!, binary!, char!
+and integer! keys made from the same texts. They are put, put with case,
+extended, set and read through paths, selected, found and removed with and
+without case, the map copied and molded, and strings changed after they were
+put and between lookups. Each lookup is also checked against a scan of the
+map's pairs with `=` (`==` with case): whatever the hash, a key is found
+exactly when an equal key is live.
+
+The table of fixed cases comes first; then seeded random programs; then a
+route check that the text probe is the way lookups take.
+
+Usage: text_keys.py ZUV [COUNT [FIRST_SEED]]
+"""
+
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plans_run  # noqa: E402
+
+SHOW = plans_run.SHOW
+
+TEXTS = [
+    "brown", "Brown", "BROWN", "bRoWn", "row:col", "1:1", "a b",
+    "straße", "STRASSE", "Straße", "STRAßE",
+    "İ", "i", "I", "ı", "İstanbul", "istanbul", "ISTANBUL",
+    "σ", "ς", "Σ", "σς", "ΣΣ", "λόγος", "ΛΌΓΟΣ",
+    "e\u0301", "é", "É", "E\u0301",
+    "", "ǅ", "ǆ", "Ǆ",
+    "𐐨", "𐐀", "a𐐨b", "A𐐀B",
+    "µ", "Μ", "ÿ", "Ÿ", "Ω", "ω",
+    "x" * 300 + "q", "X" * 300 + "Q", "Ab" * 150,
+]
+
+# Forms a key takes, from the Zuv literal of a text.
+FORMS = [
+    "%s",
+    "%s",
+    "uppercase copy %s",
+    "lowercase copy %s",
+    "remove rejoin [\"α\" %s]",  # the text in two-byte units
+    "remove rejoin [\"𐐨\" %s]",  # four-byte units
+    "next rejoin [\"z\" %s]",  # read from past its head
+    "to file! %s",
+    "to tag! %s",
+    "to email! %s",
+    "to url! %s",
+    "to binary! %s",
+    "first rejoin [%s \"z\"]",  # a char!
+    "length? %s",
+]
+
+PRELUDE = SHOW + """
+M: make map! []
+; Whether select finds a live key exactly when a scan of the pairs with
+; = (== with case) finds one, for the text kinds.
+check: func [m k /local want want-case] [
+    if any-string? :k [
+        want: want-case: false
+        foreach [key val] body-of m [
+            if all [(type? key) = (type? k) key = k] [want: true]
+            if all [(type? key) = (type? k) key == k] [want-case: true]
+        ]
+        if want <> not none? select m k [print ["MISSED" mold k want]]
+        if want-case <> not none? select/case m k [print ["MISSED/case" mold k want-case]]
+    ]
+]
+"""
+
+
+def lit(text):
+    return '"%s"' % text
+
+
+def key(rng):
+    return "(" + rng.choice(FORMS) % lit(rng.choice(TEXTS)) + ")"
+
+
+def statement(rng):
+    k = key(rng)
+    v = rng.randrange(100)
+    return rng.choice([
+        "show [put m %s %d]" % (k, v),
+        "show [put m %s %d]" % (k, v),
+        "show [put/case m %s %d]" % (k, v),
+        "show [m/%s: %d]" % (k, v),
+        "show [extend m reduce [%s %d]]" % (k, v),
+        "show [extend/case m reduce [%s %d %s %d]]" % (k, v, key(rng), v + 1),
+        "show [select m %s]" % k,
+        "show [select/case m %s]" % k,
+        "show [find m %s]" % k,
+        "show [find/case m %s]" % k,
+        "show [m/%s]" % k,
+        "kk: %s show [m/:kk]" % k,  # a get-word's text, read in place
+        "kk: %s show [m/:kk: %d] check m kk" % (k, v),
+        "show [remove/key m %s]" % k,
+        "check m %s" % k,
+        "check m %s" % k,
+        # The map keeps its own copy; the caller's string changes alone.
+        "s: %s show [put m s %d] show [uppercase s] show [select m s] show [append s \"q\"] "
+        "show [select m s] check m s" % (k, v),
+        "m2: copy m show [select m2 %s] show [put m2 %s %d] show [length? m2] "
+        "show [equal? m m2]" % (k, k, v),
+        "show [length? m]",
+        "show [mold/flat m]",
+    ])
+
+
+def program(seed):
+    rng = random.Random(seed)
+    names = []
+    parts = [PRELUDE]
+    for f in range(rng.randrange(2, 4)):
+        name = "step%d" % f
+        names.append(name)
+        body = "\n    ".join(statement(rng) for _ in range(rng.randrange(4, 12)))
+        parts.append("%s: function [m] [\n    %s\n]" % (name, body))
+    for name in plans_run.call_order(rng, names):
+        parts.append("%s M" % name)
+    parts.append("print mold M\nforeach [k v] body-of M [check M k]")
+    return "\n".join(parts) + "\n"
+
+
+def programs(count, first):
+    return FIXED + [("seed%d" % s, program(s)) for s in range(first, first + count)]
+
+
+# Each a function called three times (its plan is built at the second), so
+# the plan's way and the interpreter's both run.
+FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print mold M\n")
+         for name, body in [
+             ("case_variants", """
+        show [put m "Straße" 1] show [put/case m "STRASSE" 2] show [put m "straße" 3]
+        show [select m "STRAßE"] show [select/case m "STRASSE"] show [select m "strasse"]
+        foreach k ["straße" "STRASSE" "σς" "ΣΣ" "İ" "i" "ı" "𐐀" "𐐨"] [check m k]
+        show [put m "σς" 4] show [select m "ΣΣ"] show [select m "σσ"] show [find m "Σς"]
+        show [put m "𐐨" 5] show [select m "𐐀"] show [select/case m "𐐀"]"""),
+             ("removed_and_revived", """
+        show [put/case m "ab" 1] show [put/case m "AB" 2] show [remove/key m "ab"]
+        show [select m "Ab"] show [find m "aB"] check m "ab" check m "AB"
+        show [put m "aB" 3] show [mold/flat m] show [remove/key m "AB"] show [select m "ab"]"""),
+             ("units", """
+        show [put m remove rejoin ["α" "Key"] 1] show [select m "KEY"]
+        show [select m remove rejoin ["𐐨" "key"]] show [put m "kéy" 2]
+        show [select m remove rejoin ["𐐨" "KÉY"]] show [select/case m remove rejoin ["α" "kéy"]]
+        check m remove rejoin ["α" "key"] check m "kÉy" """),
+             ("heads_and_empty", """
+        show [put m next "xyz" 1] show [select m "YZ"] show [put m "" 2] show [select m ""]
+        show [select m tail "abc"] show [find m next "q"] show [mold/flat m]"""),
+             ("kinds_apart", """
+        show [put m "ab" 1] show [put m %ab 2] show [put m <ab> 3] show [put m to binary! "ab" 4]
+        show [select m %AB] show [select m <AB>] show [select m to binary! "AB"]
+        show [select m "AB"] show [select m #"a"] show [select m to email! "ab"] check m %Ab"""),
+             ("changed_after_put", """
+        s: copy "Key" show [put m s 1] show [append s "s"] show [select m "key"]
+        show [select m s] show [poke s 1 #"M"] show [select m s] show [m/(s): 2]
+        show [lowercase s] show [select m "MEYS"] show [mold/flat m]"""),
+             ("copy_and_mold", """
+        show [put m "one" 1] m2: copy m show [put m2 "ONE" 2] show [select m "one"]
+        show [select m2 "One"] show [equal? m m2] show [mold m2] show [length? m2]"""),
+             ("long_keys", """
+        a: append/dup copy "" "Ab" 400 b: uppercase copy a
+        show [put m a 1] show [select m b] show [select/case m b] show [length? m]
+        show [put m append copy b "ß" 2] show [select m append lowercase copy a "ß"]"""),
+             ("many_keys", """
+        repeat i 200 [put m rejoin ["K" i "ς"] i]
+        repeat i 200 [if i <> select m rejoin ["k" i "Σ"] [print ["lost" i]]]
+        repeat i 100 [remove/key m rejoin ["k" i * 2 "σ"]]
+        show [length? m] show [select m "k3Σ"] show [select m "K4ς"]"""),
+             ("bad_keys", """
+        show [put m [a] 1] show [select m make object! []] show [m/(none): 2]"""),
+         ]]
+
+
+def found_as_scanned(zuv, cases):
+    """Every case, plans on: no lookup disagrees with the scan of the pairs
+    (a fault every way shares, the hash's, shows only there)."""
+    failed = 0
+    for name, source in cases:
+        out = plans_run.run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
+        missed = [t for t in out.splitlines() if t.startswith("MISSED")]
+        if missed:
+            failed += 1
+            print("MISSED in %s:\n%s\n--- source\n%s" % (name, "\n".join(missed[:10]), source))
+    return failed
+
+
+def route_check(zuv):
+    """Selects, finds, puts and paths of text keys take the text probe."""
+    source = ("m: make map! []\n"
+              "f: function [m] [repeat i 50 [put m rejoin [\"k\" i] i select m \"K7\" "
+              "select/case m \"k8\" find m \"K9\" m/(\"k1\")]]\nf m f m f m\n")
+    status, errors = plans_run.run_counted(zuv, source)
+    line = [t for t in errors if t.startswith("plans: map text keys")]
+    found = int(line[0].split()[-1]) if line else 0
+    if status != 0 or found < 3 * 50 * 5:
+        print("ROUTE: %d lookups of text keys took the text probe, not %d (status %d)"
+              % (found, 3 * 50 * 5, status))
+        return 1
+    return 0
+
+
+# The seeded programs main_seeded runs (its arguments, read before it drops them).
+COUNT, FIRST = 30, 1
+
+
+def checks(zuv):
+    return found_as_scanned(zuv, programs(COUNT, FIRST)) + route_check(zuv)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2:
+        COUNT = int(sys.argv[2])
+    if len(sys.argv) > 3:
+        FIRST = int(sys.argv[3])
+    plans_run.main_seeded(programs, count=COUNT, check=checks)
