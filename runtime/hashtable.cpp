@@ -574,13 +574,16 @@ cell_t* get_next(node_t table, const cell_t* key_cell, int32_t* bucket, int32_t*
     }
 }
 
-cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room) {
-    // Map tables are never hashed by address (nothing to refresh), and
-    // nothing here allocates: the arrays stay where they are.
+// The probe of the map lookups that read their keys in place: `same` says
+// whether a stored key with the asked key's hash is the asked key. Nothing
+// here allocates, so the arrays stay where they are; where the key is
+// missing, `room` gets the bucket a new key would take.
+namespace {
+
+template <class Same> cell_t* probe_map(node_t table, uint32_t h, free_bucket_t* room, Same same) {
     const hashtable_t* t = record(table);
     const slot_t* slot = slots(t);
     cell_t* cells = block_cells(t);
-    uint32_t h = fold(hash::mix(static_cast<uint32_t>(key)));  // as hash::value of an integer! cell
     uint32_t mask = static_cast<uint32_t>(t->buckets) - 1;
     uint32_t i = h & mask;
     int32_t deleted = -1;
@@ -588,8 +591,7 @@ cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room) {
         uint32_t s = slot[i].hash;
         if (s == h) {
             cell_t* stored = cells + slot[i].key;
-            if (type_of(stored) == TYPE_integer && stored->data2 == static_cast<uint32_t>(key))
-                return stored;
+            if (same(stored)) return stored;
         } else if (s == SLOT_EMPTY) {
             if (room) *room = {deleted >= 0 ? deleted : static_cast<int32_t>(i), h};
             return nullptr;
@@ -600,6 +602,16 @@ cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room) {
     }
     if (room) *room = {deleted, h};
     return nullptr;
+}
+
+}  // namespace
+
+cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room) {
+    // Map tables are never hashed by address (nothing to refresh).
+    uint32_t h = fold(hash::mix(static_cast<uint32_t>(key)));  // as hash::value of an integer! cell
+    return probe_map(table, h, room, [key](const cell_t* stored) {
+        return type_of(stored) == TYPE_integer && stored->data2 == static_cast<uint32_t>(key);
+    });
 }
 
 cell_t* find_map_word(node_t table, int32_t symbol, bool case_) {
@@ -632,34 +644,13 @@ cell_t* find_map_word(node_t table, int32_t symbol, bool case_) {
 }
 
 cell_t* find_map_text(node_t table, const cell_t* key, bool case_, free_bucket_t* room) {
-    // As find_map_integer: the hash and the comparisons read the texts in
-    // place, so nothing here allocates.
-    const hashtable_t* t = record(table);
-    const slot_t* slot = slots(t);
-    cell_t* cells = block_cells(t);
+    // The hash and the comparisons read the texts in place.
     uint8_t type = type_of(key);
     string::text_t text = string::text_of(key);
     uint32_t h = fold(hash::text(text.head, text.unit, text.length, false));
-    uint32_t mask = static_cast<uint32_t>(t->buckets) - 1;
-    uint32_t i = h & mask;
-    int32_t deleted = -1;
-    for (uint32_t step = 0; step <= mask;) {
-        uint32_t s = slot[i].hash;
-        if (s == h) {
-            cell_t* stored = cells + slot[i].key;
-            if (type_of(stored) == type &&
-                string::same_text_q(string::text_of(stored), text, case_))
-                return stored;
-        } else if (s == SLOT_EMPTY) {
-            if (room) *room = {deleted >= 0 ? deleted : static_cast<int32_t>(i), h};
-            return nullptr;
-        } else if (s == SLOT_DELETED) {
-            deleted = static_cast<int32_t>(i);
-        }
-        i = (i + ++step) & mask;
-    }
-    if (room) *room = {deleted, h};
-    return nullptr;
+    return probe_map(table, h, room, [type, &text, case_](const cell_t* stored) {
+        return type_of(stored) == type && string::same_text_q(string::text_of(stored), text, case_);
+    });
 }
 
 void enter_map_key(node_t table, const free_bucket_t& room, int32_t p) {
