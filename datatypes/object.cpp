@@ -33,14 +33,9 @@ int32_t class_counter = 0;
 
 bool word_kind(uint8_t t) { return t >= TYPE_word && t <= TYPE_get_word; }
 
-// Series values that a deep copy duplicates.
-bool deep_copied(uint8_t t) {
-    return t == TYPE_block || t == TYPE_paren || t == TYPE_string || t == TYPE_file ||
-           t == TYPE_url || (t >= TYPE_path && t <= TYPE_get_path) || t == TYPE_tag ||
-           t == TYPE_email || t == TYPE_ref;
-}
-
-// Series values that an object made from a prototype gets its own copy of.
+// Series values that an object made from a prototype, or copied deep, gets its
+// own copy of. A deep copy that left a binary!, hash!, vector! or image! field
+// shared would let a change through the copy reach the original.
 [[gnu::always_inline]] inline bool owned_series(uint8_t t) {
     return series::block_kind_q(t) || series::any_string_q(t) || t == TYPE_vector ||
            t == TYPE_binary || t == TYPE_image;
@@ -228,7 +223,7 @@ cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t*
     _context::copy_marks(ctx, from_ctx);
     if (deep && types == nullptr) {
         for (int32_t i = 0; i < count; i++)
-            if (deep_copied(type_of(_context::value_at(ctx, i)))) copy_slot(ctx, i, true, false);
+            if (owned_series(type_of(_context::value_at(ctx, i)))) copy_slot(ctx, i, true, false);
     } else if (types != nullptr) {
         _context::unfold(ctx);
         cell_t values;
