@@ -372,11 +372,14 @@ cell_t* from_float(cell_t* cell, double d, bool strict) {
 double to_float(const cell_t* value) {
     amount_t v = get_amount(value);
     if (v == 0) return 0.0;
+    // The digits written by hand: snprintf's format parse was most of a
+    // quotient of two amounts.
     char text[32];
     uint64_t whole = static_cast<uint64_t>(v / UNIT);
     uint64_t fraction = static_cast<uint64_t>(v % UNIT);
-    int n = std::snprintf(text, sizeof text, "%llu.%05llu", static_cast<unsigned long long>(whole),
-                          static_cast<unsigned long long>(fraction));
+    int32_t n = decimal_digits::write(text, whole);
+    text[n++] = '.';
+    n += decimal_digits::write(text + n, fraction, FRACTION_DIGITS);
     int32_t unused = 0;
     double d = dtoa::strtod(text, text + n, 0, &unused);
     if (unused != 0) {
@@ -506,11 +509,8 @@ void do_math(int32_t code) {
 bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
     bool money1 = type_of(left) == TYPE_money;
     bool money2 = type_of(right) == TYPE_money;
-    // A quotient of two amounts is a float made through text, left to the
-    // action with the other refusals.
     if (code > math_op::REMAINDER || (code == math_op::MULTIPLY && money1 && money2) ||
-        ((code == math_op::DIVIDE || code == math_op::REMAINDER) && !money1) ||
-        (code == math_op::DIVIDE && money2))
+        ((code == math_op::DIVIDE || code == math_op::REMAINDER) && !money1))
         return false;
     operand_t a, b;
     if (!convert_quiet(left, &a) || !convert_quiet(right, &b)) return false;

@@ -85,8 +85,8 @@ inline bool float_underflow_q(double d) { return d != 0.0 && d < 1e-5 && d > -1e
 void do_math(int32_t code);
 // do_math on the operands left and right (either may be the money one),
 // the result in left, for the cases that raise nothing and run no code:
-// false, left unchanged, for the others (a refused type, a quotient of two
-// amounts, and every error), which do_math answers and raises.
+// false, left unchanged, for the others (a refused type and every error),
+// which do_math answers and raises.
 bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---

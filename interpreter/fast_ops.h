@@ -115,8 +115,8 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
 // The arithmetic f (add, subtract, multiply, divide, remainder) of two
 // values one of which is money! and the other money!, integer! or float!,
 // by the type's own arithmetic: its result into left. False, having changed
-// nothing, for every case the action refuses or raises in, for a quotient
-// of two amounts, and with ZUV_NO_FAST_PATHS: the action answers then.
+// nothing, for every case the action refuses or raises in, and with
+// ZUV_NO_FAST_PATHS: the action answers then.
 [[gnu::noinline]] bool money_math(fast_op f, cell_t* left, const cell_t* right);
 
 // The inline case of every fast path: left op right into left when both are

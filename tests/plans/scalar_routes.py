@@ -123,7 +123,7 @@ CASES = [("money", money_table()), ("parts", parts_table())]
 # get-word.
 ROUTE = """d: 29-Feb-2024/10:30:15+2:00 t: 26:15:30 p: 3x4 u: 1.2.3 m: $12.34
 f: func [w /local x] [repeat k 10 [
-    x: m + $5.67 x: m - 2 x: m * 3 x: m * 1.5 x: m / 4 x: 2 + m x: m % $5
+    x: m + $5.67 x: m - 2 x: m * 3 x: m * 1.5 x: m / 4 x: 2 + m x: m % $5 x: m / $2.5
     x: d/year x: d/month x: d/day x: d/weekday x: d/time x: d/zone x: d/:w
     x: t/hour x: t/minute x: t/second x: p/x x: p/2 x: u/3 x: 1 + p/y
 ] x]
