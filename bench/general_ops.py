@@ -340,8 +340,83 @@ def rows():
          "g: [[1 2 3] [4 5 6] [7 8 9]] r: 3 c: 2 loop n [x: g/(r - 1)/:c]",
          "g = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]\nr = 3\nc = 2\n" + py_loop("x = g[r - 2][c - 1]"),
          1),
+    ]
+    r += scalar_rows()
+    r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
+    ]
+    return r
+
+
+# Scalars: money, dates, times, pairs and tuples, and paths with paren
+# elements. Their names end in "(scalar)", for --only. Each sets its values
+# up, then loops; the Python twins use Decimal, datetime and tuples.
+SCALAR_SETUP_ZUV = "m1: $12.34 m2: $5.67 d1: 29-Feb-2024/10:30:15+2:00 d2: 1-Jan-2024 " \
+    "t1: 26:15:30 t2: 0:45:10 p1: 3x4 p2: 10x20 u1: 1.2.3 u2: 4.5.6 "
+SCALAR_SETUP_PY = (
+    "m1 = decimal.Decimal('12.34')\nm2 = decimal.Decimal('5.67')\n"
+    "d1 = datetime.datetime(2024, 2, 29, 10, 30, 15, "
+    "tzinfo=datetime.timezone(datetime.timedelta(hours=2)))\n"
+    "d2 = datetime.date(2024, 1, 1)\n"
+    "t1 = datetime.timedelta(hours=26, minutes=15, seconds=30)\n"
+    "t2 = datetime.timedelta(minutes=45, seconds=10)\n"
+    "p1 = (3, 4)\np2 = (10, 20)\nu1 = (1, 2, 3)\nu2 = (4, 5, 6)\n"
+    "cents = decimal.Decimal('0.01')\n")
+
+
+def scalar_rows():
+    table = [
+        ("x: m1 + m2", "x = m1 + m2"),
+        ("x: m1 - m2", "x = m1 - m2"),
+        ("x: m1 * 3", "x = m1 * 3"),
+        ("x: m1 * 1.5", "x = m1 * decimal.Decimal(1.5)"),
+        ("x: m1 / 4", "x = m1 / 4"),
+        ("x: m1 / m2", "x = m1 / m2"),
+        ("x: m1 + 2", "x = m1 + 2"),
+        ("x: m1 < m2", "x = m1 < m2"),
+        ("x: m1 = m2", "x = m1 == m2"),
+        ("x: round/to m1 $0.05", "x = (m1 / decimal.Decimal('0.05')).quantize(1) * "
+         "decimal.Decimal('0.05')"),
+        ("x: to money! 7", "x = decimal.Decimal(7)"),
+        ("x: form m1", "x = '$' + str(m1)"),
+        ("x: d2 + 30", "x = d2 + datetime.timedelta(days=30)"),
+        ("x: d2 - 1-Mar-2023", "x = (d2 - datetime.date(2023, 3, 1)).days"),
+        ("x: d2 < d1", "x = d2 < d1.date()"),
+        ("x: d1/year", "x = d1.year"),
+        ("x: d1/month", "x = d1.month"),
+        ("x: d1/day", "x = d1.day"),
+        ("x: d1/weekday", "x = d1.isoweekday()"),
+        ("x: d1/time", "x = d1.time()"),
+        ("x: d1/zone", "x = d1.utcoffset()"),
+        ("x: make date! [2024 2 29]", "x = datetime.date(2024, 2, 29)"),
+        ("x: to date! [2024 2 29]", "x = datetime.date(2024, 2, 29)"),
+        ("x: t1 + t2", "x = t1 + t2"),
+        ("x: t1/hour", "x = t1.seconds // 3600 + t1.days * 24"),
+        ("x: t1/minute", "x = t1.seconds // 60 % 60"),
+        ("x: t1/second", "x = t1.seconds % 60"),
+        ("x: p1 + p2", "x = (p1[0] + p2[0], p1[1] + p2[1])"),
+        ("x: p1/x", "x = p1[0]"),
+        ("x: p1/y", "x = p1[1]"),
+        ("x: p1 * 3", "x = (p1[0] * 3, p1[1] * 3)"),
+        ("x: u1/2", "x = u1[1]"),
+        ("x: u1 + u2", "x = tuple(min(a + b, 255) for a, b in zip(u1, u2))"),
+    ]
+    r = []
+    for body, pbody in table:
+        r.append((body + " (scalar)", SCALAR_SETUP_ZUV + "loop n [" + body + "]",
+                  SCALAR_SETUP_PY + py_loop(pbody), 1))
+    r += [
+        ("x: b/(i + 1) (scalar)", "b: TEN i: 3 loop n [x: b/(i + 1)]",
+         "b = TEN\ni = 3\n" + py_loop("x = b[i]"), 1),
+        ("x: m/(k) (scalar)", "m: the-map k: 'tx loop n [x: m/(k)]",
+         "m = THE_MAP\nk = 'tx'\n" + py_loop("x = m[k]"), 1),
+        ("x: o/(w) (scalar)", "o: the-obj w: 'tx loop n [x: o/(w)]",
+         "o = THE_OBJ\nw = 'tx'\n" + py_loop("x = getattr(o, w)"), 1),
+        ("b/(i + 1): 5 (scalar)", "b: copy TEN i: 3 loop n [b/(i + 1): 5]",
+         "b = TEN[:]\ni = 3\n" + py_loop("b[i] = 5"), 1),
+        ("o/(w): 5 (scalar)", "o: the-obj w: 'tx loop n [o/(w): 5]",
+         "o = THE_OBJ\nw = 'tx'\n" + py_loop("setattr(o, w, 5)"), 1),
     ]
     return r
 

@@ -299,27 +299,47 @@ int32_t field_index(const cell_t* w) {
     return -1;
 }
 
-cell_t* get_field(const cell_t* c, int32_t index) {
+void field_at(const cell_t* c, int32_t index, cell_t* out) {
     uint32_t d = get(c);
     double t = get_time(c);
     bool timed = has_time_q(d);
     double local = timed ? to_local(t, zone_of(d)) : 0.0;
+    out->header = TYPE_none;
     switch (index) {
-    case 1: return push(d & ~(HAS_TIME | ZONE_MASK), 0.0);
-    case 2: return integer::push(year_of(d));
-    case 3: return integer::push(month_of(d));
-    case 4: return integer::push(day_of(d));
+    case 1: put(out, d & ~(HAS_TIME | ZONE_MASK), 0.0); return;
+    case 2: integer::make_at(out, year_of(d)); return;
+    case 3: integer::make_at(out, month_of(d)); return;
+    case 4: integer::make_at(out, day_of(d)); return;
     case 5:
-    case 12: return timed ? time::push(zone_seconds(zone_of(d))) : none::push();
-    case 6: return timed ? time::push(local) : none::push();
-    case 7: return integer::push(time::get_hours(local));
-    case 8: return integer::push(time::get_minutes(local));
-    case 9: return float_::push(std::fmod(local, 60.0));
-    case 10: return integer::push(weekday(to_days(d)));
-    case 11: return integer::push(yearday(d));
-    case 13: return integer::push(week(d));
-    default: return integer::push(isoweek(d));
+    case 12:
+        if (timed) time::make_at(out, zone_seconds(zone_of(d)));
+        else none::make_at(out);
+        return;
+    case 6:
+        if (timed) time::make_at(out, local);
+        else none::make_at(out);
+        return;
+    case 7: integer::make_at(out, time::get_hours(local)); return;
+    case 8: integer::make_at(out, time::get_minutes(local)); return;
+    case 9: float_::make_at(out, std::fmod(local, 60.0)); return;
+    case 10: integer::make_at(out, weekday(to_days(d))); return;
+    case 11: integer::make_at(out, yearday(d)); return;
+    case 13: integer::make_at(out, week(d)); return;
+    default: integer::make_at(out, isoweek(d)); return;
     }
+}
+
+cell_t* get_field(const cell_t* c, int32_t index) {
+    cell_t* out = stack::push_slot();
+    field_at(c, index, out);
+    return out;
+}
+
+bool path_value(const cell_t* c, const cell_t* element, cell_t* out) {
+    int32_t index = type_of(element) == TYPE_integer ? integer::get(element) : field_index(element);
+    if (index < 1 || index > 14) return false;
+    field_at(c, index, out);
+    return true;
 }
 
 void set_isoweek(cell_t* c, int32_t w) {

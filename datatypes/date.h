@@ -103,8 +103,12 @@ cell_t* now(cell_t* cell, bool utc, bool precise);
 // --- fields (1 date .. 14 isoweek, as pick and paths number them) ---
 // Index of a word (canonical symbol), or -1.
 int32_t field_index(const cell_t* word);
-// Pushes the field.
+// The field into out (its whole header written); pushed.
+void field_at(const cell_t* date, int32_t index, cell_t* out);
 cell_t* get_field(const cell_t* date, int32_t index);
+// The value a get of the path element element (an integer or a word)
+// reaches in date, into out; false where the path action raises.
+bool path_value(const cell_t* date, const cell_t* element, cell_t* out);
 void set_isoweek(cell_t* date, int32_t week);
 void set_weekday(cell_t* date, int32_t weekday);
 void set_yearday(cell_t* date, int32_t day);

@@ -372,11 +372,14 @@ cell_t* from_float(cell_t* cell, double d, bool strict) {
 double to_float(const cell_t* value) {
     amount_t v = get_amount(value);
     if (v == 0) return 0.0;
+    // The digits written by hand: snprintf's format parse was most of a
+    // quotient of two amounts.
     char text[32];
     uint64_t whole = static_cast<uint64_t>(v / UNIT);
     uint64_t fraction = static_cast<uint64_t>(v % UNIT);
-    int n = std::snprintf(text, sizeof text, "%llu.%05llu", static_cast<unsigned long long>(whole),
-                          static_cast<unsigned long long>(fraction));
+    int32_t n = decimal_digits::write(text, whole);
+    text[n++] = '.';
+    n += decimal_digits::write(text + n, fraction, FRACTION_DIGITS);
     int32_t unused = 0;
     double d = dtoa::strtod(text, text + n, 0, &unused);
     if (unused != 0) {
@@ -388,19 +391,18 @@ double to_float(const cell_t* value) {
 
 // --- arithmetic -------------------------------------------------------------------------------
 
-void do_math(int32_t code) {
-    cell_t* value1 = stack::arguments;
-    cell_t* value2 = value1 + 1;
-    bool money1 = type_of(value1) == TYPE_money;
-    bool money2 = type_of(value2) == TYPE_money;
-    if ((code == math_op::MULTIPLY && money1 && money2) ||
-        ((code == math_op::DIVIDE || code == math_op::REMAINDER) && !money1))
-        integer::fire_invalid_type(value1);
-    if (code > math_op::REMAINDER) integer::fire_invalid_type(money1 ? value1 : value2);
-    operand_t a = convert(value1);
-    operand_t b = convert(value2);
-    if (a.currency && b.currency && a.currency != b.currency)
-        fire(err::wrong_denom, value1, value2);
+namespace {
+
+// What stops an arithmetic of two converted operands.
+enum class fault : uint8_t { none, wrong_denom, type_limit, zero_divide };
+
+// The arithmetic (math_op codes 0-4) of two converted operands, money1 and
+// money2 telling which were money, into out (a money cell, or the float of
+// a quotient of two amounts); the fault to raise instead, out unchanged.
+// The types the code refuses are the caller's to check first.
+fault compute(int32_t code, const operand_t& a, const operand_t& b, bool money1, bool money2,
+              cell_t* out) {
+    if (a.currency && b.currency && a.currency != b.currency) return fault::wrong_denom;
     int32_t currency = b.currency ? b.currency : a.currency;
     amount_t r = 0;
     bool negative = false;
@@ -411,7 +413,7 @@ void do_math(int32_t code) {
         if (a.negative == b_negative) {
             r = a.v + b.v;
             negative = a.negative;
-            if (r >= LIMIT) fire_type_limit();
+            if (r >= LIMIT) return fault::type_limit;
         } else if (a.v >= b.v) {
             r = a.v - b.v;
             negative = a.negative;
@@ -424,18 +426,19 @@ void do_math(int32_t code) {
     case math_op::MULTIPLY:
         if (a.v == 0 || b.v == 0) break;
         negative = a.negative != b.negative;
-        if (digit_count(a.v) + digit_count(b.v) > DIGITS + FRACTION_DIGITS + 1) fire_type_limit();
+        if (digit_count(a.v) + digit_count(b.v) > DIGITS + FRACTION_DIGITS + 1)
+            return fault::type_limit;
         r = divide_small(a.v * b.v, UNIT);
-        if (r >= LIMIT) fire_type_limit();
+        if (r >= LIMIT) return fault::type_limit;
         break;
     default: {
-        if (b.v == 0) fire(err::zero_divide);
+        if (b.v == 0) return fault::zero_divide;
         if (a.v == 0) {
             r = 0;
             negative = a.negative;
             break;
         }
-        if (digit_count(a.v) - digit_count(b.v) + 6 > DIGITS) fire_type_limit();
+        if (digit_count(a.v) - digit_count(b.v) + 6 > DIGITS) return fault::type_limit;
         if (code == math_op::REMAINDER) {
             r = a.v % b.v;
             negative = a.negative;
@@ -443,17 +446,75 @@ void do_math(int32_t code) {
         }
         negative = a.negative != b.negative;
         r = a.v * UNIT / b.v;
-        if (r >= LIMIT) fire_type_limit();
+        if (r >= LIMIT) return fault::type_limit;
         if (money1 && money2) {
             cell_t q{};
             make_amount(&q, negative, 0, r);
-            float_::make_at(value1, to_float(&q));
-            value1->header = TYPE_float_;
-            return;
+            float_::make_at(out, to_float(&q));
+            out->header = TYPE_float_;
+            return fault::none;
         }
     }
     }
-    make_amount(value1, negative && r != 0, currency, r);
+    make_amount(out, negative && r != 0, currency, r);
+    return fault::none;
+}
+
+// A float operand converted as convert converts it, when that raises
+// nothing.
+bool convert_float_quiet(double d, operand_t* out) {
+    if (!std::isfinite(d) || float_underflow_q(d) || float_overflow_q(d)) return false;
+    cell_t m{};
+    from_float(&m, d, false);
+    *out = read(&m);
+    return true;
+}
+
+// convert for math_quiet: false where convert would raise.
+bool convert_quiet(const cell_t* c, operand_t* out) {
+    switch (type_of(c)) {
+    case TYPE_money: *out = read(c); return true;
+    case TYPE_integer: {
+        cell_t m{};
+        from_integer(&m, integer::get(c));
+        *out = read(&m);
+        return true;
+    }
+    case TYPE_float_: return convert_float_quiet(cell::get_float(c), out);
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void do_math(int32_t code) {
+    cell_t* value1 = stack::arguments;
+    cell_t* value2 = value1 + 1;
+    bool money1 = type_of(value1) == TYPE_money;
+    bool money2 = type_of(value2) == TYPE_money;
+    if ((code == math_op::MULTIPLY && money1 && money2) ||
+        ((code == math_op::DIVIDE || code == math_op::REMAINDER) && !money1))
+        integer::fire_invalid_type(value1);
+    if (code > math_op::REMAINDER) integer::fire_invalid_type(money1 ? value1 : value2);
+    operand_t a = convert(value1);
+    operand_t b = convert(value2);
+    switch (compute(code, a, b, money1, money2, value1)) {
+    case fault::none: return;
+    case fault::wrong_denom: fire(err::wrong_denom, value1, value2);
+    case fault::type_limit: fire_type_limit();
+    case fault::zero_divide: fire(err::zero_divide);
+    }
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    bool money1 = type_of(left) == TYPE_money;
+    bool money2 = type_of(right) == TYPE_money;
+    if (code > math_op::REMAINDER || (code == math_op::MULTIPLY && money1 && money2) ||
+        ((code == math_op::DIVIDE || code == math_op::REMAINDER) && !money1))
+        return false;
+    operand_t a, b;
+    if (!convert_quiet(left, &a) || !convert_quiet(right, &b)) return false;
+    return compute(code, a, b, money1, money2, left) == fault::none;
 }
 
 void add() { do_math(math_op::ADD); }

@@ -83,6 +83,11 @@ inline bool float_underflow_q(double d) { return d != 0.0 && d < 1e-5 && d > -1e
 // The arithmetic worker (math_op codes 0-4): operands in the first two
 // argument slots, either may be the money one; the result in the first.
 void do_math(int32_t code);
+// do_math on the operands left and right (either may be the money one),
+// the result in left, for the cases that raise nothing and run no code:
+// false, left unchanged, for the others (a refused type and every error),
+// which do_math answers and raises.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);

@@ -69,11 +69,17 @@ int32_t coordinate_from_float(double d, const cell_t* value) {
     return static_cast<int32_t>(d);
 }
 
-int32_t path_index(const cell_t* word, const cell_t* path) {
+int32_t word_axis(const cell_t* word) {
     int32_t sym = symbol::resolve(word::symbol_of(word));
     if (sym == symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::x)))) return 1;
     if (sym == symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::y)))) return 2;
-    fire(err::invalid_path, path, word);
+    return 0;
+}
+
+int32_t path_index(const cell_t* word, const cell_t* path) {
+    int32_t index = word_axis(word);
+    if (index == 0) fire(err::invalid_path, path, word);
+    return index;
 }
 
 // --- arithmetic --------------------------------------------------------------------
@@ -246,6 +252,16 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     if (index == 1) parent->data2 = value->data2;
     else parent->data3 = value->data2;
     return value;
+}
+
+bool path_value(const cell_t* value, const cell_t* element, cell_t* out) {
+    int32_t index = 0;
+    if (type_of(element) == TYPE_integer) index = integer::get(element);
+    else if (type_of(element) == TYPE_word) index = word_axis(element);
+    if (index != 1 && index != 2) return false;
+    out->header = TYPE_none;
+    integer::make_at(out, index == 1 ? get_x(value) : get_y(value));
+    return true;
 }
 
 cell_t* pick(cell_t* value, int32_t index, cell_t* index_cell) {

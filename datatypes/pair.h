@@ -31,6 +31,11 @@ cell_t* push(int32_t x, int32_t y);
 void to_point2d(cell_t* cell);
 // 1 for x, 2 for y; another word raises invalid-path (path the path, or nullptr).
 int32_t path_index(const cell_t* word, const cell_t* path);
+// 1 for x, 2 for y, 0 for another word.
+int32_t word_axis(const cell_t* word);
+// The value a get of the path element element (an integer or a word)
+// reaches in the pair, into out; false where the path action raises.
+bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
 // A coordinate from a float, truncated; infinite, NaN or out of the 32-bit
 // range raises invalid-arg with the value.
 int32_t coordinate_from_float(double d, const cell_t* value);

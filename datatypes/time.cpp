@@ -196,13 +196,18 @@ int32_t serialize_loadable(double t, cell_t* buffer, int32_t limit) {
 }
 
 int32_t field_index(const cell_t* word, const cell_t* context) {
+    int32_t index = word_field(word);
+    if (index < 0 && type_of(context) == TYPE_time) fire(err::cannot_use, word, context);
+    return index;
+}
+
+int32_t word_field(const cell_t* word) {
     if (word::any_word_q(type_of(word))) {
         int32_t s = word::symbol_of(word);
         if (same_symbol(s, words::id::hour)) return 1;
         if (same_symbol(s, words::id::minute)) return 2;
         if (same_symbol(s, words::id::second)) return 3;
     }
-    if (type_of(context) == TYPE_time) fire(err::cannot_use, word, context);
     return -1;
 }
 
@@ -212,6 +217,25 @@ cell_t* pick_field(const cell_t* value, int32_t index) {
     case 1: return integer::push(get_hours(t));
     case 2: return integer::push(get_minutes(t));
     default: return float_::push(std::fmod(t, SECONDS_PER_MINUTE));
+    }
+}
+
+bool path_value(const cell_t* value, const cell_t* element, cell_t* out) {
+    int32_t index = type_of(element) == TYPE_integer ? static_cast<int32_t>(element->data2)
+                                                     : word_field(element);
+    double t = cell::get_float(value);
+    out->header = TYPE_none;
+    switch (index) {
+    case 1: {
+        // Hours beyond an integer are get_hours' error, raised by the action.
+        double hours = std::trunc(t / SECONDS_PER_HOUR);
+        if (!(hours < 2147483648.0 && hours > -2147483649.0)) return false;
+        integer::make_at(out, get_hours(t));
+        return true;
+    }
+    case 2: integer::make_at(out, get_minutes(t)); return true;
+    case 3: float_::make_at(out, std::fmod(t, SECONDS_PER_MINUTE)); return true;
+    default: return false;
     }
 }
 

@@ -42,8 +42,13 @@ int32_t serialize_loadable(double seconds, cell_t* buffer, int32_t limit);
 // 1, 2, 3 for the words hour, minute, second (any case). Another word raises
 // cannot-use when context is a time!, else gives -1.
 int32_t field_index(const cell_t* word, const cell_t* context);
+// The same, -1 for any other word or value, raising nothing.
+int32_t word_field(const cell_t* word);
 // Pushes the part (integer! hour and minute, float! second).
 cell_t* pick_field(const cell_t* value, int32_t index);
+// The value a get of the path element element (an integer or a word)
+// reaches in the time value, into out; false where the path action raises.
+bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
 // Sets one part of *seconds to the integer or float in v (the sign of a
 // negative time is kept); invalid-arg for another type.
 double set_field(double seconds, int32_t index, const cell_t* v);

@@ -280,6 +280,15 @@ cell_t* pick(cell_t* value, int32_t index, cell_t* index_cell) {
     return integer::push(bytes_of(value)[index - 1]);
 }
 
+bool path_value(const cell_t* value, const cell_t* element, cell_t* out) {
+    if (type_of(element) != TYPE_integer) return false;
+    int32_t index = integer::get(element);
+    if (index < 1 || index > length_of(value)) return false;
+    out->header = TYPE_none;
+    integer::make_at(out, bytes_of(value)[index - 1]);
+    return true;
+}
+
 namespace {
 
 // Stores at index (1-based): an integer clamped, none cuts the tuple there.

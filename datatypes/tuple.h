@@ -71,6 +71,9 @@ void or_t();
 void xor_t();
 int32_t length_q(cell_t* value);
 cell_t* pick(cell_t* value, int32_t index, cell_t* index_cell);
+// The value a get of the path element element (an integer) reaches in the
+// tuple, into out; false where the path action raises.
+bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
 // The store of a path set (not in tuple!'s action row): an integer clamped
 // to 0..255, none cuts the tuple before the index.
 cell_t* poke(cell_t* value, int32_t index, cell_t* index_cell, cell_t* data);

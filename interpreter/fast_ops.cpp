@@ -2,6 +2,7 @@
 
 #include "datatypes/block.h"
 #include "datatypes/logic.h"
+#include "datatypes/money.h"
 #include "datatypes/none.h"
 #include "datatypes/series.h"
 #include "interpreter/interpreter.h"
@@ -31,6 +32,19 @@ bool compare_values(fast_op f, cell_t* left, const cell_t* right) {
     }
     logic::make_at(left, truth);
     return true;
+}
+
+bool money_math(fast_op f, cell_t* left, const cell_t* right) {
+    int32_t code;
+    switch (f) {
+    case FAST_ADD: code = math_op::ADD; break;
+    case FAST_SUBTRACT: code = math_op::SUBTRACT; break;
+    case FAST_MULTIPLY: code = math_op::MULTIPLY; break;
+    case FAST_DIVIDE: code = math_op::DIVIDE; break;
+    case FAST_REMAINDER: code = math_op::REMAINDER; break;
+    default: return false;
+    }
+    return !general_path_only && money::math_quiet(code, left, right);
 }
 
 }  // namespace zuv::interpreter

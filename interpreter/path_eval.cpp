@@ -19,7 +19,9 @@
 //
 // Fast path: a get of word/integer on a block or word/word on an object,
 // and a set of word/word on an object without change handlers, the forms
-// loops use most, are done in place without pushing anything. An object
+// loops use most, are done in place without pushing anything; so is a get
+// of a part of a date, time, pair or tuple (d/year, p/x), computed as its
+// type's path action computes it. An object
 // field element keeps the binding the object's path action gives it
 // (written back into the path), so the next walk finds the field by index;
 // objects that share one shape (one symbols table) have every field at the
@@ -31,11 +33,15 @@
 #include "datatypes/block.h"
 #include "datatypes/context.h"
 #include "datatypes/datatype.h"
+#include "datatypes/date.h"
 #include "datatypes/hash_type.h"
 #include "datatypes/object.h"
+#include "datatypes/pair.h"
 #include "datatypes/registry.h"
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
+#include "datatypes/time.h"
+#include "datatypes/tuple.h"
 #include "datatypes/unset.h"
 #include "datatypes/word.h"
 #include "interpreter/fast_ops.h"
@@ -328,6 +334,21 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
 
 }  // namespace
 
+bool scalar_part(const cell_t* v, const cell_t* sel, cell_t* out) {
+    if (general_path_only) return false;
+    if (type_of(sel) == TYPE_get_word) {
+        sel = word_in_place(sel);
+        if (sel == nullptr) return false;
+    }
+    switch (type_of(v)) {
+    case TYPE_date: return date::path_value(v, sel, out);
+    case TYPE_time: return time::path_value(v, sel, out);
+    case TYPE_pair: return pair::path_value(v, sel, out);
+    case TYPE_tuple: return tuple::path_value(v, sel, out);
+    default: return false;
+    }
+}
+
 cell_t* pick_through_path(const cell_t* word, const cell_t* value, int32_t index) {
     cell_t name = *word;
     cell_t v = *value;
@@ -366,7 +387,7 @@ int32_t eval_path(const cell_t* path, const cell_t* code, int32_t pos, int32_t e
     if (short_ways && !case_) [[likely]] {
         if (set) {
             if (write_path_in_place(path, stack::arguments)) return pos;
-        } else if (const cell_t* r = read_path_in_place(path)) {
+        } else if (cell_t part; const cell_t* r = read_path_value(path, &part)) {
             cell_t result = *r;
             if (push) stack::push(&result);
             else stack::set_last_keep(&result);

@@ -168,6 +168,26 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     return r;
 }
 
+// The part of v, a value held whole in its cell (a date, a time, a pair, a
+// tuple), that the path element sel names (an integer or a word, or a
+// get-word holding one), computed into out as its type's path action
+// computes it; false where that action must answer (it raises then), for
+// any other value, and with ZUV_NO_FAST_PATHS.
+[[gnu::noinline]] bool scalar_part(const cell_t* v, const cell_t* sel, cell_t* out);
+
+// read_in_place, a part of a value held whole in its cell included: that
+// part is computed into out, and out given back.
+[[gnu::always_inline]] inline const cell_t* read_value_in_place(cell_t* cells, int32_t count,
+                                                                cell_t* out) {
+    const cell_t* v = prefix_in_place(cells, count);
+    if (v == nullptr) return nullptr;
+    const cell_t* r = step_in_place(v, cells + count - 1);
+    if (r == nullptr) [[unlikely]]
+        return scalar_part(v, cells + count - 1, out) ? out : nullptr;
+    if (callable_q(r)) return nullptr;
+    return r;
+}
+
 // The cells and length of the path cell path from its head, nullptr when it
 // has fewer than two elements.
 [[gnu::always_inline]] inline cell_t* path_cells(const cell_t* path, int32_t* count) {
@@ -184,6 +204,13 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     int32_t count;
     cell_t* cells = path_cells(path, &count);
     return cells == nullptr ? nullptr : read_in_place(cells, count);
+}
+
+// read_value_in_place for the path cell path.
+[[gnu::always_inline]] inline const cell_t* read_path_value(const cell_t* path, cell_t* out) {
+    int32_t count;
+    cell_t* cells = path_cells(path, &count);
+    return cells == nullptr ? nullptr : read_value_in_place(cells, count, out);
 }
 
 // The store of a set-path's last element sel, an integer or a get-word

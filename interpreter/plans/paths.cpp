@@ -6,14 +6,15 @@
 namespace zuv::interpreter {
 
 // A get of a path of two elements (K_PATH) as eval_operand takes it: read in
-// place (read_path_in_place, the path walk's own fast path) when it reaches
-// a plain value, else the interpreter's path, which also calls what it
-// reaches. The path's cells are read at each run: they may change without
-// the stamp (only the block holding the path is planned).
+// place (read_path_value, the path walk's own fast path) when it reaches a
+// plain value or a part of a date, time, pair or tuple, else the interpreter's path, which also
+// calls what it reaches. The path's cells are read at each run: they may change without the stamp
+// (only the block holding the path is planned).
 [[gnu::noinline]] int32_t plan_path(const plan_run& x, const pnode_t* n, const cell_t* code,
                                     int32_t pos, int32_t end, bool infix) {
     check_native_stack();  // as eval_expression does
-    const cell_t* v = read_path_in_place(&n->value);
+    cell_t part;
+    const cell_t* v = read_path_value(&n->value, &part);
     if (v == nullptr) [[unlikely]]
         return plan_fallback(n, code, pos, end, infix);
     cell_t result = *v;

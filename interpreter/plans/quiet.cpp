@@ -23,12 +23,13 @@ namespace {
 bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
 
 // The cell the leaf or path m reads with nothing run, nullptr when it has
-// none to read; k its kind, known to be one of those four.
+// none to read; k its kind, known to be one of those four. A part of a
+// date, time, pair or tuple that a path reads is computed into part.
 [[gnu::always_inline]] inline const cell_t* quiet_leaf(const plan_run& x, const pnode_t* m,
-                                                       uint8_t k) {
+                                                       uint8_t k, cell_t* part) {
     if (k == plan::K_LOCAL) return x.frame + plan::frame_slot(m);
     if (k == plan::K_LIT) return &m->value;
-    if (k == plan::K_PATH) return read_path_in_place(&m->value);
+    if (k == plan::K_PATH) return read_path_value(&m->value, part);
     return plan_word(m);
 }
 
@@ -46,7 +47,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
         } else if (k == plan::K_LIT) {
             v = &m->value;
         } else if (k == plan::K_PATH) {
-            v = read_path_in_place(&m->value);
+            v = read_path_value(&m->value, out);
         } else if (k == plan::K_WORD) {
             v = plan_word(m);
         } else if (k == plan::K_NATIVE) [[unlikely]] {
@@ -94,7 +95,8 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
 [[gnu::noinline]] bool quiet_root(const plan_run& x, const pnode_t* m, cell_t* out) {
     if (plan_expected(m) == nullptr) return false;
     const pnode_t* argument = plan::arguments_of(m);
-    const cell_t* a = quiet_leaf(x, argument, argument->kind());
+    cell_t part;
+    const cell_t* a = quiet_leaf(x, argument, argument->kind(), &part);
     uint8_t t = a == nullptr ? static_cast<uint8_t>(TYPE_unset) : type_of(a);
     if (t != TYPE_integer && t != TYPE_float_) return false;
     double d = t == TYPE_integer ? static_cast<double>(integer::get(a)) : cell::get_float(a);
@@ -133,9 +135,10 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     const pnode_t* left = plan::infix_left(n);
     const pnode_t* s = left + plan::size_of(left);
     const pnode_t* r = plan::op_right(s);
-    const cell_t* a = quiet_leaf(x, left, left->kind());
+    cell_t parts[2];
+    const cell_t* a = quiet_leaf(x, left, left->kind(), &parts[0]);
     if (a == nullptr || !plain_value_q(type_of(a)) || plan_expected(s) == nullptr) return false;
-    const cell_t* b = quiet_leaf(x, r, r->kind());
+    const cell_t* b = quiet_leaf(x, r, r->kind(), &parts[1]);
     if (b == nullptr) return false;
     *out = *a;
     return fast_compute(static_cast<fast_op>(plan::fast_operation(s)), out, b);

@@ -633,9 +633,10 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
         const pnode_t* r = plan::op_right(s);
         if (plan::fast_operation(s) != FAST_NONE) {
             const cell_t* right = &r->value;
+            cell_t part;  // a part of a date, pair... that the path reads
             if (r->kind() == plan::K_LOCAL) right = x.frame + plan::frame_slot(r);
             else if (r->kind() == plan::K_WORD) right = peek_value(&r->value);
-            else if (r->kind() == plan::K_PATH) right = plan_path_operand(r);
+            else if (r->kind() == plan::K_PATH) right = plan_path_operand(r, &part);
             cell_t* l = stack::top_slot - 1;
             auto f = static_cast<fast_op>(plan::fast_operation(s));
             bool integers = right != nullptr && type_of(l) == TYPE_integer &&

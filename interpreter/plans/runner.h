@@ -310,7 +310,7 @@ run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nul
 [[gnu::always_inline]] inline int32_t plan_conditional(const plan_run& x, const pnode_t* n,
                                                        const cell_t* code, int32_t pos, int32_t end,
                                                        bool infix);
-[[gnu::always_inline]] inline const cell_t* plan_path_operand(const pnode_t* r);
+[[gnu::always_inline]] inline const cell_t* plan_path_operand(const pnode_t* r, cell_t* part);
 // An operator chain of numbers (QUIET_CHAIN) computed into *top with
 // nothing run (quiet.cpp).
 [[gnu::always_inline]] inline bool plan_quiet_chain(const plan_run& x, const pnode_t* n,
@@ -1239,11 +1239,11 @@ template <bool from_plan>
 // nothing, where that call must run (the room its frame takes not there, a
 // native stack to check, anything but a plain value reached), so that it
 // raises and reads where it would.
-[[gnu::always_inline]] inline const cell_t* plan_path_operand(const pnode_t* r) {
+[[gnu::always_inline]] inline const cell_t* plan_path_operand(const pnode_t* r, cell_t* part) {
     if (stack::top_slot + 4 >= stack::end || stack::ctop >= stack::cend || native_stack_low())
         [[unlikely]]
         return nullptr;
-    return read_path_in_place(&r->value);
+    return read_path_value(&r->value, part);
 }
 
 // plan_quiet_chain: the chain at n (QUIET_CHAIN) into *top, the lookahead
