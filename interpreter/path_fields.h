@@ -182,8 +182,13 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     const cell_t* v = prefix_in_place(cells, count);
     if (v == nullptr) return nullptr;
     const cell_t* r = step_in_place(v, cells + count - 1);
-    if (r == nullptr) [[unlikely]]
-        return scalar_part(v, cells + count - 1, out) ? out : nullptr;
+    if (r == nullptr) [[unlikely]] {
+        // Asked first here so that a refused step on a block or an object
+        // (a paren element) does not pay for the call.
+        uint8_t t = type_of(v);
+        bool whole = t == TYPE_date || t == TYPE_time || t == TYPE_pair || t == TYPE_tuple;
+        return whole && scalar_part(v, cells + count - 1, out) ? out : nullptr;
+    }
     if (callable_q(r)) return nullptr;
     return r;
 }
