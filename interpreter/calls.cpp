@@ -525,15 +525,18 @@ namespace {
                 break;
             }
             if (pos >= live_end(code, end)) {
-                if (kind != ARG_LIT || !typeset::has_q(e, TYPE_unset)) fire_no_arg(slot, i);
+                if (kind != ARG_LIT || !typeset::has_q(e, TYPE_unset)) {
+                    pend_no_arg(slot, i);
+                    return pos;
+                }
                 stack::push_slot()->header = TYPE_unset;
                 break;
             }
             pos = kind == ARG_NORMAL ? fetch_normal(slot, i, code, pos, end, false)
                                      : fetch_one(kind, code, pos, end, false);
-            if (exits::pending) [[unlikely]]
+            if (exits::pending || arg_refused(slot, i, alloc::buffer(cache)->head_cell() + i,
+                                              stack::top_slot - 1)) [[unlikely]]
                 return pos;
-            check_arg(slot, i, alloc::buffer(cache)->head_cell() + i, stack::top_slot - 1);
             break;
         }
         case TYPE_refinement:
