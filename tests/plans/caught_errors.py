@@ -105,6 +105,21 @@ SITES = {
     "path_block_none": "b2/9/x",
     "path_get_word": "o/:o",
     "path_set_value": "p: o/missing",
+    # The same sites past the code that needs the exception (the removals
+    # made so far, the restore block, the change handler's caller).
+    "arg_in_remove_each": "remove-each x [1 2] [length? x]",
+    "unset_in_remove_each": "remove-each x [1] [never-set-word]",
+    "no_arg_in_restoring": "do-no-sync [add 1]",
+    "path_in_restoring": "do-no-sync [o/missing]",
+    "path_type_in_restoring": "do-no-sync [m/k/x]",
+    "arg_in_handler": "oc/a: 9",
+    "arg_in_sort": "sort/compare [1 2] func [a b] [length? a]",
+    # Traced: the trace's own catch points see each error as an exception.
+    "traced_arg": "do/trace [length? 5] :ev",
+    "traced_no_arg": "do/trace [k3] :ev",
+    "traced_unset": "do/trace [never-set-word] :ev",
+    "traced_path": "do/trace [o/missing] :ev",
+    "traced_path_type": "do/trace [m/k/x] :ev",
 }
 
 # Depths between the catcher and the raise site: %s is the site.
@@ -131,7 +146,7 @@ CATCHERS = {
 }
 
 PRELUDE = """o: object [a: 1]
-oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"]]]
+oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"] if n = 9 [length? n]]]
 o2: object [f: func [n] [1 / n] t: func [s] [to integer! s]]
 check: func [t] [if empty? t [do make error! "empty"] to integer! t]
 g: func [n] [1 / n]
@@ -144,6 +159,7 @@ ou: object [u: 1]
 unset in ou 'u
 o3: object [f: func [n [integer!]] [n]]
 k3: func [n [integer!]] [n]
+ev: func [e c p w v] [if e = 'error [print [e w]]]
 show: func [r] [
     either error? :r [
         print mold/flat :r
