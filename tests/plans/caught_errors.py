@@ -85,6 +85,7 @@ SITES = {
     "arg_type_path_call": "o3/f \"a\"",
     "arg_type_func": "k3 \"a\"",
     "arg_type_nested": "add 1 length? 5",
+    "arg_type_in_func": "lz",
     "no_arg_native": "add 1",
     "no_arg_func": "k3",
     "no_arg_cond": "either true [1]",
@@ -159,6 +160,7 @@ ou: object [u: 1]
 unset in ou 'u
 o3: object [f: func [n [integer!]] [n]]
 k3: func [n [integer!]] [n]
+lz: func [] [length? 5]
 ev: func [e c p w v] [if e = 'error [print [e w]]]
 show: func [r] [
     either error? :r [
@@ -241,12 +243,13 @@ ROUTE = ("g: func [n] [1 / n]\n"
          "r: attempt [to integer! \"x\"] r: try [remainder 1 0] r: try [h \"\"] "
          "r: try [h \"y\"] r: try [to 5 none]] none]\nf\n"
          "o: object [a: 1]\nm: make map! [a 1]\nk: func [n [integer!]] [n]\n"
+         "lz: func [] [length? 5]\n"
          "f2: func [/local r] [loop 10 [r: try [length? 5] r: try [add 1 \"a\"] "
          "r: try [loop \"a\" [1]] r: attempt [k \"a\"] r: try [append/dup [] 1 \"x\"] "
          "r: try [add 1] r: try [k] r: try [never-set-word] r: try [add 1 never-set-word] "
-         "r: try [o/missing] r: try [o/missing: 1] r: try [m/k/x] r: try [o/(())]] none]\n"
+         "r: try [o/missing] r: try [o/missing: 1] r: try [m/k/x] r: try [o/(())] r: try [lz]] none]\n"
          "f2\n")
-ROUTE_EXPECTED = {"plans: errors as exits": 210, "plans: errors not thrown": 210}
+ROUTE_EXPECTED = {"plans: errors as exits": 220, "plans: errors not thrown": 220}
 
 
 def routes(zuv):
