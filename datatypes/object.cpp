@@ -666,9 +666,19 @@ cell_t* copy(cell_t* value, cell_t* result, cell_t* part, bool deep, cell_t* typ
     return copy_into(&source, result, deep, types);
 }
 
-cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t*, cell_t*,
-                  int32_t, bool, bool get, bool tail, bool) {
-    if (!word_kind(type_of(element))) fire(err::invalid_path, path, element);
+namespace {
+
+// The path step of an object, its errors raised by raise: fire, or
+// fire_or_pend for the path walk, which returns at once on the nullptr
+// answered after an error left pending.
+template <auto raise>
+cell_t* path_step(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, bool get,
+                  bool tail) {
+    auto failed = [&](err id) -> cell_t* {
+        raise(id, path, element, nullptr);
+        return nullptr;
+    };
+    if (!word_kind(type_of(element))) return failed(err::invalid_path);
     node_t ctx = parent->data1;
     int32_t index = static_cast<int32_t>(element->data3);
     // Bound to a field of another object of the same shape: the same index.
@@ -684,12 +694,11 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     }
     if (index < 0) {
         if (get && tail) return &unset_value;
-        if (tail) fire(err::invalid_path, path, element);
-        fire(err::unset_path, path, element);
+        return failed(tail ? err::invalid_path : err::unset_path);
     }
     if (value != nullptr) {
         if (symbol::resolve(word::symbol_of(element)) == canonical_of(words::id::self))
-            fire(err::invalid_path, path, element);
+            return failed(err::invalid_path);
         cell_t obj = *parent, v = *value;
         obj.data3 = record_of(&obj);
         cell_t w = type_of(element) == TYPE_word ? *element : _context::field_word(ctx, index);
@@ -709,10 +718,21 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     cell_t* slot = _context::value_at(ctx, index);
     if (type_of(slot) == TYPE_unset) {
         if (get && tail) return &unset_value;
-        if (tail) fire(err::invalid_path, path, element);
-        fire(err::unset_path, path, element);
+        return failed(tail ? err::invalid_path : err::unset_path);
     }
     return slot;
+}
+
+}  // namespace
+
+cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t*, cell_t*,
+                  int32_t, bool, bool get, bool tail, bool) {
+    return path_step<fire>(parent, element, value, path, get, tail);
+}
+
+cell_t* path_step_or_pend(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, bool get,
+                          bool tail) {
+    return path_step<fire_or_pend>(parent, element, value, path, get, tail);
 }
 
 cell_t* put(cell_t* series, cell_t* key, cell_t* value, bool) {

@@ -115,6 +115,11 @@ cell_t* modify(cell_t* target, cell_t* field, cell_t* value, bool case_);
 cell_t* copy(cell_t* value, cell_t* result, cell_t* part, bool deep, cell_t* types);
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t* gparent,
                   cell_t* p_item, int32_t index, bool case_, bool get, bool tail, bool evt);
+// eval_path for the path walk of the evaluator, which returns at once on a
+// pending exit: an error a plain try takes is left pending (fire_or_pend)
+// and the answer is then nullptr.
+cell_t* path_step_or_pend(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, bool get,
+                          bool tail);
 int32_t compare(cell_t* value1, cell_t* value2, int32_t op);
 // The comparison of two object-like cells (object!, error!, port!) of any
 // type: error! and port! compare through it without retyping an operand.

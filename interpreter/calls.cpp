@@ -80,19 +80,44 @@ void finish_resumed(cell_t* slot, bool push, const cell_t* result, const cell_t*
     fire_event(event::RETURN, code, pos, &name, target);
 }
 
-[[noreturn, gnu::cold]] void fire_no_arg(const cell_t* callee, int32_t entry) {
+namespace {
+
+// The errors of an argument, thrown (fire) or left pending where a plain
+// try takes them (fire_or_pend): one making of their values for both.
+template <auto raise> void raise_no_arg(const cell_t* callee, int32_t entry) {
     cell_t fn = call_word();
     cell_t arg = argument_word(callee, entry);
-    fire(err::no_arg, &fn, &arg);
+    raise(err::no_arg, &fn, &arg, nullptr);
 }
 
-[[noreturn, gnu::cold]] void fire_expect_arg(const cell_t* callee, int32_t entry,
-                                             const cell_t* value) {
+template <auto raise>
+void raise_expect_arg(const cell_t* callee, int32_t entry, const cell_t* value) {
     cell_t fn = call_word();
     cell_t type;
     datatype::make_at(&type, type_of(value));
     cell_t arg = argument_word(callee, entry);
-    fire(err::expect_arg, &fn, &type, &arg);
+    raise(err::expect_arg, &fn, &type, &arg);
+}
+
+}  // namespace
+
+[[noreturn, gnu::cold]] void fire_no_arg(const cell_t* callee, int32_t entry) {
+    raise_no_arg<fire>(callee, entry);
+    __builtin_unreachable();
+}
+
+[[noreturn, gnu::cold]] void fire_expect_arg(const cell_t* callee, int32_t entry,
+                                             const cell_t* value) {
+    raise_expect_arg<fire>(callee, entry, value);
+    __builtin_unreachable();
+}
+
+[[gnu::cold]] void pend_no_arg(const cell_t* callee, int32_t entry) {
+    raise_no_arg<fire_or_pend>(callee, entry);
+}
+
+[[gnu::cold]] void pend_expect_arg(const cell_t* callee, int32_t entry, const cell_t* value) {
+    raise_expect_arg<fire_or_pend>(callee, entry, value);
 }
 
 // --- fetching one argument ---------------------------------------------------------
@@ -191,15 +216,18 @@ inline int32_t fetch_simple(call_summary_t summary, uint8_t t, const cell_t* cal
     node_t cache = alloc::buffer(callee->data3)->head_cell()[1].data2;
     int32_t i = 0;
     if (infix && n > 0) {
-        check_arg(callee, 0, alloc::buffer(cache)->head_cell(), stack::top_slot - 1);
+        if (arg_refused(callee, 0, alloc::buffer(cache)->head_cell(), stack::top_slot - 1))
+            return pos;
         i = 1;
     }
     for (; i < n; i++) {
         pos = fetch_normal(callee, i, code, pos, end, infix);
         if (exits::pending) [[unlikely]]
             return pos;
-        if (check_needed(summary, stack::top_slot - 1)) [[unlikely]]
-            check_arg(callee, i, alloc::buffer(cache)->head_cell() + i, stack::top_slot - 1);
+        if (check_needed(summary, stack::top_slot - 1) &&
+            arg_refused(callee, i, alloc::buffer(cache)->head_cell() + i, stack::top_slot - 1))
+            [[unlikely]]
+            return pos;
     }
     if (t == TYPE_function || t == TYPE_routine) {
         push_locals(call_summary::locals(summary));
@@ -254,8 +282,10 @@ inline int32_t fetch_simple(call_summary_t summary, uint8_t t, const cell_t* cal
     int32_t live = end;
     const cell_t* cells = live_cells(code, &live);
     for (int32_t i = 0; i < n; i++) {
-        if (pos >= live) [[unlikely]]
-            fire_no_arg(slot, i);
+        if (pos >= live) [[unlikely]] {
+            pend_no_arg(slot, i);
+            return pos;
+        }
         const cell_t* c = cells + pos;
         if (short_ways && inert_q(type_of(c)) && !(pos + 1 < live && type_of(c + 1) == TYPE_word))
             [[likely]] {
@@ -268,8 +298,8 @@ inline int32_t fetch_simple(call_summary_t summary, uint8_t t, const cell_t* cal
             live = end;
             cells = live_cells(code, &live);
         }
-        if (check_needed(summary, stack::top_slot - 1)) [[unlikely]]
-            check_argument(slot, i);
+        if (check_needed(summary, stack::top_slot - 1) && argument_refused(slot, i)) [[unlikely]]
+            return pos;
     }
     push_locals(call_summary::locals(summary));
     if (tracing) [[unlikely]]
@@ -296,8 +326,9 @@ inline int32_t fetch_simple(call_summary_t summary, uint8_t t, const cell_t* cal
     pos = fetch_normal(slot, 0, code, pos, end, false);
     if (exits::pending) [[unlikely]]
         return pos;
-    if (!call_summary::first_any_q(summary) || seldom_q(stack::top_slot - 1))
-        check_argument(slot, 0);
+    if ((!call_summary::first_any_q(summary) || seldom_q(stack::top_slot - 1)) &&
+        argument_refused(slot, 0))
+        return pos;
     pos = fetch_branches(slot, 1, n, summary, code, pos, end);
     if (exits::pending) [[unlikely]]
         return pos;
@@ -327,8 +358,10 @@ template <bool with_descriptor>
     int32_t live = end;
     const cell_t* cells = live_cells(code, &live);
     for (int32_t i = 0; i < n; i++) {
-        if (pos >= live) [[unlikely]]
-            fire_no_arg(slot, i);
+        if (pos >= live) [[unlikely]] {
+            pend_no_arg(slot, i);
+            return pos;
+        }
         const cell_t* c = cells + pos;
         // An earlier argument may have switched the tracer on.
         const cell_t* v = short_ways ? quiet_operand(c, pos, live) : nullptr;
@@ -343,8 +376,9 @@ template <bool with_descriptor>
             cells = live_cells(code, &live);
         }
         const cell_t* arg = stack::top_slot - 1;
-        if (with_descriptor ? !takes_q(d, i, arg) : check_needed(summary, arg)) [[unlikely]]
-            check_arg(slot, i, alloc::buffer(cache)->head_cell() + i, arg);
+        if ((with_descriptor ? !takes_q(d, i, arg) : check_needed(summary, arg)) &&
+            arg_refused(slot, i, alloc::buffer(cache)->head_cell() + i, arg)) [[unlikely]]
+            return pos;
     }
     return pos;
 }
@@ -394,14 +428,18 @@ namespace {
     for (int32_t k = 0; k < d->count; k++) {
         int32_t i = d->entry[k];
         uint32_t kind = d->kind[k];
-        if (pos >= live_end(code, end)) fire_no_arg(callee, i);
+        if (pos >= live_end(code, end)) [[unlikely]] {
+            pend_no_arg(callee, i);
+            return pos;
+        }
         pos = kind == ARG_NORMAL ? fetch_normal(callee, i, code, pos, end, false)
                                  : fetch_one(kind, code, pos, end, false);
         if (exits::pending) [[unlikely]]
             return pos;
         const cell_t* arg = stack::top_slot - 1;
-        if (!takes_q(d, k, arg)) [[unlikely]]
-            check_arg(callee, i, alloc::buffer(cache)->head_cell() + i, arg);
+        if (!takes_q(d, k, arg) &&
+            arg_refused(callee, i, alloc::buffer(cache)->head_cell() + i, arg)) [[unlikely]]
+            return pos;
     }
     if (tracing) [[unlikely]] {
         cell_t name = call_word();
@@ -422,12 +460,13 @@ namespace {
     stack::mark_interp_native(word);
     stack::top_slot = slot + 2;
     node_t cache = alloc::buffer(slot->data3)->head_cell()[1].data2;
-    if (check_needed(summary, slot + 1))
-        check_arg(slot, 0, alloc::buffer(cache)->head_cell(), slot + 1);
+    if (check_needed(summary, slot + 1) &&
+        arg_refused(slot, 0, alloc::buffer(cache)->head_cell(), slot + 1))
+        return pos;
     pos = fetch_normal(slot, 1, code, pos, end, true);
     if (exits::pending) [[unlikely]]
         return pos;
-    if (check_needed(summary, stack::top_slot - 1)) check_argument(slot, 1);
+    if (check_needed(summary, stack::top_slot - 1) && argument_refused(slot, 1)) return pos;
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     run_simple_entry(type_of(slot), slot, 2);
@@ -486,15 +525,18 @@ namespace {
                 break;
             }
             if (pos >= live_end(code, end)) {
-                if (kind != ARG_LIT || !typeset::has_q(e, TYPE_unset)) fire_no_arg(slot, i);
+                if (kind != ARG_LIT || !typeset::has_q(e, TYPE_unset)) {
+                    pend_no_arg(slot, i);
+                    return pos;
+                }
                 stack::push_slot()->header = TYPE_unset;
                 break;
             }
             pos = kind == ARG_NORMAL ? fetch_normal(slot, i, code, pos, end, false)
                                      : fetch_one(kind, code, pos, end, false);
-            if (exits::pending) [[unlikely]]
+            if (exits::pending || arg_refused(slot, i, alloc::buffer(cache)->head_cell() + i,
+                                              stack::top_slot - 1)) [[unlikely]]
                 return pos;
-            check_arg(slot, i, alloc::buffer(cache)->head_cell() + i, stack::top_slot - 1);
             break;
         }
         case TYPE_refinement:

@@ -294,17 +294,16 @@ template <uint8_t as>
     return pos + 1;
 }
 
-// The value of a word that names no call: unset and operators are errors.
+// The value of a word that names no call: unset and operators are errors,
+// left pending where a plain try takes them (eval_expression returns at
+// once then, as its catch of a thrown one does).
 [[gnu::always_inline]] inline int32_t emit_word_value(const cell_t* c, const cell_t* v,
                                                       const cell_t* code, int32_t pos, bool push) {
     uint8_t vt = type_of(v);
-    if (vt == TYPE_unset) [[unlikely]] {
+    if (vt == TYPE_unset || vt == TYPE_op) [[unlikely]] {
         cell_t w = *c;
-        fire(err::no_value, &w);
-    }
-    if (vt == TYPE_op) [[unlikely]] {
-        cell_t w = *c;
-        fire(err::no_op_arg, &w);
+        fire_or_pend(vt == TYPE_unset ? err::no_value : err::no_op_arg, &w);
+        return pos;
     }
     return emit_value(v, code, pos, push);
 }

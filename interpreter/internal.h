@@ -93,6 +93,11 @@ template <bool check_origin = false> cell_t* run_in_place(const cell_t* code);
 [[noreturn, gnu::cold]] void fire_no_arg(const cell_t* callee, int32_t entry);
 [[noreturn, gnu::cold]] void fire_expect_arg(const cell_t* callee, int32_t entry,
                                              const cell_t* value);
+// The same for a fetch that stops at a pending exit: an error a plain try
+// takes is left pending where it is raised (fire_or_pend), and the fetch
+// returns as after any exit an argument left pending; any other is thrown.
+[[gnu::cold]] void pend_no_arg(const cell_t* callee, int32_t entry);
+[[gnu::cold]] void pend_expect_arg(const cell_t* callee, int32_t entry, const cell_t* value);
 int32_t eval_return(const cell_t* callee, const cell_t* word, const cell_t* code, int32_t pos,
                     int32_t end);
 [[gnu::noinline]] int32_t call_simple(const cell_t* fn, const cell_t* word, call_summary_t summary,
@@ -290,6 +295,16 @@ inline void check_arg(const cell_t* callee, int32_t entry, const cell_t* types,
         fire_expect_arg(callee, entry, value);
 }
 
+// check_arg for a fetch that stops at a pending exit: true when the value is
+// refused, its error then pending (or thrown, see pend_expect_arg).
+[[nodiscard]] inline bool arg_refused(const cell_t* callee, int32_t entry, const cell_t* types,
+                                      const cell_t* value) {
+    if (typeset::has_q(types, type_of(value))) [[likely]]
+        return false;
+    pend_expect_arg(callee, entry, value);
+    return true;
+}
+
 // Whether an argument of a simple call summary must have its typeset read: always
 // for a value of a seldom type, else only when some argument does not take
 // every type.
@@ -302,6 +317,11 @@ inline bool check_needed(call_summary_t summary, const cell_t* value) {
 inline void check_argument(const cell_t* slot, int32_t i) {
     node_t cache = alloc::buffer(slot->data3)->head_cell()[1].data2;
     check_arg(slot, i, alloc::buffer(cache)->head_cell() + i, stack::top_slot - 1);
+}
+// check_argument as arg_refused checks.
+[[nodiscard]] inline bool argument_refused(const cell_t* slot, int32_t i) {
+    node_t cache = alloc::buffer(slot->data3)->head_cell()[1].data2;
+    return arg_refused(slot, i, alloc::buffer(cache)->head_cell() + i, stack::top_slot - 1);
 }
 
 // --- the infix lookahead ----------------------------------------------------------
@@ -658,8 +678,10 @@ inline bool operator_follows(const cell_t* c, int32_t pos, int32_t live) {
                                                    bool infix) {
     int32_t live = end;
     const cell_t* c = live_cells(code, &live) + pos;
-    if (pos >= live) [[unlikely]]
-        fire_no_arg(callee, i);
+    if (pos >= live) [[unlikely]] {
+        pend_no_arg(callee, i);
+        return pos;
+    }
     return eval_operand(c, live, code, pos, end, infix);
 }
 
@@ -731,7 +753,7 @@ inline void absorb_return() {
         pos = fetch_normal(slot, i, code, pos, end, false);
         if (exits::pending) [[unlikely]]
             return pos;
-        if (check_needed(summary, stack::top_slot - 1)) check_argument(slot, i);
+        if (check_needed(summary, stack::top_slot - 1) && argument_refused(slot, i)) return pos;
     }
     return pos;
 }

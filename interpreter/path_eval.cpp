@@ -61,15 +61,17 @@ inline bool callable_q(uint8_t t) {
     return t == TYPE_native || t == TYPE_action || t == TYPE_function || t == TYPE_routine;
 }
 
-[[noreturn, gnu::cold]] void fire_bad_path_type(const cell_t* path, const cell_t* parent,
-                                                int32_t element) {
+// The error of a parent with no path action, thrown (fire) or, from the
+// walk, left pending where a plain try takes it (fire_or_pend).
+template <auto raise>
+[[gnu::cold]] void raise_bad_path_type(const cell_t* path, const cell_t* parent, int32_t element) {
     cell_t p = *path;
     cell_t type;
     datatype::make_at(&type, type_of(parent));
     cell_t* cut = block::clone(&p, false, false);
     block::truncate_at(cut, element);
     cell_t c = *cut;
-    fire(err::bad_path_type, &p, &type, &c);
+    raise(err::bad_path_type, &p, &type, &c);
 }
 
 // Values held whole in their cell whose parts a path sets (a pair's x, a
@@ -258,10 +260,18 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
         }
         if (tracing) [[unlikely]]
             fire_event(event::PUSH, &p, k, nullptr, &element);
-        if (type_of(&element) == TYPE_unset) fire(err::invalid_path, &p, &element);
+        // The walk's errors and an object's are left pending for a plain
+        // try: every caller of the walk returns at once on a pending exit,
+        // as after a paren element's.
+        if (type_of(&element) == TYPE_unset) [[unlikely]] {
+            fire_or_pend(err::invalid_path, &p, &element);
+            return pos;
+        }
         uint8_t pt = type_of(parent);
-        if (type_action_table[(pt << 8) + ACT_eval_path - 1] == nullptr)
-            fire_bad_path_type(&p, parent, k);
+        if (type_action_table[(pt << 8) + ACT_eval_path - 1] == nullptr) [[unlikely]] {
+            raise_bad_path_type<fire_or_pend>(&p, parent, k);
+            return pos;
+        }
         bool last = k == n - 1;
         uint8_t gt = type_of(gparent);
         bool owned =
@@ -272,8 +282,14 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
         cell_t before = *parent;
         cell_t* callers = stack::arguments;
         stack::arguments = scratch;
-        cell_t* r = actions::eval_path(parent, &element, last ? value : nullptr, &p, gparent, item,
-                                       k - 1 - head, case_, get, last, owned);
+        cell_t* r =
+            pt == TYPE_object
+                ? object::path_step_or_pend(parent, &element, last ? value : nullptr, &p, get, last)
+                : actions::eval_path(parent, &element, last ? value : nullptr, &p, gparent, item,
+                                     k - 1 - head, case_, get, last, owned);
+        // The frames are unrolled: the arguments base is the try's now.
+        if (r == nullptr) [[unlikely]]
+            return pos;
         stack::arguments = callers;
         // A part set on a value held in its cell is a store of the whole
         // value, as its set-word would be, changed or not.
@@ -368,7 +384,7 @@ cell_t* pick_through_path(const cell_t* word, const cell_t* value, int32_t index
     block::rs_append(path, element);
     cell::set_type(path, TYPE_path);
     if (type_action_table[(type_of(parent) << 8) + ACT_eval_path - 1] == nullptr)
-        fire_bad_path_type(path, parent, 1);
+        raise_bad_path_type<fire>(path, parent, 1);
     cell_t* callers = stack::arguments;
     stack::arguments = scratch;
     cell_t* r = actions::eval_path(parent, element, nullptr, path, gparent, item, 0, false, true,

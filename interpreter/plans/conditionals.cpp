@@ -281,10 +281,11 @@ template <bool chain = false>
     if (!computed) {
         if (exits::pending) [[unlikely]]
             return pos;
-        if (!call_summary::first_any_q(summary) || seldom_q(stack::top_slot - 1))
-            check_argument(slot, 0);
-    } else if (!call_summary::first_any_q(summary)) {
-        check_argument(slot, 0);
+        if ((!call_summary::first_any_q(summary) || seldom_q(stack::top_slot - 1)) &&
+            argument_refused(slot, 0))
+            return pos;
+    } else if (!call_summary::first_any_q(summary) && argument_refused(slot, 0)) {
+        return pos;
     }
     // The branches as the plan has them, while the walk is on the first:
     // pushing them runs nothing, so the guards read once serve them all.

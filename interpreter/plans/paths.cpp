@@ -268,9 +268,8 @@ template <bool self>
             // The first argument's node is where the walk stands, with the
             // guards its caller read: what was pushed since ran nothing.
             pos = plan_argument(x, a, slot, i, code, pos, end, false, first);
-            if (exits::pending) [[unlikely]]
+            if (exits::pending || argument_refused(slot, i)) [[unlikely]]
                 return pos;
-            check_argument(slot, i);
             a += plan::size_of(a);
             first = false;
         } else if (what == plan::SLOT_NONE) {
@@ -330,9 +329,8 @@ template <bool self>
             // The first argument's node is where the walk stands, with the
             // guards its caller read: what was pushed since ran nothing.
             pos = plan_argument(x, a, slot, entry + i, code, pos, end, false, first);
-            if (exits::pending) [[unlikely]]
+            if (exits::pending || argument_refused(slot, entry + i)) [[unlikely]]
                 return pos;
-            check_argument(slot, entry + i);
             a += plan::size_of(a);
             first = false;
         }

@@ -52,15 +52,20 @@ namespace {
         } else {
             // Off the plan (a block written by an argument): the cells as
             // they are now, as fetch_described takes them.
-            if (pos >= live_end(code, end)) fire_no_arg(slot, entry);
+            if (pos >= live_end(code, end)) [[unlikely]] {
+                pend_no_arg(slot, entry);
+                return pos;
+            }
             pos = d->kind[k] == ARG_NORMAL ? fetch_normal(slot, entry, code, pos, end, false)
                                            : fetch_quoted(code, pos, end);
         }
         if (exits::pending) [[unlikely]]
             return pos;
         const cell_t* arg = stack::top_slot - 1;
-        if (!takes_q(d, k, arg)) [[unlikely]]
-            check_arg(slot, entry, alloc::buffer(d->cache)->head_cell() + entry, arg);
+        if (!takes_q(d, k, arg) &&
+            arg_refused(slot, entry, alloc::buffer(d->cache)->head_cell() + entry, arg))
+            [[unlikely]]
+            return pos;
     }
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);

@@ -116,8 +116,8 @@ const pnode_t* statement_before(const pnode_t* head, const pnode_t* n) {
         pos = plan_argument(x, a, slot, i, code, pos, end, false, false);
         if (exits::pending) [[unlikely]]
             return pos;
-        if (check_needed(summary, stack::top_slot - 1)) [[unlikely]]
-            check_argument(slot, i);
+        if (check_needed(summary, stack::top_slot - 1) && argument_refused(slot, i)) [[unlikely]]
+            return pos;
     }
     return pos;
 }
@@ -272,27 +272,26 @@ namespace {
                                                        int32_t pos, int32_t end) {
     // Every such operation's arguments take integer!: an integer needs no
     // typeset read.
-    auto checked = [n, slot](int32_t i) {
+    // True when the argument is refused, its error pending.
+    auto refused = [n, slot](int32_t i) {
         const cell_t* v = stack::top_slot - 1;
-        if (type_of(v) != TYPE_integer &&
-            check_needed(plan::callee_summary(plan::wordref_of(n)), v)) [[unlikely]]
-            check_argument(slot, i);
+        return type_of(v) != TYPE_integer &&
+               check_needed(plan::callee_summary(plan::wordref_of(n)), v) &&
+               argument_refused(slot, i);
     };
     // The first argument's node, the walk on it with the guards read.
     const pnode_t* a = plan::arguments_of(n);
     pos = a->kind() == plan::K_CALL ? plan_call(x, a, code, pos, end, false)
                                     : run_node(x, a, code, pos, end, false);
-    if (exits::pending) [[unlikely]]
+    if (exits::pending || refused(0)) [[unlikely]]
         return pos;
-    checked(0);
     a += plan::size_of(a);
     if (a->pos != pos || !plan_holds(x)) [[unlikely]]
         pos = fetch_normal(slot, 1, code, pos, end, false);
     else if (a->kind() == plan::K_CALL) pos = plan_call(x, a, code, pos, end, false);
     else pos = run_node(x, a, code, pos, end, false);
-    if (exits::pending) [[unlikely]]
+    if (exits::pending || refused(1)) [[unlikely]]
         return pos;
-    checked(1);
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     cell_t* left = stack::arguments;
@@ -538,7 +537,7 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
     bool integers = f != FAST_NONE && type_of(left) == TYPE_integer;
     if (!integers && check_needed(checks(), left)) {
         node_t cache = alloc::buffer(slot->data3)->head_cell()[1].data2;
-        check_arg(slot, 0, alloc::buffer(cache)->head_cell(), left);
+        if (arg_refused(slot, 0, alloc::buffer(cache)->head_cell(), left)) return pos;
     }
     // The right operand's node starts right after the operator's, whose
     // position and guards its caller read: pushing the callee, its left
@@ -561,7 +560,7 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
         !((f == FAST_ADD ? fast_integers(FAST_ADD, left, integer::get(left), integer::get(right))
                          : fast_integers(f, left, integer::get(left), integer::get(right))) ||
           fast_compute(f, left, right))) {
-        if (check_needed(checks(), right)) check_argument(slot, 1);
+        if (check_needed(checks(), right) && argument_refused(slot, 1)) return pos;
         run_simple_entry(type_of(slot), slot, 2);
         if (exits::pending) return pos;
     }

@@ -481,10 +481,10 @@ inline int32_t plan_call(const plan_run& x, const pnode_t* n, const cell_t* code
     if (!computed) {
         if (exits::pending) [[unlikely]]
             return pos;
-        if (check_needed(summary, stack::top_slot - 1)) [[unlikely]]
-            check_argument(slot, 0);
-    } else if (!call_summary::any_types_q(summary)) [[unlikely]] {
-        check_argument(slot, 0);
+        if (check_needed(summary, stack::top_slot - 1) && argument_refused(slot, 0)) [[unlikely]]
+            return pos;
+    } else if (!call_summary::any_types_q(summary) && argument_refused(slot, 0)) [[unlikely]] {
+        return pos;
     }
     if (count == 1) [[likely]] {
         if (quiet != nullptr) *quiet = leaf;

@@ -5,9 +5,10 @@ stack count) with plans off, on, verified and on the general path; exits
 through try and errors past the catchers that do not take them behave alike.
 
 A plain try takes the errors bound for it as pending exits from the nearest
-expression, or from the native or action that raised it (division by zero,
-to integer!, do of an error) with no C++ throw; the route check fails when
-a plain case stops taking either way.
+expression, or from where it was raised with no C++ throw: the native or
+action (division by zero, to integer!, do of an error), the argument
+fetches (a wrong type, a missing argument), an unset word, the path walk;
+the route check fails when a plain case stops taking either way.
 
 Usage: caught_errors.py ZUV
 """
@@ -69,6 +70,57 @@ SITES = {
     "remove_each_to": "remove-each x [\"a\"] [to integer! x]",
     "restoring_to": "do-no-sync [to integer! \"x\"]",
     "handler_to": "oc/a: 7",
+    # The interpreter's and the plans' own raise sites that leave their error
+    # pending: an argument of a wrong type or missing (by word, infix,
+    # conditional, refined, by path), an unset word or one holding an
+    # operator, and the path walk's errors (a missing or unset field, got or
+    # set, an unset element, a parent with no path action).
+    "arg_type": "length? 5",
+    "arg_type_second": "add 1 \"a\"",
+    "arg_type_infix": "1 + \"a\"",
+    "arg_type_left": "\"a\" - 1",
+    "arg_type_cond": "either do [] [1] [2]",
+    "arg_type_loop": "loop \"a\" [1]",
+    "arg_type_refined": "append/dup [] 1 \"x\"",
+    "arg_type_path_call": "o3/f \"a\"",
+    "arg_type_func": "k3 \"a\"",
+    "arg_type_nested": "add 1 length? 5",
+    "arg_type_in_func": "lz",
+    "no_arg_native": "add 1",
+    "no_arg_func": "k3",
+    "no_arg_cond": "either true [1]",
+    "no_arg_refined": "append/dup [] 1",
+    "no_arg_path_call": "o3/f",
+    "no_arg_in_args": "add 1 (k3)",
+    "unset_word": "never-set-word",
+    "unset_in_args": "add never-set-word 1",
+    "unset_infix_right": "1 + never-set-word",
+    "op_word": "plus-op",
+    "path_set_missing": "o/missing: 1",
+    "path_missing_deep": "o/missing/x",
+    "path_unset_field": "ou/u",
+    "path_unset_element": "o/(())",
+    "path_integer_element": "o/1",
+    "path_self_set": "o/self: 1",
+    "path_no_action": "m/nokey/x",
+    "path_block_none": "b2/9/x",
+    "path_get_word": "o/:o",
+    "path_set_value": "p: o/missing",
+    # The same sites past the code that needs the exception (the removals
+    # made so far, the restore block, the change handler's caller).
+    "arg_in_remove_each": "remove-each x [1 2] [length? x]",
+    "unset_in_remove_each": "remove-each x [1] [never-set-word]",
+    "no_arg_in_restoring": "do-no-sync [add 1]",
+    "path_in_restoring": "do-no-sync [o/missing]",
+    "path_type_in_restoring": "do-no-sync [m/k/x]",
+    "arg_in_handler": "oc/a: 9",
+    "arg_in_sort": "sort/compare [1 2] func [a b] [length? a]",
+    # Traced: the trace's own catch points see each error as an exception.
+    "traced_arg": "do/trace [length? 5] :ev",
+    "traced_no_arg": "do/trace [k3] :ev",
+    "traced_unset": "do/trace [never-set-word] :ev",
+    "traced_path": "do/trace [o/missing] :ev",
+    "traced_path_type": "do/trace [m/k/x] :ev",
 }
 
 # Depths between the catcher and the raise site: %s is the site.
@@ -95,12 +147,21 @@ CATCHERS = {
 }
 
 PRELUDE = """o: object [a: 1]
-oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"]]]
+oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"] if n = 9 [length? n]]]
 o2: object [f: func [n] [1 / n] t: func [s] [to integer! s]]
 check: func [t] [if empty? t [do make error! "empty"] to integer! t]
 g: func [n] [1 / n]
 g2: func [n] [n]
 w0: func [b] [do b]
+plus-op: :+
+m: make map! [a 1]
+b2: [1 2]
+ou: object [u: 1]
+unset in ou 'u
+o3: object [f: func [n [integer!]] [n]]
+k3: func [n [integer!]] [n]
+lz: func [] [length? 5]
+ev: func [e c p w v] [if e = 'error [print [e w]]]
 show: func [r] [
     either error? :r [
         print mold/flat :r
@@ -140,6 +201,14 @@ EXITS = [
     ("uncaught_to", "f: func [] [attempt [to integer! \"x\"] to integer! \"y\"]\nprint \"a\"\nf"),
     ("uncaught_made", "f: func [] [try [do make error! \"x\"] do make error! \"y\"]\nf"),
     ("uncaught_remainder", "loop 2 [try [remainder 1 0]]\nremainder 2 0\nprint \"no\""),
+    # Each raise site left pending under a try, then the same uncaught: the
+    # report and the status are the thrown error's.
+    ("uncaught_arg_type", "f: func [] [attempt [length? 5] length? 6]\nprint \"a\"\nf"),
+    ("uncaught_no_arg", "f: func [] [attempt [add 1] k3]\nprint \"a\"\nf"),
+    ("uncaught_unset", "f: func [] [try [never-set-word] never-set-word]\nprint \"a\"\nf"),
+    ("uncaught_path", "f: func [] [try [o/missing] o/missing: 2]\nprint \"a\"\nf"),
+    ("uncaught_path_type", "f: func [] [try [m/k/x] b2/9/x]\nprint \"a\"\nf"),
+    ("uncaught_infix", "loop 2 [try [1 + \"a\"]]\n2 + \"b\""),
     # An error raised in a catch after one was left pending and taken.
     ("pending_then_throw", "print catch [try [1 / 0] throw 4]"),
     ("pending_then_break", "print loop 2 [try [to integer! \"x\"] break/return 6]"),
@@ -172,8 +241,15 @@ ROUTE = ("g: func [n] [1 / n]\n"
          "h: func [s] [if empty? s [do make error! \"e\"] to integer! s]\n"
          "f: func [/local r] [loop 10 [r: try [1 / 0] r: try [g 0] r: try [do [do [g 0]]] "
          "r: attempt [to integer! \"x\"] r: try [remainder 1 0] r: try [h \"\"] "
-         "r: try [h \"y\"] r: try [to 5 none]] none]\nf\n")
-ROUTE_EXPECTED = {"plans: errors as exits": 80, "plans: errors not thrown": 80}
+         "r: try [h \"y\"] r: try [to 5 none]] none]\nf\n"
+         "o: object [a: 1]\nm: make map! [a 1]\nk: func [n [integer!]] [n]\n"
+         "lz: func [] [length? 5]\n"
+         "f2: func [/local r] [loop 10 [r: try [length? 5] r: try [add 1 \"a\"] "
+         "r: try [loop \"a\" [1]] r: attempt [k \"a\"] r: try [append/dup [] 1 \"x\"] "
+         "r: try [add 1] r: try [k] r: try [never-set-word] r: try [add 1 never-set-word] "
+         "r: try [o/missing] r: try [o/missing: 1] r: try [m/k/x] r: try [o/(())] r: try [lz]] none]\n"
+         "f2\n")
+ROUTE_EXPECTED = {"plans: errors as exits": 220, "plans: errors not thrown": 220}
 
 
 def routes(zuv):
