@@ -71,6 +71,29 @@ inline bool set_source_q(uint8_t t) { return series::block_kind_q(t) || t == TYP
 
 // --- reduce and compose -------------------------------------------------------------
 
+namespace {
+
+// The block the values are made in: the target itself, or, when the target is
+// the block being read (reduce/into or compose/into of a block into itself), a
+// new one, since the walk would otherwise read what it writes without end.
+cell_t* apart_from(const cell_t* block, cell_t* target) {
+    if (!series::block_kind_q(type_of(target)) || target->data2 != block->data2) return target;
+    cell_t* out = stack::push_slot();
+    out->header = TYPE_unset;
+    block::make_at(out, std::max(block::rs_length_q(block), 1));
+    return out;
+}
+
+// Adds the values made apart to the target, in order.
+void add_values(cell_t* target, const cell_t* made, bool insert) {
+    for (int32_t k = 0; k < block::abs_length(made); k++) {
+        cell_t item = *block::rs_abs_at(made, k);
+        add_value(target, &item, insert);
+    }
+}
+
+}  // namespace
+
 bool reduce_into(const cell_t* block, cell_t* target, bool insert) {
     cell_t* saved_top = stack::top_slot;
     cell_t* code = stack::push(block);
@@ -149,7 +172,9 @@ void reduce(int32_t check, const int32_t* refinements) {
         block::make_at(target, type_of(value) == TYPE_block ? block::rs_length_q(value) : 1);
     }
     if (type_of(value) == TYPE_block) {
-        if (!reduce_into(value, target, insert)) return;
+        cell_t* out = apart_from(value, target);
+        if (!reduce_into(value, out, out == target && insert)) return;
+        if (out != target) add_values(target, out, insert);
     } else if (function_kind_q(type_of(value))) {
         if (!into) {
             stack::set_last_keep(value);
@@ -196,7 +221,9 @@ void compose(int32_t check, const int32_t* refinements) {
         target->header = TYPE_unset;
         block::make_at(target, std::max(block::rs_length_q(value), 1));
     }
-    if (!compose_into(value, target, deep, only, insert)) return;
+    cell_t* out = into ? apart_from(value, target) : target;
+    if (!compose_into(value, out, deep, only, out == target && insert)) return;
+    if (out != target) add_values(target, out, insert);
     if (!into) library_code::inherit_library(value, target);
     cell_t result = *target;
     stack::set_last_keep(&result);
