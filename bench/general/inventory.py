@@ -13,11 +13,8 @@ def rand(n):
 
 
 def unique(items):
-    out = []
-    for x in items:
-        if x not in out:
-            out.append(x)
-    return out
+    # The first of each, in order.
+    return list(dict.fromkeys(items))
 
 
 def intersect(a, b):
