@@ -58,6 +58,21 @@ same bytes (checked on every run; a difference stops the table):
   events     a discrete event simulation: a queue of event blocks kept
              sorted by insert at an index found with while, desks as
              objects with methods, forall, take, remove/key, reverse
+  maze       breadth-first search on a 110x110 grid of wall flags, a
+             queue of cell indexes kept with take and append, rooms found
+             by flooding, remove-each
+  lru        a cache of recent results (a map and a block of keys moved
+             by remove/find and append) as an object at three sizes,
+             memoised recursion over maps of integer keys, remove/key
+  kmeans     statistics and k-means over 14,000 points held as flat blocks
+             of floats: foreach with two words, collect/keep, extract,
+             sum, square-root, min/max, round/to
+  inventory  stock as maps of maps changed by put, reports by collect,
+             remove-each and sort/compare, tags compared by unique,
+             intersect, union and exclude, extract, to-json/load-json
+  bits       a sieve over a vector of byte flags and over words of 31
+             bits, set bits counted, Gray codes, bit reversal, a shift
+             register: and, or, xor, shift
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -94,7 +109,7 @@ PROGRAMS_DIR = os.path.join(ROOT, "bench", "general")
 PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "hof",
             "words", "trees", "numbers", "series", "errors", "shapes",
             "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
-            "sets", "report", "events"]
+            "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits"]
 
 
 def output_of(argv):

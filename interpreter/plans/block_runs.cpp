@@ -64,6 +64,7 @@ template <uint8_t kind> [[gnu::noinline]] cell_t* run_library_loop_block(const c
     if (mine && e->plan != nullptr && static_cast<uint32_t>(e->plan->end) == plan::epoch &&
         e->plan->pos >= 0) [[likely]] {
         e->used = true;
+        e->runs++;
         return run_block_plan<true>(e, code);
     }
     if ((mine && e->refused) || (e = plan::of_block(code, true)) == nullptr)

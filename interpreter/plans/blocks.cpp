@@ -60,6 +60,27 @@ node_t running_context(const cell_t* code, int32_t depth, int32_t* budget) {
     return 0;
 }
 
+// A plan that ran this often before its block changed paid for its build
+// (a rebuild costs about what fifteen runs of a small body save: collect
+// over ten elements, 4,500 instructions a call more when rebuilt each time).
+constexpr uint32_t REBUILD_RUNS = 32;
+
+// The entry of a block whose plan was dropped (its block written since the
+// build): nullptr, this run taking the interpreter's path. A block bound
+// afresh before each use (collect's body, rebound on every call) would
+// otherwise stay on that path for good; an entry whose plan paid for itself
+// and that no run walks starts again as a new one, so its next run builds.
+// A block written more often than its plan runs keeps the dropped plan.
+block_plan* rebuild_dropped(block_plan* e) {
+    if (e->active != 0 || e->runs < REBUILD_RUNS) return nullptr;
+    node_t series = e->series;
+    uint32_t head = e->head;
+    *e = block_plan{};
+    e->series = series;
+    e->head = head;
+    return nullptr;
+}
+
 }  // namespace
 
 void forget_blocks() {
@@ -77,8 +98,10 @@ block_plan* of_block(const cell_t* code, bool library) {
     block_plan* e = block_slot(series);
     if (e->series == series && e->head == head) [[likely]] {
         if (e->plan != nullptr) [[likely]] {
-            if (!current(e->plan)) return nullptr;
+            if (!current(e->plan)) [[unlikely]]
+                return rebuild_dropped(e);
             e->used = true;
+            e->runs++;
             return e;
         }
         if (e->refused) return nullptr;

@@ -1276,6 +1276,7 @@ template <uint8_t kind = TYPE_block>
     if (mine && e->plan != nullptr && static_cast<uint32_t>(e->plan->end) == plan::epoch &&
         e->plan->pos >= 0) [[likely]] {
         e->used = true;
+        e->runs++;
         return run_block_plan(e, code);
     }
     if ((mine && e->refused) || (e = plan::of_block(code)) == nullptr)

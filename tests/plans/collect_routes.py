@@ -63,16 +63,7 @@ CASES = [
 
 
 def program():
-    lines = [SETUP]
-    for i, (name, definitions, expression) in enumerate(CASES):
-        lines.append("; %s" % name)
-        if definitions:
-            lines.append(definitions)
-        lines.append("c%d: func [] [%s]" % (i, expression))
-        lines.append("loop 3 [show [%s]]" % expression)
-        lines.append("loop 3 [show [c%d]]" % i)
-        lines.append("show [c%d]" % i)
-    return "\n".join(lines) + "\n"
+    return plans_run.shown_cases(SETUP, CASES)
 
 
 # The caller's plan goes on after a collect: the read after it, a map's key

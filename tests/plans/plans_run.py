@@ -33,6 +33,22 @@ MODES = ("plans off", "plans on", "plans verified")
 WITH_GENERAL = MODES + ("general path",)
 
 
+def shown_cases(setup, cases):
+    """A program of setup, then each (name, definitions, expression) case
+    shown three times in a loop and four times from a function of its own
+    (whose plan is built on its second call)."""
+    lines = [setup]
+    for i, (name, definitions, expression) in enumerate(cases):
+        lines.append("; %s" % name)
+        if definitions:
+            lines.append(definitions)
+        lines.append("c%d: func [] [%s]" % (i, expression))
+        lines.append("loop 3 [show [%s]]" % expression)
+        lines.append("loop 3 [show [c%d]]" % i)
+        lines.append("show [c%d]" % i)
+    return "\n".join(lines) + "\n"
+
+
 def run(zuv, path, mode):
     env = {k: os.environ[k] for k in PASS_THROUGH if k in os.environ}
     env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TZ": "UTC", "TERM": "dumb"})
