@@ -57,7 +57,7 @@ int32_t part_count(cell_t* value, const cell_t* length, bool moves) {
     int32_t count;
     bool indexed = type_of(value) != TYPE_map;
     if (indexed) {
-        int32_t tail = series::rs_abs_length_q(value);
+        int32_t tail = series::tail_index(value);
         if (series::head_index(value) > tail) series::set_head_index(value, tail);
     }
     if (type_of(length) == TYPE_integer) {

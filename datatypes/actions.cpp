@@ -10,10 +10,16 @@ namespace zuv::actions {
 
 namespace {
 
-// The word of the innermost call, for the messages that name the action.
+// The word of the innermost named call, for the messages that name the
+// action. A native that runs an action on a frame of its own with no word
+// (a loop's step) leaves symbol 0 there, which names nothing and could not
+// be molded: the message names the native that made that frame.
 void call_word(cell_t* out) {
-    call_frame_t* f = stack::get_call();
-    int32_t symbol = f ? static_cast<int32_t>(frame::symbol_of(f)) : 0;
+    int32_t symbol = 0;
+    for (call_frame_t* f = stack::get_call(); f != nullptr && symbol == 0; f--) {
+        symbol = static_cast<int32_t>(frame::symbol_of(f));
+        if (f == stack::cbottom) break;
+    }
     word::make_raw(out, TYPE_word, 0, symbol, -1);
 }
 

@@ -8,6 +8,7 @@
 #include "datatypes/actions.h"
 #include "datatypes/binary.h"
 #include "datatypes/hash_type.h"
+#include "datatypes/image.h"
 #include "datatypes/registry.h"
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
@@ -97,6 +98,11 @@ bool rs_skip(cell_t* v, int32_t n) {
     int64_t h = static_cast<int64_t>(head_index(v)) + n;
     if ((h << shift) <= s->used()) set_head_index(v, static_cast<int32_t>(h));
     return (static_cast<int64_t>(head_index(v)) << shift) >= s->used();
+}
+
+int32_t tail_index(const cell_t* v) {
+    if (type_of(v) == TYPE_image) return image::node_of(v) ? image::count_of(v) : 0;
+    return rs_abs_length_q(v);
 }
 
 int32_t get_length(cell_t* v, bool from_start) {

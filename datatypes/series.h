@@ -49,6 +49,10 @@ inline int32_t rs_abs_length_q(const cell_t* v) {
     series_buffer_t* s = buffer_of(v);
     return s->used() >> shift_of(s->unit());
 }
+// The tail's index of any series! value: an image! keeps no series buffer
+// (its pixels are counted from its size, none without a bitmap), where
+// rs_abs_length_q would read its bitmap as one.
+int32_t tail_index(const cell_t* v);
 // Moves the head by n only when the new head stays at or before the tail;
 // whether the (new) head is at or beyond the tail.
 bool rs_skip(cell_t* v, int32_t n);

@@ -270,7 +270,7 @@ int32_t loop_count_at(cell_t* count) {
 bool series_more_q(const cell_t* series) {
     int32_t i = series::head_index(series);
     if (i < 0) i = 0;
-    return i < series::rs_abs_length_q(series);
+    return i < series::tail_index(series);
 }
 
 // --- the loops --------------------------------------------------------------------
@@ -479,8 +479,7 @@ public:
 
     // Cuts out the runs when the series changed under the body.
     void follow(cell_t* state) {
-        if (series::rs_abs_length_q(state) != length_ || series::buffer_of(state)->unit() != unit_)
-            apply(state);
+        if (series::tail_index(state) != length_ || unit_of(state) != unit_) apply(state);
     }
 
     // Cuts out the runs and moves the iteration position (state) back over
@@ -499,9 +498,14 @@ public:
     }
 
 private:
+    // An image keeps no series buffer: its pixels are its units.
+    static uint32_t unit_of(const cell_t* series) {
+        return type_of(series) == TYPE_image ? 0 : series::buffer_of(series)->unit();
+    }
+
     void remember() {
-        length_ = series::rs_abs_length_q(&series_);
-        unit_ = series::buffer_of(&series_)->unit();
+        length_ = series::tail_index(&series_);
+        unit_ = unit_of(&series_);
     }
 
     cell_t series_;

@@ -905,6 +905,9 @@ step_t engine_t::done() {
                 if (!ok) ip = ip0;
                 return settle(ok, next);
             }
+            // A while over a rule that takes nothing never ends by itself,
+            // and no round need evaluate anything that would see a Ctrl-C.
+            interpreter::poll_interrupt();
             put_triple(c + 1, min, max, count);
             put_triple(c + 2, ip, length(), 0);
             event(EV_ITERATE);

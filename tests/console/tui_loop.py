@@ -320,6 +320,55 @@ print ["END" length? system/view/screens/1/pane]
     run(script, body)
 
 
+# Each program runs until an interrupt stops it: every kind of loop, run by
+# the interpreter and through a function's plan (each function is called
+# until its plan is made, with arguments that end at once, then with ones
+# that never end), and the natives that loop on their own.
+ENDLESS = [
+    ("forever", "forever []"),
+    ("while", "while [true] []"),
+    ("until", "until [false]"),
+    ("loop", "loop 2147483647 []"),
+    ("repeat", "repeat i 2147483647 []"),
+    ("foreach", "b: [1 2] forever [foreach v b []]"),
+    ("planned while", "f: func [n] [while [n > 0] []] f 0 f 0 f 0 f 1"),
+    ("planned until", "f: func [n] [until [n = 0]] f 0 f 0 f 0 f 1"),
+    ("planned loop", "f: func [n] [loop n []] f 0 f 0 f 0 f 2147483647"),
+    ("planned repeat", "f: func [n] [repeat i n []] f 0 f 0 f 0 f 2147483647"),
+    ("planned forever", "f: func [n] [forever [if n = 0 [break] n: n + 1]] f 0 f 0 f 0 f 1"),
+    ("planned arithmetic", "f: func [n] [while [n > 0] [n: n + 1 - 1]] f 0 f 0 f 0 f 1"),
+    ("parse while", "parse \"\" [while [none]]"),
+    ("parse rule", "parse [] [while [opt none]]"),
+]
+
+
+def case_ctrl_c_loops():
+    """Ctrl-C stops each endless program in an actor: its run of the loop
+    ends, its window closes and the script goes on to the next one."""
+    script = "programs: [\n%s]\n" % "".join("    %s [%s]\n" % (
+        '"%s"' % name, code) for name, code in ENDLESS) + """
+foreach [name code] programs [
+    view make face! [type: 'window size: 20x3 pane: reduce [
+        make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+        actors: object [on-key: func [f e] [note ['start name] do code note ['unstopped name]]]]
+    note ['back name]
+]
+print "END"
+"""
+    def body(p):
+        for name, _ in ENDLESS:
+            marker_row(p)
+            p.text("l")
+            wait_log(p, "start " + name)
+            time.sleep(0.3)
+            p.keys("C-c")
+            wait_log(p, "back " + name)
+        p.wait_text("END")
+        unstopped = [line for line in log_lines(p) if line.startswith("unstopped")]
+        check(not unstopped, "programs ended on their own: %r" % unstopped)
+    run(script, body)
+
+
 def case_last_state():
     """A window that closes leaves its area showing its last state: what
     changed just before `unview` is drawn before the terminal is given
