@@ -144,3 +144,25 @@ def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
     main(programs(count, first), check=check, modes=modes)
+
+
+def main_scanned(programs, route_check, count=30):
+    """main_seeded for programs that check their own lookups against a scan
+    and print a line starting MISSED where one disagrees (a fault every way
+    shares shows only there): every case is also run with plans on and its
+    MISSED lines reported; route_check(zuv) answers its failures."""
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else count
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+
+    def check(zuv):
+        failed = 0
+        for name, source in programs(count, first):
+            out = run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
+            missed = [t for t in out.splitlines() if t.startswith("MISSED")]
+            if missed:
+                failed += 1
+                print("MISSED in %s:\n%s\n--- source\n%s"
+                      % (name, "\n".join(missed[:10]), source))
+        return failed + route_check(zuv)
+
+    main_seeded(programs, count=count, check=check)

@@ -173,18 +173,6 @@ FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print
          ]]
 
 
-def found_as_scanned(zuv, cases):
-    """Every case, plans on: no lookup disagrees with the scan of the pairs."""
-    failed = 0
-    for name, source in cases:
-        out = plans_run.run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
-        missed = [t for t in out.splitlines() if t.startswith("MISSED")]
-        if missed:
-            failed += 1
-            print("MISSED in %s:\n%s\n--- source\n%s" % (name, "\n".join(missed[:10]), source))
-    return failed
-
-
 def route_check(zuv):
     """Paths, selects and puts of word keys in a small map take the scan (at
     least the 600 the loops make); a large map's do not (the library's own
@@ -205,17 +193,5 @@ def route_check(zuv):
     return 0
 
 
-# The seeded programs main_seeded runs (its arguments, read before it drops them).
-COUNT, FIRST = 30, 1
-
-
-def checks(zuv):
-    return found_as_scanned(zuv, programs(COUNT, FIRST)) + route_check(zuv)
-
-
 if __name__ == "__main__":
-    if len(sys.argv) > 2:
-        COUNT = int(sys.argv[2])
-    if len(sys.argv) > 3:
-        FIRST = int(sys.argv[3])
-    plans_run.main_seeded(programs, count=COUNT, check=checks)
+    plans_run.main_scanned(programs, route_check)
