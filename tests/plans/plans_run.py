@@ -136,6 +136,24 @@ def call_order(rng, names):
     return calls
 
 
+def steps_program(rng, prelude, statement, start, finish):
+    """A seeded program of two or three functions of one argument m, each of
+    four to eleven statements from statement(rng), called in call_order on M
+    (start, after the functions, may set M again); finish ends it."""
+    names = []
+    parts = [prelude]
+    for f in range(rng.randrange(2, 4)):
+        name = "step%d" % f
+        names.append(name)
+        body = "\n    ".join(statement(rng) for _ in range(rng.randrange(4, 12)))
+        parts.append("%s: function [m] [\n    %s\n]" % (name, body))
+    parts.append(start)
+    for name in call_order(rng, names):
+        parts.append("%s M" % name)
+    parts.append(finish)
+    return "\n".join(parts) + "\n"
+
+
 def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
     programs(count, first) gives the cases (count as given here by default, from

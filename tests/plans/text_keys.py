@@ -117,18 +117,8 @@ def statement(rng):
 
 
 def program(seed):
-    rng = random.Random(seed)
-    names = []
-    parts = [PRELUDE]
-    for f in range(rng.randrange(2, 4)):
-        name = "step%d" % f
-        names.append(name)
-        body = "\n    ".join(statement(rng) for _ in range(rng.randrange(4, 12)))
-        parts.append("%s: function [m] [\n    %s\n]" % (name, body))
-    for name in plans_run.call_order(rng, names):
-        parts.append("%s M" % name)
-    parts.append("print mold M\nforeach [k v] body-of M [check M k]")
-    return "\n".join(parts) + "\n"
+    return plans_run.steps_program(random.Random(seed), PRELUDE, statement, "",
+                                   "print mold M\nforeach [k v] body-of M [check M k]")
 
 
 def programs(count, first):

@@ -104,20 +104,10 @@ def statement(rng):
 
 def program(seed):
     rng = random.Random(seed)
-    names = []
-    parts = [PRELUDE]
-    for f in range(rng.randrange(2, 4)):
-        name = "step%d" % f
-        names.append(name)
-        body = "\n    ".join(statement(rng) for _ in range(rng.randrange(4, 12)))
-        parts.append("%s: function [m] [\n    %s\n]" % (name, body))
     start = " ".join("%s %d" % (rng.choice(WORDS), n) for n in range(rng.randrange(0, 12)))
-    parts.append("M: make map! [%s]" % start)
-    for name in plans_run.call_order(rng, names):
-        parts.append("%s M" % name)
-    parts.append("print mold M\nforeach w [%s] [check M w check M to set-word! w]"
-                 % " ".join(WORDS))
-    return "\n".join(parts) + "\n"
+    return plans_run.steps_program(
+        rng, PRELUDE, statement, "M: make map! [%s]" % start,
+        "print mold M\nforeach w [%s] [check M w check M to set-word! w]" % " ".join(WORDS))
 
 
 def programs(count, first):
