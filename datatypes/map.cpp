@@ -27,6 +27,7 @@
 namespace zuv::map {
 
 uint64_t text_key_probes = 0;
+uint64_t word_key_scans = 0;
 
 namespace {
 
@@ -70,7 +71,7 @@ cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code,
     cell_t* found;
     if ((kt == TYPE_word || kt == TYPE_set_word || kt == TYPE_lit_word || kt == TYPE_get_word) &&
         equality) [[likely]]
-        found = hashtable::find_map_word(table, word::symbol_of(key), code == STRICT_EQUAL);
+        found = word_entry(map, word::symbol_of(key), code == STRICT_EQUAL);
     else if (string::any_string_q(kt) && equality && !interpreter::general_path_only) {
         text_key_probes++;
         found = hashtable::find_map_text(table, key, code == STRICT_EQUAL, room);
@@ -255,6 +256,36 @@ void preprocess_key_at(node_t block, int32_t position) {
 }
 
 // --- lookups and stores ---------------------------------------------------------------
+
+cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_) {
+    series_buffer_t* b = alloc::buffer(block_of(map));
+    int32_t count = b->used() >> 4;
+    if (count > 2 * SCAN_ENTRIES || interpreter::general_path_only)
+        return hashtable::find_map_word(table_of(map), symbol, case_);
+    word_key_scans++;
+    // Every key of the block is indexed, so the first match in block order
+    // is the one the probe would meet first.
+    cell_t* cells = b->head_cell();
+    const cell_t* symbols = symbol::ready_q() ? symbol::cell_of(1) : nullptr;
+    if (case_ || !symbols || !symbol::variants_q(symbols + symbol - 1)) {
+        // No other spelling can match (the common case): symbols alone.
+        for (int32_t p = 0; p < count; p += 2)
+            if (cells[p].data2 == static_cast<uint32_t>(symbol) &&
+                type_of(cells + p) == TYPE_set_word)
+                return cells + p;
+        return nullptr;
+    }
+    auto canonical = static_cast<int32_t>(symbols[symbol - 1].data1);
+    if (canonical <= 0) canonical = symbol;
+    for (int32_t p = 0; p < count; p += 2) {
+        cell_t* key = cells + p;
+        if (type_of(key) != TYPE_set_word) continue;
+        auto stored = static_cast<int32_t>(key->data2);
+        auto alias = static_cast<int32_t>(symbols[stored - 1].data1);
+        if (stored == symbol || (alias > 0 ? alias : stored) == canonical) return key;
+    }
+    return nullptr;
+}
 
 cell_t* find_value(cell_t* map, const cell_t* key, int32_t code) {
     cell_t* k = find_entry(map, key, code);

@@ -77,12 +77,24 @@ inline cell_t* find_integer_value(const cell_t* map, int32_t key) {
 }
 void put_integer(cell_t* map, const cell_t* key, const cell_t* value);
 
-// The key cell of the entry of a word-kind key, found without case (the
-// key of a path), removed or not, or nullptr: find_entry's first look, kept
-// short. A removed entry met sends the caller to find_value, which looks on
-// for a live case variant.
+// The key cell of the first entry of a word-kind key's symbol (with case,
+// or any case variant without), removed or not, or nullptr. A map of up to
+// SCAN_ENTRIES entries (removed ones counted) is read by a scan of its keys
+// in block order, whose length does not depend on the numbers the symbols
+// happened to get; a larger one by the table's probe, which meets the case
+// variants of a key in the same order (hashtable::resize keeps it).
+constexpr int32_t SCAN_ENTRIES = 8;
+cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_);
+
+// Lookups of a word key that scanned a small map's keys, for the plans'
+// counts report: a check that the short way is the one taken.
+extern uint64_t word_key_scans;
+
+// word_entry without case (the key of a path): find_entry's first look,
+// kept short. A removed entry met sends the caller to find_value, which
+// looks on for a live case variant.
 inline cell_t* find_word_entry(const cell_t* map, const cell_t* key) {
-    return hashtable::find_map_word(table_of(map), static_cast<int32_t>(key->data2), false);
+    return word_entry(map, static_cast<int32_t>(key->data2), false);
 }
 
 // Lookups of a text key (string!, file!, url!, tag!, email!, ref!) that took

@@ -9,7 +9,8 @@
 //
 // The symbol cell: word 1 the alias (-1 for a canonical symbol), word 2 the
 // node of the name's string! form (0 until first needed), word 3 the node of
-// a byte series holding the UTF-8 name and a NUL (tail before the NUL).
+// a byte series holding the UTF-8 name and a NUL (tail before the NUL). A
+// canonical symbol's header carries FLAG_VARIANTS from its first variant on.
 //
 // The symbol index is a kind-2 hash table over the symbol block, hashed by
 // MurmurHash3 of the ASCII-lowered name, so all case variants share a probe
@@ -35,6 +36,12 @@ inline cell_t* cell_of(int32_t id) { return alloc::buffer(block_node)->head_cell
 inline int32_t count() { return alloc::buffer(block_node)->used() / 16; }
 
 inline int32_t alias(int32_t id) { return static_cast<int32_t>(cell_of(id)->data1); }
+constexpr uint32_t FLAG_VARIANTS = 1u << 16;
+// Whether a word of another id can equal this one without case: the id is
+// a variant, or a canonical one that has variants.
+inline bool variants_q(const cell_t* symbol_cell) {
+    return static_cast<int32_t>(symbol_cell->data1) > 0 || (symbol_cell->header & FLAG_VARIANTS);
+}
 inline int32_t resolve(int32_t id) {
     int32_t a = alias(id);
     return a > 0 ? a : id;

@@ -723,11 +723,26 @@ void resize(node_t table, int32_t size) {
     const slot_t* old = reinterpret_cast<const slot_t*>(alloc::buffer(old_keys)->data());
     slot_t* slot = reinterpret_cast<slot_t*>(alloc::buffer(keys)->data());
     uint32_t mask = static_cast<uint32_t>(f) - 1;
-    for (int32_t b = 0; b < old_buckets; b++) {
-        if (state(old, b) != BUCKET_LIVE) continue;
-        uint32_t i = old[b].hash & mask, step = 0;
+    auto place = [slot, mask](const slot_t& entry) {
+        uint32_t i = entry.hash & mask, step = 0;
         while (slot[i].hash != SLOT_EMPTY) i = (i + ++step) & mask;
-        slot[i] = old[b];
+        slot[i] = entry;
+    };
+    if (t->kind == KIND_MAP) {
+        // A map's keys go back in block order, as they first went in, so a
+        // probe meets the case variants of a key in the order a scan of the
+        // block does (taking the buckets in their order would put one that
+        // had wrapped past the array's end first).
+        std::vector<slot_t> live;
+        live.reserve(static_cast<size_t>(t->alive));
+        for (int32_t b = 0; b < old_buckets; b++)
+            if (state(old, b) == BUCKET_LIVE) live.push_back(old[b]);
+        std::sort(live.begin(), live.end(),
+                  [](const slot_t& a, const slot_t& b) { return a.key < b.key; });
+        for (const slot_t& entry : live) place(entry);
+    } else {
+        for (int32_t b = 0; b < old_buckets; b++)
+            if (state(old, b) == BUCKET_LIVE) place(old[b]);
     }
     t = record(table);
     t->keys = static_cast<int32_t>(keys);
@@ -983,6 +998,7 @@ int32_t put_string_key(node_t table, const char* text, int32_t length, bool case
     c->data2 = 0;
     c->data3 = name;
     c->header = TYPE_symbol;
+    if (alias > 0) block_cells(record(table))[alias - 1].header |= symbol::FLAG_VARIANTS;
     t = record(table);
     int32_t index = block_length(t) - 1;
     set_live(slots(t), end, index, h);

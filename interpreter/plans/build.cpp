@@ -116,6 +116,8 @@ void print_counters() {
                  static_cast<unsigned long long>(exits::errors_not_thrown));
     std::fprintf(stderr, "plans: map text keys %llu\n",
                  static_cast<unsigned long long>(map::text_key_probes));
+    std::fprintf(stderr, "plans: map word key scans %llu\n",
+                 static_cast<unsigned long long>(map::word_key_scans));
 }
 
 pnode_t make(uint8_t kind, int32_t pos, int32_t end, int32_t aux, const cell_t* value,

@@ -152,6 +152,24 @@ def call_order(rng, names):
     return calls
 
 
+def steps_program(rng, prelude, statement, start, finish):
+    """A seeded program of two or three functions of one argument m, each of
+    four to eleven statements from statement(rng), called in call_order on M
+    (start, after the functions, may set M again); finish ends it."""
+    names = []
+    parts = [prelude]
+    for f in range(rng.randrange(2, 4)):
+        name = "step%d" % f
+        names.append(name)
+        body = "\n    ".join(statement(rng) for _ in range(rng.randrange(4, 12)))
+        parts.append("%s: function [m] [\n    %s\n]" % (name, body))
+    parts.append(start)
+    for name in call_order(rng, names):
+        parts.append("%s M" % name)
+    parts.append(finish)
+    return "\n".join(parts) + "\n"
+
+
 def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
     programs(count, first) gives the cases (count as given here by default, from
@@ -160,3 +178,25 @@ def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
     main(programs(count, first), check=check, modes=modes)
+
+
+def main_scanned(programs, route_check, count=30):
+    """main_seeded for programs that check their own lookups against a scan
+    and print a line starting MISSED where one disagrees (a fault every way
+    shares shows only there): every case is also run with plans on and its
+    MISSED lines reported; route_check(zuv) answers its failures."""
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else count
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+
+    def check(zuv):
+        failed = 0
+        for name, source in programs(count, first):
+            out = run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
+            missed = [t for t in out.splitlines() if t.startswith("MISSED")]
+            if missed:
+                failed += 1
+                print("MISSED in %s:\n%s\n--- source\n%s"
+                      % (name, "\n".join(missed[:10]), source))
+        return failed + route_check(zuv)
+
+    main_seeded(programs, count=count, check=check)

@@ -117,18 +117,8 @@ def statement(rng):
 
 
 def program(seed):
-    rng = random.Random(seed)
-    names = []
-    parts = [PRELUDE]
-    for f in range(rng.randrange(2, 4)):
-        name = "step%d" % f
-        names.append(name)
-        body = "\n    ".join(statement(rng) for _ in range(rng.randrange(4, 12)))
-        parts.append("%s: function [m] [\n    %s\n]" % (name, body))
-    for name in plans_run.call_order(rng, names):
-        parts.append("%s M" % name)
-    parts.append("print mold M\nforeach [k v] body-of M [check M k]")
-    return "\n".join(parts) + "\n"
+    return plans_run.steps_program(random.Random(seed), PRELUDE, statement, "",
+                                   "print mold M\nforeach [k v] body-of M [check M k]")
 
 
 def programs(count, first):
@@ -182,19 +172,6 @@ FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print
          ]]
 
 
-def found_as_scanned(zuv, cases):
-    """Every case, plans on: no lookup disagrees with the scan of the pairs
-    (a fault every way shares, the hash's, shows only there)."""
-    failed = 0
-    for name, source in cases:
-        out = plans_run.run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
-        missed = [t for t in out.splitlines() if t.startswith("MISSED")]
-        if missed:
-            failed += 1
-            print("MISSED in %s:\n%s\n--- source\n%s" % (name, "\n".join(missed[:10]), source))
-    return failed
-
-
 def route_check(zuv):
     """Selects, finds, puts and paths of text keys take the text probe."""
     source = ("m: make map! []\n"
@@ -210,17 +187,5 @@ def route_check(zuv):
     return 0
 
 
-# The seeded programs main_seeded runs (its arguments, read before it drops them).
-COUNT, FIRST = 30, 1
-
-
-def checks(zuv):
-    return found_as_scanned(zuv, programs(COUNT, FIRST)) + route_check(zuv)
-
-
 if __name__ == "__main__":
-    if len(sys.argv) > 2:
-        COUNT = int(sys.argv[2])
-    if len(sys.argv) > 3:
-        FIRST = int(sys.argv[3])
-    plans_run.main_seeded(programs, count=COUNT, check=checks)
+    plans_run.main_scanned(programs, route_check)
