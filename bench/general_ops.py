@@ -363,7 +363,7 @@ def rows():
         ("x: pad/left 42 6", "x = str(42).rjust(6)"),
         ("x: to integer! d", "x = int(d)"),
         ("x: form 12345", "x = str(12345)"),
-        ("append b w (b a growing string)", "b += w"),
+        ("append b w", "b += w"),
         ("x: parse s [any \" \" copy a to \",\" to end]",
          "x = s.lstrip(\" \").split(\",\")[0]"),
     ]

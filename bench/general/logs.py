@@ -44,95 +44,48 @@ text = "".join(parts_)
 
 DIGITS = set("0123456789")
 UPPER = set("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+NOT_SPACE = None
+BEGIN, END = object(), object()
+
+# The line's rule: a literal, a run (characters, least, most), or the marks
+# around a field taken.
+IP = [(DIGITS, 1, None), ".", (DIGITS, 1, None), ".", (DIGITS, 1, None), ".", (DIGITS, 1, None)]
+RULE = ([(DIGITS, 4, 4), "-", (DIGITS, 2, 2), "-", (DIGITS, 2, 2), " ",
+         BEGIN, (DIGITS, 2, 2), END, ":", (DIGITS, 2, 2), ":", (DIGITS, 2, 2), " ",
+         "[", BEGIN, (UPPER, 1, None), END, "] ", BEGIN] + IP
+        + [END, " ", BEGIN, (UPPER, 1, None), END, " ", BEGIN, (NOT_SPACE, 1, None), END, " ",
+           BEGIN, (DIGITS, 3, 3), END, " ", BEGIN, (DIGITS, 1, None), END, " ms=",
+           BEGIN, (DIGITS, 1, None), END])
 
 
-def run(s, i, chars, least=1, most=None):
+def run(s, i, chars, least, most):
     """The end of a run of chars from i, None when it is shorter than least."""
     j = i
     n = len(s)
-    while j < n and s[j] in chars and (most is None or j - i < most):
+    while j < n and (s[j] != " " if chars is NOT_SPACE else s[j] in chars) \
+            and (most is None or j - i < most):
         j += 1
     return j if j - i >= least else None
 
 
-def lit(s, i, t):
-    return i + len(t) if s.startswith(t, i) else None
-
-
 def parse_line(s):
+    """The fields the rule takes, None when the line does not match it all."""
     i = 0
-    for step in (4, "-", 2, "-", 2, " "):
-        i = run(s, i, DIGITS, step, step) if isinstance(step, int) else lit(s, i, step)
-        if i is None:
-            return None
-    h = i
-    i = run(s, i, DIGITS, 2, 2)
-    if i is None:
-        return None
-    hour = s[h:i]
-    for step in (":", 2, ":", 2, " ", "["):
-        i = run(s, i, DIGITS, step, step) if isinstance(step, int) else lit(s, i, step)
-        if i is None:
-            return None
-    b = i
-    i = run(s, i, UPPER)
-    if i is None:
-        return None
-    level = s[b:i]
-    i = lit(s, i, "] ")
-    if i is None:
-        return None
-    b = i
-    for k in range(4):
-        if k:
-            i = lit(s, i, ".")
+    fields = []
+    for step in RULE:
+        if step is BEGIN:
+            b = i
+        elif step is END:
+            fields.append(s[b:i])
+        elif isinstance(step, str):
+            if not s.startswith(step, i):
+                return None
+            i += len(step)
+        else:
+            i = run(s, i, *step)
             if i is None:
                 return None
-        i = run(s, i, DIGITS)
-        if i is None:
-            return None
-    ip = s[b:i]
-    i = lit(s, i, " ")
-    if i is None:
-        return None
-    b = i
-    i = run(s, i, UPPER)
-    if i is None:
-        return None
-    method = s[b:i]
-    i = lit(s, i, " ")
-    if i is None:
-        return None
-    b = i
-    while i < len(s) and s[i] != " ":
-        i += 1
-    if i == b:
-        return None
-    path = s[b:i]
-    i = lit(s, i, " ")
-    if i is None:
-        return None
-    b = i
-    i = run(s, i, DIGITS, 3, 3)
-    if i is None:
-        return None
-    status = s[b:i]
-    i = lit(s, i, " ")
-    if i is None:
-        return None
-    b = i
-    i = run(s, i, DIGITS)
-    if i is None:
-        return None
-    size = s[b:i]
-    i = lit(s, i, " ms=")
-    if i is None:
-        return None
-    b = i
-    i = run(s, i, DIGITS)
-    if i is None or i != len(s):
-        return None
-    return hour, level, ip, method, path, status, size, s[b:i]
+    return fields if i == len(s) else None
 
 
 by_level, by_status, by_hour, by_ip, by_path = {}, {}, {}, {}, {}
