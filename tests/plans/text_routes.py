@@ -80,13 +80,15 @@ BODIES = [
 ]
 
 
-def case(i, series, body):
-    source = (SHOW + "\nt: function [] [\n    s: %s\n    %s\n]\nt t t\n" % (series, body))
-    return ("c%02d" % i, source)
+def case(i, series):
+    """One program a series, every body in a function of its own, so that a
+    process's start-up is paid once a series, not once a body."""
+    functions = "".join("t%d: function [] [\n    s: %s\n    %s\n]\nt%d t%d t%d\n"
+                        % (j, series, body, j, j, j) for j, body in enumerate(BODIES))
+    return ("s%02d" % i, SHOW + "\n" + functions)
 
 
-CASES = [case(i * len(BODIES) + j, s, b) for i, s in enumerate(SERIES)
-         for j, b in enumerate(BODIES)]
+CASES = [case(i, s) for i, s in enumerate(SERIES)]
 
 # A vector and a block walk on as before: they take no text route.
 CASES += [
