@@ -1,5 +1,7 @@
 """A log-file analyser: fields parsed with charsets, counts in maps, top-N."""
 
+import re
+
 seed = 7
 
 
@@ -42,50 +44,14 @@ for i in range(1, 25001):
     parts_.append("\n")
 text = "".join(parts_)
 
-DIGITS = set("0123456789")
-UPPER = set("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
-NOT_SPACE = None
-BEGIN, END = object(), object()
-
-# The line's rule: a literal, a run (characters, least, most), or the marks
-# around a field taken.
-IP = [(DIGITS, 1, None), ".", (DIGITS, 1, None), ".", (DIGITS, 1, None), ".", (DIGITS, 1, None)]
-RULE = ([(DIGITS, 4, 4), "-", (DIGITS, 2, 2), "-", (DIGITS, 2, 2), " ",
-         BEGIN, (DIGITS, 2, 2), END, ":", (DIGITS, 2, 2), ":", (DIGITS, 2, 2), " ",
-         "[", BEGIN, (UPPER, 1, None), END, "] ", BEGIN] + IP
-        + [END, " ", BEGIN, (UPPER, 1, None), END, " ", BEGIN, (NOT_SPACE, 1, None), END, " ",
-           BEGIN, (DIGITS, 3, 3), END, " ", BEGIN, (DIGITS, 1, None), END, " ms=",
-           BEGIN, (DIGITS, 1, None), END])
-
-
-def run(s, i, chars, least, most):
-    """The end of a run of chars from i, None when it is shorter than least."""
-    j = i
-    n = len(s)
-    while j < n and (s[j] != " " if chars is NOT_SPACE else s[j] in chars) \
-            and (most is None or j - i < most):
-        j += 1
-    return j if j - i >= least else None
+LINE = re.compile(r"\d{4}-\d{2}-\d{2} (\d{2}):\d{2}:\d{2} \[([A-Z]+)\] "
+                  r"(\d+\.\d+\.\d+\.\d+) ([A-Z]+) ([^ ]+) (\d{3}) (\d+) ms=(\d+)", re.ASCII)
 
 
 def parse_line(s):
-    """The fields the rule takes, None when the line does not match it all."""
-    i = 0
-    fields = []
-    for step in RULE:
-        if step is BEGIN:
-            b = i
-        elif step is END:
-            fields.append(s[b:i])
-        elif isinstance(step, str):
-            if not s.startswith(step, i):
-                return None
-            i += len(step)
-        else:
-            i = run(s, i, *step)
-            if i is None:
-                return None
-    return fields if i == len(s) else None
+    """The fields of a line, None when the line does not match the rule."""
+    m = LINE.fullmatch(s)
+    return m.groups() if m else None
 
 
 by_level, by_status, by_hour, by_ip, by_path = {}, {}, {}, {}, {}
