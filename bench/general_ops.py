@@ -349,6 +349,38 @@ def rows():
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
     ]
+    # Text: s is "  Hello, World  ", w is "listen", d is "12345".
+    texts = [
+        ("x: trim copy s", "x = s.strip()"),
+        ("x: uppercase copy s", "x = s.upper()"),
+        ("x: lowercase copy s", "x = s.lower()"),
+        ("x: uppercase/part copy w 1", "x = w[:1].upper() + w[1:]"),
+        ("x: split s \" \"", "x = s.split(\" \")"),
+        ("x: replace/all copy s \"l\" \"L\"", "x = s.replace(\"l\", \"L\")"),
+        ("x: find s \"World\"", "x = s.find(\"World\")"),
+        ("x: copy/part s 5", "x = s[:5]"),
+        ("x: pick w 3", "x = w[2]"),
+        ("x: (pick w 3) == #\"s\"", "x = w[2] == \"s\""),
+        ("x: length? s", "x = len(s)"),
+        ("x: sort copy w", "x = \"\".join(sorted(w))"),
+        ("x: reverse copy w", "x = w[::-1]"),
+        ("x: rejoin [w \"-\" 7]", "x = w + \"-\" + str(7)"),
+        ("x: pad copy w 10", "x = w.ljust(10)"),
+        ("x: pad/left 42 6", "x = str(42).rjust(6)"),
+        ("x: to integer! d", "x = int(d)"),
+        ("x: form 12345", "x = str(12345)"),
+        ("append b w", "b += w"),
+        ("x: parse s [any \" \" copy a to \",\" to end]",
+         "x = s.lstrip(\" \").split(\",\")[0]"),
+    ]
+    setup_z = 's: "  Hello, World  " w: "listen" d: "12345" b: copy "" '
+    setup_p = 's = "  Hello, World  "\nw = "listen"\nd = "12345"\nb = ""\n'
+    r += [("text: " + z, setup_z + "loop n [%s]" % z, setup_p + py_loop(py), 1)
+          for z, py in texts]
+    r += [
+        ("text: foreach c w [x: c], per char", 'w: "abcdefghij" loop n [foreach c w [x: c]]',
+         'w = "abcdefghij"\n' + py_loop("for c in w:\n    x = c"), 10),
+    ]
     return r
 
 

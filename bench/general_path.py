@@ -73,6 +73,21 @@ same bytes (checked on every run; a difference stops the table):
   bits       a sieve over a vector of byte flags and over words of 31
              bits, set bits counted, Gray codes, bit reversal, a shift
              register: and, or, xor, shift
+  logs       25,000 server log lines split from one text, each line's
+             fields taken by parse with charsets, counts in maps of
+             strings, top-N reports sorted by count
+  template   24,000 letters rendered from a template whose placeholders
+             (with upper/lower/trim/title filters) are found by parse,
+             then replace/all over the result
+  wrap       2,000 paragraphs filled to four widths, lines justified by
+             spaces spread over the gaps (append/dup), centred, numbered
+             with pad, spaces counted by foreach over each line's chars
+  anagrams   80,000 words keyed by their sorted lowercased letters in a
+             map of blocks, find in each block, unique, an index by
+             prefix, reverse, letters counted walking with next
+  spell      45 misspelt words against a dictionary of 1,500: edit
+             distance by two rows of costs, pick over strings, char ==,
+             min, the suggestions sorted
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -109,7 +124,8 @@ PROGRAMS_DIR = os.path.join(ROOT, "bench", "general")
 PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "hof",
             "words", "trees", "numbers", "series", "errors", "shapes",
             "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
-            "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits"]
+            "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits",
+            "logs", "template", "wrap", "anagrams", "spell"]
 
 
 def output_of(argv):

@@ -128,6 +128,8 @@ int32_t index_rule(cell_t* v, int32_t n, bool skip_mode) {
     return static_cast<int32_t>(std::clamp<int64_t>(p, 0, rs_abs_length_q(v)));
 }
 
+uint64_t text_elements_stepped = 0;
+
 cell_t* element_at(cell_t* v, int32_t i, cell_t* out) {
     series_buffer_t* s = buffer_of(v);
     uint8_t t = type_of(v);

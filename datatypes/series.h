@@ -188,6 +188,9 @@ cell_t* modify(cell_t* v, cell_t* field, cell_t* value, bool case_);
 // The element at absolute index i as a value written into out: the cell
 // itself for block kinds, char! for strings, integer! for binary!.
 cell_t* element_at(cell_t* v, int32_t i, cell_t* out);
+// Elements of text and binary a loop stepped to without their pick action's
+// frame (reported with the plans' counters: the route checks read it).
+extern uint64_t text_elements_stepped;
 
 // Index rule of at and skip (skip_mode), clamped to 0..total length.
 int32_t index_rule(cell_t* v, int32_t n, bool skip_mode);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "datatypes/actions.h"
@@ -174,6 +175,38 @@ int32_t scan_pattern(series_buffer_t* s, int32_t from, int32_t end, const needle
     }
 }
 
+}  // namespace
+
+uint64_t text_chars_scanned = 0;
+
+namespace {
+
+// The first position at or after from, before end, of the (folded) code
+// point c: the loop made for the unit, with no call per character; one-byte
+// text with nothing to fold is searched by memchr.
+template <uint32_t UNIT>
+int32_t scan_char(series_buffer_t* s, int32_t from, int32_t end, uint32_t c, bool folding) {
+    const uint8_t* base = s->head_ptr();
+    if (UNIT == 1 && !folding) {
+        if (c > 0xFF || from >= end) return -1;
+        const void* at =
+            std::memchr(base + from, static_cast<int>(c), static_cast<size_t>(end - from));
+        return at ? static_cast<int32_t>(static_cast<const uint8_t*>(at) - base) : -1;
+    }
+    for (int32_t pos = from; pos < end; pos++)
+        if (fold(get_char(base + static_cast<size_t>(pos) * UNIT, UNIT), folding) == c) return pos;
+    return -1;
+}
+
+int32_t scan_char(series_buffer_t* s, int32_t from, int32_t end, uint32_t c, bool folding) {
+    text_chars_scanned++;
+    switch (s->unit()) {
+    case 1: return scan_char<1>(s, from, end, c, folding);
+    case 2: return scan_char<2>(s, from, end, c, folding);
+    default: return scan_char<4>(s, from, end, c, folding);
+    }
+}
+
 struct found_t {
     int32_t pos;  // -1: none
     int32_t span;  // characters matched
@@ -222,6 +255,9 @@ found_t search(cell_t* series, cell_t* value, cell_t* part, bool case_, bool sam
                           : static_cast<int32_t>(std::min<int64_t>(int64_t{head} + count, total));
         if (n.kind == what::pattern && step == 1 && !match) {
             result.pos = scan_pattern(s, head, end, n, folding);
+        } else if (n.kind == what::one_char && !n.raw && step == 1 && !match &&
+                   !interpreter::general_path_only) {
+            result.pos = scan_char(s, head, end, n.c, folding);
         } else {
             for (int64_t at = head; at + span <= end; at += step) {
                 auto pos = static_cast<int32_t>(at);
@@ -529,66 +565,97 @@ bool trim_space_q(uint32_t c) { return (c >= 1 && c <= 32) || trim_blank_q(c); }
 
 namespace {
 
-std::vector<uint32_t> trim_set(const cell_t* with) {
-    if (with == nullptr) return {'\t', '\n', '\r', ' '};
-    uint8_t t = type_of(with);
-    if (t == TYPE_char_ || t == TYPE_integer) return {with->data2};
-    if (any_string_q(t) || t == TYPE_binary) {
-        std::vector<uint32_t> set;
+// The characters trim/all or trim/with drops, read before the text changes
+// (the set may be the trimmed text itself); a short set is kept in place, not
+// on the heap, since trim/with runs once per word in the commonest loops.
+class trim_set_t {
+public:
+    explicit trim_set_t(const cell_t* with) {
+        if (with == nullptr) {
+            for (uint32_t c : {'\t', '\n', '\r', ' '}) add(c);
+            return;
+        }
+        uint8_t t = type_of(with);
+        if (t == TYPE_char_ || t == TYPE_integer) {
+            add(with->data2);
+            return;
+        }
+        if (!any_string_q(t) && t != TYPE_binary) fire(err::invalid_arg, with);
         series_buffer_t* s = buffer_of(with);
         int32_t n = rs_length_q(with);
-        for (int32_t i = 0; i < n; i++)
-            set.push_back(char_at(s, static_cast<int32_t>(with->data1) + i));
-        return set;
+        for (int32_t i = 0; i < n; i++) add(char_at(s, static_cast<int32_t>(with->data1) + i));
     }
-    fire(err::invalid_arg, with);
-}
+    bool has(uint32_t c) const {
+        if (more_.empty()) return std::find(few_, few_ + size_, c) != few_ + size_;
+        return std::find(more_.begin(), more_.end(), c) != more_.end();
+    }
 
-std::vector<uint32_t> trim_chars(const std::vector<uint32_t>& in, bool head, bool tail,
-                                 bool lines) {
-    size_t b = 0, e = in.size();
+private:
+    void add(uint32_t c) {
+        if (more_.empty() && size_ < FEW) {
+            few_[size_++] = c;
+            return;
+        }
+        if (more_.empty()) more_.assign(few_, few_ + size_);
+        more_.push_back(c);
+    }
+    static constexpr size_t FEW = 16;
+    uint32_t few_[FEW];
+    size_t size_ = 0;
+    std::vector<uint32_t> more_;
+};
+
+// Trims the n characters from h where they lie: each kept character is
+// written at or before the place it was read from, so no copy of the text is
+// needed. Answers the number kept.
+size_t trim_in_place(series_buffer_t* s, int32_t h, size_t n, bool head, bool tail, bool lines) {
+    uint32_t unit = s->unit();
+    uint8_t* base = s->head_ptr() + static_cast<size_t>(h) * unit;
+    auto get = [&](size_t i) { return get_char(base + i * unit, unit); };
+    size_t kept = 0;
+    auto put = [&](uint32_t c) { put_char(base + kept++ * unit, unit, c); };
     if (lines) {
-        std::vector<uint32_t> out;
         bool pending_space = false;
-        for (uint32_t c : in) {
+        for (size_t i = 0; i < n; i++) {
+            uint32_t c = get(i);
             if (trim_space_q(c)) {
-                pending_space = !out.empty();
+                pending_space = kept != 0;
                 continue;
             }
-            if (pending_space) out.push_back(' ');
+            if (pending_space) put(' ');
             pending_space = false;
-            out.push_back(c);
+            put(c);
         }
-        return out;
+        return kept;
     }
+    size_t b = 0, e = n;
     bool only_tail = tail && !head, only_head = head && !tail;
     if (!only_tail)
-        while (b < e && trim_space_q(in[b])) b++;
+        while (b < e && trim_space_q(get(b))) b++;
     bool dropped_line_feed = false;
     if (!only_head)
-        while (e > b && trim_space_q(in[e - 1])) {
-            if (in[e - 1] == '\n') dropped_line_feed = true;
+        while (e > b && trim_space_q(get(e - 1))) {
+            if (get(e - 1) == '\n') dropped_line_feed = true;
             e--;
         }
-    if (head || tail)
-        return std::vector<uint32_t>(in.begin() + static_cast<ptrdiff_t>(b),
-                                     in.begin() + static_cast<ptrdiff_t>(e));
+    if (head || tail) {
+        std::memmove(base, base + b * unit, (e - b) * unit);
+        return e - b;
+    }
     // Neither: every line loses its leading and trailing blanks.
-    std::vector<uint32_t> out;
     size_t i = b;
     while (i < e) {
         size_t line_end = i;
-        while (line_end < e && in[line_end] != '\n') line_end++;
+        while (line_end < e && get(line_end) != '\n') line_end++;
         size_t lb = i, le = line_end;
-        while (lb < le && trim_blank_q(in[lb])) lb++;
-        while (le > lb && trim_blank_q(in[le - 1])) le--;
-        out.insert(out.end(), in.begin() + static_cast<ptrdiff_t>(lb),
-                   in.begin() + static_cast<ptrdiff_t>(le));
-        if (line_end < e) out.push_back('\n');
+        while (lb < le && trim_blank_q(get(lb))) lb++;
+        while (le > lb && trim_blank_q(get(le - 1))) le--;
+        for (size_t k = lb; k < le; k++) put(get(k));
+        if (line_end < e) put('\n');
         i = line_end + 1;
     }
-    if (dropped_line_feed) out.push_back('\n');
-    return out;
+    if (dropped_line_feed) put('\n');
+    return kept;
 }
 
 }  // namespace
@@ -600,8 +667,8 @@ cell_t* trim(cell_t* series, bool head, bool tail, bool auto_, bool lines, bool 
     self->data1 = static_cast<uint32_t>(h);
     int32_t n = rs_abs_length_q(self) - h;
     // The set is read before the change: it may be the trimmed text itself.
-    std::vector<uint32_t> removed;
-    if (all || with) removed = trim_set(with);
+    std::optional<trim_set_t> removed;
+    if (all || with) removed.emplace(with);
     series::signal_owner(self, change_word::trim, nullptr, h, n);
     // Nothing allocates from here on: the kept characters go back into the
     // same buffer, from the head.
@@ -613,17 +680,12 @@ cell_t* trim(cell_t* series, bool head, bool tail, bool auto_, bool lines, bool 
         // text is filtered where it lies, with no copy of it.
         for (int32_t i = 0; i < n; i++) {
             uint32_t c = char_at(s, h + i);
-            if (std::find(removed.begin(), removed.end(), c) != removed.end()) continue;
+            if (removed->has(c)) continue;
             put_char(s->head_ptr() + (static_cast<size_t>(h) + kept) * unit, unit, c);
             kept++;
         }
     } else {
-        std::vector<uint32_t> in(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; i++) in[static_cast<size_t>(i)] = char_at(s, h + i);
-        std::vector<uint32_t> out = trim_chars(in, head, tail, lines);
-        for (size_t i = 0; i < out.size(); i++)
-            put_char(s->head_ptr() + (static_cast<size_t>(h) + i) * unit, unit, out[i]);
-        kept = out.size();
+        kept = trim_in_place(s, h, static_cast<size_t>(n), head, tail, lines);
     }
     s->tail = s->head + static_cast<int32_t>((static_cast<size_t>(h) + kept) * unit);
     series::signal_owner(self, change_word::trimmed, nullptr, h, static_cast<int32_t>(kept));

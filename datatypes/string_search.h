@@ -28,4 +28,9 @@ cell_t* do_set_op(bool case_, const cell_t* skip, int32_t code);
 bool trim_space_q(uint32_t c);
 bool trim_blank_q(uint32_t c);
 
+// Searches of text or binary for one character or byte taken by the loop
+// made for the unit (reported with the plans' counters: the route checks
+// read it).
+extern uint64_t text_chars_scanned;
+
 }  // namespace zuv::string

@@ -22,6 +22,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
 #include "datatypes/series.h"
+#include "datatypes/string.h"
 #include "datatypes/word.h"
 #include "interpreter/interpreter.h"
 #include "natives/natives.h"
@@ -145,10 +146,20 @@ cell_t pick_element(const cell_t* series, int32_t i) {
     return r;
 }
 
-// The element at i (none past the tail).
+// The element at i (none past the tail). Text and binary take their element
+// as their pick action would, without that action's frame: foreach over a
+// string's characters would otherwise pay a call per character.
 cell_t element_at(const cell_t* series, int32_t i) {
     if (i >= series::rs_abs_length_q(series)) return cell_t{TYPE_none, 0, 0, 0};
-    if (series::block_kind_q(type_of(series))) return *block::rs_abs_at(series, i);
+    uint8_t t = type_of(series);
+    if (series::block_kind_q(t)) return *block::rs_abs_at(series, i);
+    if ((string::any_string_q(t) || t == TYPE_binary) && !interpreter::general_path_only) {
+        cell_t self = *series;
+        cell_t out;
+        series::text_elements_stepped++;
+        series::element_at(&self, i, &out);
+        return out;
+    }
     return pick_element(series, i);
 }
 

@@ -22,6 +22,7 @@
 #include "datatypes/map.h"
 #include "datatypes/op.h"
 #include "datatypes/series.h"
+#include "datatypes/string_search.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
@@ -118,6 +119,10 @@ void print_counters() {
                  static_cast<unsigned long long>(map::text_key_probes));
     std::fprintf(stderr, "plans: map word key scans %llu\n",
                  static_cast<unsigned long long>(map::word_key_scans));
+    std::fprintf(stderr, "plans: text elements stepped %llu\n",
+                 static_cast<unsigned long long>(series::text_elements_stepped));
+    std::fprintf(stderr, "plans: text char scans %llu\n",
+                 static_cast<unsigned long long>(string::text_chars_scanned));
 }
 
 pnode_t make(uint8_t kind, int32_t pos, int32_t end, int32_t aux, const cell_t* value,
