@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -101,28 +102,32 @@ void print_counters() {
                  static_cast<unsigned long long>(counters[C_NOT_PLANNED]),
                  static_cast<unsigned long long>(counters[C_INVALID]),
                  static_cast<unsigned long long>(counters[C_RUN]));
-    std::fprintf(stderr, "plans: native steps %llu\n",
-                 static_cast<unsigned long long>(counters[C_STEP]));
-    std::fprintf(stderr, "plans: repeated calls %llu\n",
-                 static_cast<unsigned long long>(counters[C_REPEATED]));
+    // Each count on a line of its own, so a test can read the one it checks;
+    // a new route adds its line to a list here.
+    struct named_count {
+        const char* name;
+        uint64_t count;
+    };
+    auto print_each = [](std::initializer_list<named_count> list) {
+        for (const named_count& c : list)
+            std::fprintf(stderr, "plans: %s %llu\n", c.name,
+                         static_cast<unsigned long long>(c.count));
+    };
+    print_each({{"native steps", counters[C_STEP]}, {"repeated calls", counters[C_REPEATED]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
             std::fprintf(stderr, " %s %llu", kind_names[k],
                          static_cast<unsigned long long>(fallbacks[k]));
     std::fprintf(stderr, "\n");
-    std::fprintf(stderr, "plans: errors as exits %llu\n",
-                 static_cast<unsigned long long>(exits::errors_as_exits));
-    std::fprintf(stderr, "plans: errors not thrown %llu\n",
-                 static_cast<unsigned long long>(exits::errors_not_thrown));
-    std::fprintf(stderr, "plans: map text keys %llu\n",
-                 static_cast<unsigned long long>(map::text_key_probes));
-    std::fprintf(stderr, "plans: map word key scans %llu\n",
-                 static_cast<unsigned long long>(map::word_key_scans));
-    std::fprintf(stderr, "plans: text elements stepped %llu\n",
-                 static_cast<unsigned long long>(series::text_elements_stepped));
-    std::fprintf(stderr, "plans: text char scans %llu\n",
-                 static_cast<unsigned long long>(string::text_chars_scanned));
+    print_each({
+        {"errors as exits", exits::errors_as_exits},
+        {"errors not thrown", exits::errors_not_thrown},
+        {"map text keys", map::text_key_probes},
+        {"map word key scans", map::word_key_scans},
+        {"text elements stepped", series::text_elements_stepped},
+        {"text char scans", string::text_chars_scanned},
+    });
 }
 
 pnode_t make(uint8_t kind, int32_t pos, int32_t end, int32_t aux, const cell_t* value,
