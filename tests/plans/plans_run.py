@@ -7,6 +7,7 @@ block loop, so the shorter ways a block of one expression is taken are seen
 only without it.
 """
 
+import concurrent.futures
 import os
 import re
 import subprocess
@@ -14,6 +15,8 @@ import sys
 import tempfile
 
 TIMEOUT = 120
+# Cases run side by side in compare.
+WORKERS = min(4, os.cpu_count() or 1)
 
 # The environment of both runs but for the plan switches; collector stress
 # and sanitizer settings pass through.
@@ -119,17 +122,26 @@ def report(name, runs, source):
 def compare(zuv, cases, modes=MODES):
     """cases: (name, source) pairs, run in each of modes. Returns the number of differing cases,
     after printing each difference; every case's source is written to a
-    temporary folder."""
+    temporary folder of its own. Cases run side by side (a case's modes one
+    after another): under the sanitizers the longest of these tests take
+    minutes one case at a time."""
+    cases = list(cases)
     failed = 0
     with tempfile.TemporaryDirectory(prefix="zuv-plans-") as tmp:
-        for name, source in cases:
-            path = os.path.join(tmp, name + ".zuv")
+        def runs_of(numbered):
+            i, (name, source) = numbered
+            folder = os.path.join(tmp, str(i))
+            os.mkdir(folder)
+            path = os.path.join(folder, name + ".zuv")
             with open(path, "w", encoding="utf-8") as f:
                 f.write("Zuv []\n" + source)
-            runs = [(mode, run(zuv, path, mode)) for mode in modes]
-            if any(r != runs[0][1] for _, r in runs):
-                failed += 1
-                report(name, runs, source)
+            return [(mode, run(zuv, path, mode)) for mode in modes]
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
+            for (name, source), runs in zip(cases, pool.map(runs_of, enumerate(cases))):
+                if any(r != runs[0][1] for _, r in runs):
+                    failed += 1
+                    report(name, runs, source)
     return failed
 
 
