@@ -143,8 +143,10 @@ cell_t* push_text(const uint8_t* bytes, int64_t count, bool fold, bool whole) {
     return c;
 }
 
-// Pushes a block of the lines of the bytes (see the header).
-cell_t* push_lines(const uint8_t* bytes, int64_t count) {
+// Pushes a block of the lines of the bytes (see the header). whole: as
+// push_text's; a line that ends in LF is whole in any case, so a sequence cut
+// before its LF is invalid, not dropped.
+cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole) {
     const uint8_t* end = bytes + count;
     int64_t lines = 0;
     for (const uint8_t* p = bytes; p < end; p++) {
@@ -176,7 +178,9 @@ cell_t* push_lines(const uint8_t* bytes, int64_t count) {
             *alloc::alloc_tail(block::buffer_of(block)) = *slot;
             stack::pop(1);
         } else {
-            string::load_in(start, n, block, string::ENCODING_UTF8);
+            cell_t* line = push_text(start, n, false, whole || lf != nullptr);
+            *alloc::alloc_tail(block::buffer_of(block)) = *line;
+            stack::pop(1);
         }
         if (!lf) break;
         start = lf + 1;
@@ -525,15 +529,15 @@ cell_t* read_file(const char* path, int64_t part, int64_t seek, bool binary, boo
 
     const uint8_t* p = bytes.get() + offset;
     if (binary) return binary::load(p, count);
-    if (lines) return push_lines(p, count);
+    if (lines) return push_lines(p, count, part < 0);
     return push_text(p, count, true, part < 0);
 }
 
 cell_t* push_content(const uint8_t* bytes, int64_t count, bool binary, bool lines) {
     if (count > MAX_VALUE_BYTES) fire(err::no_memory);
-    if (count == 0) return lines ? push_lines(bytes, 0) : push_empty(binary);
+    if (count == 0) return lines ? push_lines(bytes, 0, true) : push_empty(binary);
     if (binary) return binary::load(bytes, count);
-    if (lines) return push_lines(bytes, count);
+    if (lines) return push_lines(bytes, count, true);
     return push_text(bytes, count, true, true);
 }
 
