@@ -479,7 +479,10 @@ cell_t* trim(cell_t* series, bool, bool, bool, bool, bool, cell_t*) {
     bool owned = series::owned_q(&self);
     if (owned) series::owner_signal(&self, change_word::trim, nullptr, h, total - h);
     series_buffer_t* s = buffer_of(&self);
+    // The owner's handler may have changed the block: its cells are counted
+    // again, so none past a new tail comes back.
     total = s->used() >> 4;
+    h = std::min(h, total);
     cell_t* base = s->head_cell();
     int32_t j = h;
     for (int32_t i = h; i < total; i++)

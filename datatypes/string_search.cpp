@@ -670,6 +670,11 @@ cell_t* trim(cell_t* series, bool head, bool tail, bool auto_, bool lines, bool 
     std::optional<trim_set_t> removed;
     if (all || with) removed.emplace(with);
     series::signal_owner(self, change_word::trim, nullptr, h, n);
+    // The owner's handler may have changed the text (cleared, widened,
+    // extended it): its length is read again, so the change stands.
+    h = clamp_head(self);
+    self->data1 = static_cast<uint32_t>(h);
+    n = rs_abs_length_q(self) - h;
     // Nothing allocates from here on: the kept characters go back into the
     // same buffer, from the head.
     series_buffer_t* s = buffer_of(self);
