@@ -362,10 +362,37 @@ int32_t stack_trace_level() {
     return n > 0 ? n : 0;
 }
 
-cell_t get_call_argument(int32_t) {
-    // The spec of the running function, native or action is read here once
-    // function values exist; until then the argument is anonymous.
-    return words::word(words::id::tag_anon);
+cell_t get_call_argument(int32_t n) {
+    cell_t anon = words::word(words::id::tag_anon);
+    // The innermost frame's word names the function whose argument this is;
+    // a frame with no word (a loop's step) names none, nor does a word whose
+    // value is no longer a function.
+    call_frame_t* f = stack::get_call();
+    if (f == nullptr || n < 0 || _context::global_node == 0) return anon;
+    auto symbol = static_cast<int32_t>(frame::symbol_of(f));
+    if (symbol == 0) return anon;
+    const cell_t* callee =
+        _context::get_in(symbol, f->context ? f->context : _context::global_node);
+    if (callee == nullptr) return anon;
+    uint8_t kind = type_of(callee);
+    if (kind != TYPE_native && kind != TYPE_action && kind != TYPE_function && kind != TYPE_op &&
+        kind != TYPE_routine)
+        return anon;
+    cell_t spec;
+    block::init_value(&spec, TYPE_block, callee->data2);
+    int32_t length = block::abs_length(&spec);
+    for (int32_t i = 0; i < length; i++) {
+        const cell_t* c = block::rs_abs_at(&spec, i);
+        uint8_t t = type_of(c);
+        if (t != TYPE_word && t != TYPE_lit_word && t != TYPE_get_word && t != TYPE_refinement)
+            continue;
+        if (n-- > 0) continue;
+        cell_t w = *c;
+        cell::set_type(&w, TYPE_word);
+        w.header &= HEADER_TYPE_MASK;
+        return w;
+    }
+    return anon;
 }
 
 void capture_stack(cell_t* value) {
