@@ -82,7 +82,8 @@ inline bool part_holder_q(uint8_t t) {
 }
 
 // How the current parent can be found again after a paren element.
-enum class origin : uint8_t { head_word, series_cell, object_field, lost };
+// keyed: a value a map or hash! handed out as a copy, found again by its key.
+enum class origin : uint8_t { head_word, series_cell, object_field, keyed, lost };
 
 // Where the cell r, just reached from parent, lives: a cell of parent's
 // series or a field of parent's object (index in *at), else lost.
@@ -103,6 +104,7 @@ origin locate(const cell_t* parent, const cell_t* r, int32_t* at) {
             return origin::object_field;
         }
     }
+    if (t == TYPE_map || t == TYPE_hash) return origin::keyed;
     return origin::lost;
 }
 
@@ -215,6 +217,9 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
     // from the grandparent to the last parent (for a part of a date's time).
     cell_t* ggparent = stack::push(&none_value);
     cell_t* outer = stack::push(&none_value);
+    // In set mode, the element that led to the grandparent (its key when it
+    // came from a map or hash!).
+    cell_t* gitem = stack::push(&none_value);
     cell_t* scratch = stack::push(&none_value);
     // A head word of an object's context makes that object the grandparent
     // (the owner told of changes made through the path).
@@ -295,13 +300,25 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
         // value, as its set-word would be, changed or not.
         if (set && last &&
             (part_holder_q(pt) || std::memcmp(&before, parent, sizeof before) != 0)) {
+            // A map or a hash! handed out a copy: the changed value is set
+            // again by the key it was read with, as a set-path to it would.
+            auto put_keyed = [&](const cell_t* home, const cell_t* key, cell_t* changed) {
+                cell_t h = *home, by = *key;
+                stack::arguments = scratch;
+                actions::eval_path(&h, &by, changed, &p, nullptr, nullptr, 0, case_, false, true,
+                                   false);
+                stack::arguments = callers;
+            };
             if (from == origin::lost && type_of(gparent) == TYPE_date && k - head >= 2) {
                 cell_t g = *gparent;
                 stack::arguments = scratch;
                 actions::eval_path(&g, outer, parent, &p, ggparent, item, k - 2 - head, case_,
                                    false, true, false);
                 stack::arguments = callers;
-                store_back(&g, gfrom, gfrom_index, ggparent, &first);
+                if (gfrom == origin::keyed) put_keyed(ggparent, gitem, &g);
+                else store_back(&g, gfrom, gfrom_index, ggparent, &first);
+            } else if (from == origin::keyed) {
+                put_keyed(gparent, item, parent);
             } else {
                 store_back(parent, from, from_index, gparent, &first);
             }
@@ -312,6 +329,7 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
             gfrom_index = from_index;
             *ggparent = *gparent;
             *outer = element;
+            *gitem = *item;
         }
         // store_back needs to know where the last two elements' parents came from.
         if (paren_next || (set && k >= n - 3)) from = locate(parent, r, &from_index);
