@@ -82,7 +82,8 @@ inline bool part_holder_q(uint8_t t) {
 }
 
 // How the current parent can be found again after a paren element.
-// keyed: a value a map or hash! handed out as a copy, found again by its key.
+// keyed: a value a map, hash!, image! or error! handed out as a copy, found
+// again by its key.
 enum class origin : uint8_t { head_word, series_cell, object_field, keyed, lost };
 
 // Where the cell r, just reached from parent, lives: a cell of parent's
@@ -104,7 +105,7 @@ origin locate(const cell_t* parent, const cell_t* r, int32_t* at) {
             return origin::object_field;
         }
     }
-    if (t == TYPE_map || t == TYPE_hash) return origin::keyed;
+    if (t == TYPE_map || t == TYPE_hash || t == TYPE_image || t == TYPE_error) return origin::keyed;
     return origin::lost;
 }
 
@@ -217,10 +218,14 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
     // from the grandparent to the last parent (for a part of a date's time).
     cell_t* ggparent = stack::push(&none_value);
     cell_t* outer = stack::push(&none_value);
-    // In set mode, the element that led to the grandparent (its key when it
-    // came from a map or hash!).
-    cell_t* gitem = stack::push(&none_value);
     cell_t* scratch = stack::push(&none_value);
+    // In set mode, the element that led to the grandparent (its key when it
+    // came from a map or hash!). Held outside the argument stack, whose use
+    // a walk keeps as small as it was: a deep recursion through paths runs
+    // out where it did.
+    cell_t gitem_cell = none_value;
+    collector::root_cell keep_gitem(&gitem_cell);
+    cell_t* gitem = &gitem_cell;
     // A head word of an object's context makes that object the grandparent
     // (the owner told of changes made through the path).
     if (first.data1 != 0 && first.data1 != _context::global_node &&
@@ -300,8 +305,9 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
         // value, as its set-word would be, changed or not.
         if (set && last &&
             (part_holder_q(pt) || std::memcmp(&before, parent, sizeof before) != 0)) {
-            // A map or a hash! handed out a copy: the changed value is set
-            // again by the key it was read with, as a set-path to it would.
+            // A map, hash!, image! or error! handed out a copy: the changed
+            // value is set again by the key it was read with, as a set-path
+            // to it would.
             auto put_keyed = [&](const cell_t* home, const cell_t* key, cell_t* changed) {
                 cell_t h = *home, by = *key;
                 stack::arguments = scratch;
