@@ -48,7 +48,6 @@ ROWS = [
     ("missing argument", "g1", "g1()"),
     ("1 + \"a\" (infix)", "1 + \"a\"", "1 + s"),
     ("apply :add [1 \"a\"]", "apply :add [1 \"a\"]", "(lambda a, b: a + b)(*[1, s])"),
-    ("throw with no catch", "throw 1", "rs()"),
     ("refinement not accepted", "append/nosuch b 1", "b.append(1, 2)"),
 ]
 
