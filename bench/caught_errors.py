@@ -38,6 +38,7 @@ ROWS = [
     ("poke b 9 1", "poke b 9 1", "b.__setitem__(9, 1)"),
     ("to integer! \"x\"", "to integer! \"x\"", "int(s)"),
     ("to float! \"x\"", "to float! \"x\"", "float(s)"),
+    ("to percent! \"x\"", "to percent! \"x\"", "float(s)"),
     ("to date! \"x\"", "to date! \"x\"", "dt(s)"),
     ("to word! \"1 2\"", "to word! \"1 2\"", "wd('1 2')"),
     ("make object! 5", "make object! 5", "ob(5)"),
@@ -45,6 +46,9 @@ ROWS = [
     ("cause-error", "cause-error 'user 'message [\"x\"]", "rs()"),
     ("do make error! \"x\"", "do make error! \"x\"", "rs()"),
     ("missing argument", "g1", "g1()"),
+    ("1 + \"a\" (infix)", "1 + \"a\"", "1 + s"),
+    ("apply :add [1 \"a\"]", "apply :add [1 \"a\"]", "(lambda a, b: a + b)(*[1, s])"),
+    ("refinement not accepted", "append/nosuch b 1", "b.append(1, 2)"),
 ]
 
 ZUV = """Zuv []

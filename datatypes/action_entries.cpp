@@ -2,6 +2,7 @@
 
 #include "datatypes/actions.h"
 #include "datatypes/datatype.h"
+#include "datatypes/float.h"
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
 #include "datatypes/map.h"
@@ -132,10 +133,12 @@ void reflect_star(const int32_t*) {
     result(reflect(arg(0), symbol));
 }
 void to_star(const int32_t*) {
-    // to integer! is the conversion user input fails most: its error may be
-    // left pending, with no throw.
-    if (dispatch_type(arg(0)) == TYPE_integer) {
-        cell_t* r = integer::to_from_entry(arg(0), arg(1));
+    // to integer!, float! and percent! are the conversions user input fails
+    // most: their errors may be left pending, with no throw.
+    int32_t type = dispatch_type(arg(0));
+    if (type == TYPE_integer || type == TYPE_float_ || type == TYPE_percent) {
+        cell_t* r = type == TYPE_integer ? integer::to_from_entry(arg(0), arg(1))
+                                         : float_::to_from_entry(arg(0), arg(1), type);
         if (r != nullptr) result(r);
         return;
     }
@@ -280,6 +283,10 @@ void length_q_star(const int32_t*) {
 void move_star(const int32_t* refs) { result(move(arg(0), arg(1), ref_arg(refs, 0))); }
 void pick_star(const int32_t*) { result(pick(arg(0), arg(1))); }
 void poke_star(const int32_t*) {
+    if (series::poke_out_of_range_q(arg(0), pick_index(arg(1)))) [[unlikely]] {
+        fire_or_pend(err::out_of_range, arg(1));
+        return;
+    }
     poke(arg(0), arg(1), arg(2));
     stack::set_last(arg(2));
 }

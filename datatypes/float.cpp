@@ -291,7 +291,16 @@ double random_scaled(double max, bool secure) {
 
 // --- actions ------------------------------------------------------------------
 
-cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
+namespace {
+
+// make and to float!/percent!; returning: its caller is the to action's
+// entry, and a value that converts to no number is raised with
+// integer::pend_bad_to_arg (nullptr then).
+template <bool returning> cell_t* convert(cell_t* proto, cell_t* spec, int32_t type) {
+    auto bad_arg = [](int32_t t, const cell_t* v) {
+        if constexpr (returning) integer::pend_bad_to_arg(t, v);
+        else integer::fire_bad_to_arg(t, v);
+    };
     double d = 0.0;
     switch (type_of(spec)) {
     case TYPE_char_:
@@ -332,7 +341,10 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
             while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) exp_digits++, j++;
             if (exp_digits) i = j;
         }
-        if (n <= 0 || digits == 0 || i != n) integer::fire_bad_to_arg(type, spec);
+        if (n <= 0 || digits == 0 || i != n) {
+            bad_arg(type, spec);
+            return nullptr;
+        }
         // Apostrophes group digits; the reader takes digits only.
         char clean[400];
         int32_t k = 0;
@@ -353,22 +365,36 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
     case TYPE_block:
     case TYPE_paren:
     case TYPE_hash: {
-        if (block::rs_length_q(spec) != 2) integer::fire_bad_to_arg(type, spec);
+        if (block::rs_length_q(spec) != 2) {
+            bad_arg(type, spec);
+            return nullptr;
+        }
         cell_t* items = block::rs_head(spec);
         for (int i = 0; i < 2; i++) {
             uint8_t t = type_of(items + i);
-            if (t != TYPE_integer && t != TYPE_float_)
-                integer::fire_bad_to_arg(TYPE_float_, items + i);
+            if (t != TYPE_integer && t != TYPE_float_) {
+                bad_arg(TYPE_float_, items + i);
+                return nullptr;
+            }
         }
         d = number_of(items) * std::pow(10.0, std::trunc(number_of(items + 1)));
         break;
     }
     case TYPE_money: d = money::to_float(spec); break;
-    default: integer::fire_bad_to_arg(type, spec);
+    default: bad_arg(type, spec); return nullptr;
     }
     proto->header = static_cast<uint32_t>(type);
     cell::put_float(proto, d);
     return proto;
+}
+
+}  // namespace
+
+cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
+    return convert<false>(proto, spec, type);
+}
+cell_t* to_from_entry(cell_t* proto, cell_t* spec, int32_t type) {
+    return convert<true>(proto, spec, type);
 }
 
 cell_t* random(cell_t* value, bool seed, bool secure, bool) {

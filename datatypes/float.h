@@ -70,6 +70,9 @@ inline int32_t order(double a, double b) {
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to
+// to for the to action's entry alone: a value that converts to no number is
+// raised with fire_or_pend, and the answer is then nullptr.
+cell_t* to_from_entry(cell_t* proto, cell_t* spec, int32_t type);
 cell_t* random(cell_t* value, bool seed, bool secure, bool only);
 int32_t form(cell_t* value, cell_t* buffer, bool part, int32_t limit);
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how);

@@ -69,6 +69,10 @@ void fire_bad_to_arg(int32_t type, const cell_t* spec) {
     cell_t t = datatype_cell(type);
     fire(err::bad_to_arg, &t, spec);
 }
+void pend_bad_to_arg(int32_t type, const cell_t* spec) {
+    cell_t t = datatype_cell(type);
+    fire_or_pend(err::bad_to_arg, &t, spec);
+}
 
 void run_type_math(int32_t type, int32_t code, const cell_t* value2) {
     action_entry_t entry = type_action_table[(type << 8) + code_action[code] - 1];
@@ -262,8 +266,7 @@ namespace {
 template <bool returning> cell_t* convert(cell_t* proto, cell_t* spec) {
     auto bad_arg = [spec] {
         if constexpr (returning) {
-            cell_t t = datatype_cell(TYPE_integer);
-            fire_or_pend(err::bad_to_arg, &t, spec);
+            pend_bad_to_arg(TYPE_integer, spec);
         } else {
             fire_bad_to_arg(TYPE_integer, spec);
         }

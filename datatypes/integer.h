@@ -97,6 +97,9 @@ void xor_t();
 [[noreturn]] void fire_not_related(int32_t type);  // not-related: the called word, type's datatype
 [[noreturn]] void fire_invalid_type(const cell_t* value);  // invalid-type: value's datatype
 [[noreturn]] void fire_bad_to_arg(int32_t type, const cell_t* spec);
+// The same raised with fire_or_pend, for a conversion called from the to
+// action's entry alone (its caller returns at once when this returns).
+void pend_bad_to_arg(int32_t type, const cell_t* spec);
 // Runs the frame action of code from the row of type (the operands are
 // already in the first two slots); invalid-type with value2 when the type
 // has no such entry.

@@ -195,10 +195,22 @@ cell_t* pick(cell_t* v, int32_t n, cell_t*) {
     return stack::arguments;
 }
 
+namespace {
+inline bool outside_q(const cell_t* v, int32_t n) {
+    int64_t p = static_cast<int64_t>(head_index(v)) + n + (n < 0 ? 0 : -1);
+    return n == 0 || p < 0 || p >= rs_abs_length_q(v);
+}
+}  // namespace
+
+bool poke_out_of_range_q(const cell_t* v, int32_t n) {
+    action_entry_t entry = type_action_table[(type_of(v) << 8) + ACT_poke - 1];
+    return entry == reinterpret_cast<action_entry_t>(&poke) && outside_q(v, n);
+}
+
 cell_t* poke(cell_t* v, int32_t n, cell_t* index_cell, cell_t* value) {
     cell_t self = *v;
     int64_t p = static_cast<int64_t>(head_index(&self)) + n + (n < 0 ? 0 : -1);
-    if (n == 0 || p < 0 || p >= rs_abs_length_q(&self)) fire(err::out_of_range, index_cell);
+    if (outside_q(&self, n)) fire(err::out_of_range, index_cell);
     int32_t at = static_cast<int32_t>(p);
     bool owned = owned_q(&self);
     if (owned) owner_signal(&self, change_word::poke, value, at, 1);

@@ -173,6 +173,11 @@ int32_t length_q(cell_t* v);
 cell_t* move(cell_t* origin, cell_t* target, cell_t* part);
 cell_t* pick(cell_t* v, int32_t index, cell_t* index_cell);
 cell_t* poke(cell_t* v, int32_t index, cell_t* index_cell, cell_t* value);
+// Whether v's poke is the one above and index falls outside the series: the
+// error that poke raises before it changes or signals anything, which the
+// poke entry and the path walk raise themselves so that it may be left
+// pending with no throw.
+bool poke_out_of_range_q(const cell_t* v, int32_t index);
 cell_t* random(cell_t* v, bool seed, bool secure, bool only);
 cell_t* reflect(cell_t* v, int32_t field);
 cell_t* remove(cell_t* v, cell_t* part, cell_t* key);

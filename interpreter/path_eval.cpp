@@ -289,6 +289,15 @@ void store_back(const cell_t* parent, origin from, int32_t at, const cell_t* gpa
             (series::block_kind_q(gt) || (gt == TYPE_object && object::record_of(gparent) != 0));
         bool paren_next = k + 1 < n && type_of(block::rs_abs_at(&p, k + 1)) == TYPE_paren;
 
+        // A block's element set outside its range: the error its poke raises
+        // before anything else.
+        if (set && last && type_of(&element) == TYPE_integer &&
+            type_action_table[(pt << 8) + ACT_eval_path - 1] ==
+                reinterpret_cast<action_entry_t>(&block::eval_path) &&
+            series::poke_out_of_range_q(parent, static_cast<int32_t>(element.data2))) [[unlikely]] {
+            fire_or_pend(err::out_of_range, &element);
+            return pos;
+        }
         cell_t before = *parent;
         cell_t* callers = stack::arguments;
         stack::arguments = scratch;

@@ -7,7 +7,8 @@ through try and errors past the catchers that do not take them behave alike.
 A plain try takes the errors bound for it as pending exits from the nearest
 expression, or from where it was raised with no C++ throw: the native or
 action (division by zero, to integer!, do of an error), the argument
-fetches (a wrong type, a missing argument), an unset word, the path walk;
+fetches (a wrong type, a missing argument), an unset word, the path walk,
+to float!, and an index poke or a block's path set finds out of range;
 the route check fails when a plain case stops taking either way.
 
 Usage: caught_errors.py ZUV
@@ -115,7 +116,44 @@ SITES = {
     "path_type_in_restoring": "do-no-sync [m/k/x]",
     "arg_in_handler": "oc/a: 9",
     "arg_in_sort": "sort/compare [1 2] func [a b] [length? a]",
+    # The datatypes' raise sites reached from an entry or the path walk
+    # alone: a conversion to float! or percent! (its text, its block of two
+    # numbers, a type it takes not), and an index outside a series that
+    # poke or a path set raises before it changes anything (by number, zero,
+    # back from the head, a word, a text, a hash, an owned block, by paren
+    # and get-word elements), beside those still thrown (a text's path set).
+    "to_float": "to float! \"x\"",
+    "to_percent": "to percent! \"1x%\"",
+    "to_float_pair": "to float! [1 \"a\"]",
+    "to_float_short": "to float! [1]",
+    "to_float_none": "to float! none",
+    "to_float_by_value": "to 1.5 \"1e\"",
+    "to_float_in_func": "tf \"q\"",
+    "make_float": "make float! \"x\"",
+    "poke_out": "poke b2 9 1",
+    "poke_zero": "poke b2 0 1",
+    "poke_back": "poke next b2 -5 1",
+    "poke_word": "poke b2 'x 1",
+    "poke_text": "poke \"ab\" 3 #\"c\"",
+    "poke_hash": "poke h2 7 1",
+    "poke_owned": "poke ob/b 9 1",
+    "poke_applied": "apply :poke [b2 9 1]",
+    "path_block_set": "b2/9: 1",
+    "path_block_set_zero": "b2/0: 1",
+    "path_block_set_deep": "ob/b/9: 1",
+    "path_block_set_paren": "b2/(4 + 5): 1",
+    "path_block_set_get_word": "b2/:nine: 1",
+    "path_block_set_in_func": "pk 9",
+    "path_hash_set": "h2/9: 1",
+    "path_text_set": "s2/9: #\"x\"",
+    "poke_in_remove_each": "remove-each x [1 2] [poke b2 x + 5 1]",
+    "poke_in_handler": "oc/a: 11",
+    "poke_in_sort": "sort/compare [1 2] func [a b] [b2/9: a]",
+    "to_float_in_sort": "sort/compare [\"a\" \"b\"] func [a b] [to float! a]",
     # Traced: the trace's own catch points see each error as an exception.
+    "traced_poke": "do/trace [poke b2 9 1] :ev",
+    "traced_block_set": "do/trace [b2/9: 1] :ev",
+    "traced_to_float": "do/trace [to float! \"x\"] :ev",
     "traced_arg": "do/trace [length? 5] :ev",
     "traced_no_arg": "do/trace [k3] :ev",
     "traced_unset": "do/trace [never-set-word] :ev",
@@ -147,7 +185,13 @@ CATCHERS = {
 }
 
 PRELUDE = """o: object [a: 1]
-oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"] if n = 9 [length? n]]]
+oc: make object! [a: 1 on-change*: func [w o n] [if n = 5 [1 / 0] if n = 7 [to integer! "h"] if n = 9 [length? n] if n = 11 [b2/9: n]]]
+ob: make object! [b: [1 2] on-change*: func [w o n] [print ["changed" w]]]
+h2: make hash! [1 2]
+s2: "ab"
+nine: 9
+tf: func [t] [to float! t]
+pk: func [n] [b2/:n: 1]
 o2: object [f: func [n] [1 / n] t: func [s] [to integer! s]]
 check: func [t] [if empty? t [do make error! "empty"] to integer! t]
 g: func [n] [1 / n]
@@ -209,6 +253,14 @@ EXITS = [
     ("uncaught_path", "f: func [] [try [o/missing] o/missing: 2]\nprint \"a\"\nf"),
     ("uncaught_path_type", "f: func [] [try [m/k/x] b2/9/x]\nprint \"a\"\nf"),
     ("uncaught_infix", "loop 2 [try [1 + \"a\"]]\n2 + \"b\""),
+    ("uncaught_poke", "f: func [] [attempt [poke b2 9 1] poke b2 0 1]\nprint \"a\"\nf"),
+    ("uncaught_block_set", "f: func [] [try [b2/9: 1] ob/b/9: 2]\nprint \"a\"\nf"),
+    ("uncaught_to_float", "f: func [] [attempt [to float! \"x\"] to percent! \"y\"]\nf"),
+    # A refused poke or path set leaves the series as it was, an owned one
+    # unsignalled; one in range still changes it and signals.
+    ("poke_leaves_series", "show try [poke b2 9 1]\nshow try [b2/9: 1]\n"
+     "show try [ob/b/9: 1]\nshow try [poke ob/b 3 1]\nprint mold b2 print mold ob/b\n"
+     "show try [ob/b/2: 5]\nprint mold ob/b"),
     # An error raised in a catch after one was left pending and taken.
     ("pending_then_throw", "print catch [try [1 / 0] throw 4]"),
     ("pending_then_break", "print loop 2 [try [to integer! \"x\"] break/return 6]"),
@@ -248,8 +300,12 @@ ROUTE = ("g: func [n] [1 / n]\n"
          "r: try [loop \"a\" [1]] r: attempt [k \"a\"] r: try [append/dup [] 1 \"x\"] "
          "r: try [add 1] r: try [k] r: try [never-set-word] r: try [add 1 never-set-word] "
          "r: try [o/missing] r: try [o/missing: 1] r: try [m/k/x] r: try [o/(())] r: try [lz]] none]\n"
-         "f2\n")
-ROUTE_EXPECTED = {"plans: errors as exits": 220, "plans: errors not thrown": 220}
+         "f2\n"
+         "b: [1 2]\n"
+         "f3: func [/local r] [loop 10 [r: try [to float! \"x\"] r: attempt [to percent! \"y\"] "
+         "r: try [poke b 9 1] r: try [b/9: 1] r: try [b/(0): 1]] none]\n"
+         "f3\n")
+ROUTE_EXPECTED = {"plans: errors as exits": 270, "plans: errors not thrown": 270}
 
 
 def routes(zuv):
