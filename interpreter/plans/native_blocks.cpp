@@ -38,9 +38,9 @@ bool walk_lane(const plan_run& x, const pnode_t* n, const cell_t* code) {
 }
 
 // eval_next's expression at pos from its node n, the walk on it and the
-// plan holding: a leaf holding a plain value with no operator after it
-// pushed with no frame, anything else run in a <body> frame as
-// eval_expression runs it there.
+// plan holding: a leaf holding a plain value with no operator after it, or
+// an operator chain that runs nothing, pushed with no frame; anything else
+// run in a <body> frame as eval_expression runs it there.
 int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                   int32_t end) {
     uint8_t kind = n->kind();
@@ -55,6 +55,15 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     if ((n->flags & plan::SIMPLE_INFIX) && (n->value.data1 & plan::INFIX_LANE) &&
         walk_lane(x, n, code))
         return n->end;
+    // A chain the operators compute with nothing run (a comparison of two
+    // paths, numbers through several operators): no frame could see it
+    // either. plan_quiet_chain sees the room first and answers false,
+    // having run nothing, where the chain must run on its node.
+    if ((n->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, n, code, stack::top_slot)) {
+        plan::count(plan::C_QUIET_STEP);
+        stack::top_slot++;
+        return n->end;
+    }
     check_native_stack();
     stack::mark_interp_native(&body_word);
     pos = run_node(x, n, code, pos, end, false);
