@@ -141,7 +141,8 @@ def source(r, paths=False):
 # branch and in the condition after one (their near and where), exits out
 # of a branch, case/all going on after a branch, nested cases, no match, a
 # branch that changes the block of cases, and branches that read and set
-# the function's words.
+# the function's words; blocks changed while they run, past the expression
+# that changes them.
 BRANCHES = [
     "case [v = 1 ['one] v = 2 [v * 10] true [\"other\"]]",
     "case [v = 1 [] v = 2 [none] true [false]]",
@@ -174,6 +175,9 @@ BRANCHES = [
     "case [a/1 < a/2 a/1 + v * 2 true ['never]]",
     "any [v * 2 < 3 = true v + 1 <> 2]",
     "case [mk/n < v ['n-less] mk/k = \"1\" ['text] true [mk/n]]",
+    "case/all [v > 0 [change at cases 5 [false] 'first] true ['second]]",
+    "any [(change at cases 3 [9] false) 1 + 1]",
+    "all [(change at cases 2 [none] true) 'kept]",
 ]
 
 
