@@ -106,6 +106,38 @@ expression_walk::~expression_walk() {
     stamp::guard |= outer_;
 }
 
+bool quiet_branch_value(const cell_t* code, cell_t* out) {
+    // run_loop_block's entry: a user block run from user code, nothing
+    // traced, its plan built and holding at the current stamp.
+    if (!short_ways || !plan::enabled || tracing_anywhere() || type_of(code) != TYPE_block ||
+        !origin_fits(false))
+        return false;
+    plan::block_plan* e = plan::block_slot(code->data2);
+    if (e->series != code->data2 || e->head != code->data1 || e->plan == nullptr ||
+        static_cast<uint32_t>(e->plan->end) != plan::epoch || e->plan->pos < 0)
+        return false;
+    const pnode_t* block = plan::body_of(e->plan);
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    // No probe: the chain's lookahead, which reads the code, is not needed.
+    const pnode_t* n = plan::statements_of(block);
+    if ((n->flags & (plan::QUIET_CHAIN | plan::PROBE)) != plan::QUIET_CHAIN) return false;
+    cell_t* frame = block_plan_frame(e);
+    if (frame == nullptr) [[unlikely]]
+        return false;
+    if (plan::verify) [[unlikely]]
+        plan::verify_plan(e->plan);
+    // The chain's scratch is the stack above its top, where the run's frame
+    // would go.
+    cell_t* top = stack::top_slot;
+    if (!plan_quiet_chain(plan_run{e->plan, frame, position}, n, nullptr, top)) return false;
+    e->used = true;
+    e->runs++;
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_QUIET_BRANCH);
+    *out = *top;
+    return true;
+}
+
 int32_t expression_walk::next(int32_t pos) {
     const pnode_t* n = node_;
     if (n != nullptr && stamp::guard == 0) [[likely]] {

@@ -115,7 +115,8 @@ bool library_body_q(const cell_t* fn);
 
 // Counters (only while `counting`). C_STEP: expressions of a native's block
 // (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
-// those of them an operator chain computed with no frame. C_REPEATED:
+// those of them an operator chain computed with no frame; C_QUIET_BRANCH:
+// case's branches of one such chain (quiet_branch_value). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp).
 enum counter : int32_t {
     C_BUILD,
@@ -124,6 +125,7 @@ enum counter : int32_t {
     C_RUN,
     C_STEP,
     C_QUIET_STEP,
+    C_QUIET_BRANCH,
     C_REPEATED,
     C_COUNT
 };

@@ -225,6 +225,35 @@ QUIET_ROUTE = ("f: func [m /local out] [out: copy [] foreach v [1 2 3] [append o
                "m: make map! [j 0 k 2]\nloop 3 [print mold f m]\n")
 
 
+# case's branches of one operator chain that runs nothing, computed from
+# their blocks' plans with no frame: the same branch blocks called on while
+# the values they read change type (a map's value, a word that becomes a
+# function or an operator), and while the blocks themselves change (a value
+# poked, an expression added, an operator changed, the block cleared).
+QUIET_BRANCHES = [SHOW, """m: make map! [k 2 j 1.5]
+w: 1 v: 0
+qb: [v = 0 ['zero] v < 3 [v * 2 - w > m/k] true [m/j * v <= m/k]]
+f: func [] [case qb]
+g: func [n /local out] [out: copy [] foreach u [0 1 2 3] [v: u + n append out f] out]
+loop 3 [show [g 0] show [g 2]]
+m/k: "text" loop 2 [show [g 0]]
+m/k: none loop 2 [show [g 0]]
+m/k: 1.5 m/j: 2 loop 2 [show [g 1]]
+w: func [x] [x] loop 2 [show [g 0]]
+w: :+ loop 2 [show [g 0]]
+w: 3 loop 2 [show [g 0]]
+poke qb/8 3 5 loop 2 [show [g 0]]
+poke qb/8 6 '< loop 2 [show [g 0]]
+append qb/8 [v] loop 2 [show [g 0]]
+remove back tail qb/8 loop 2 [show [g 0]]
+change/only at qb 8 [v * 2] loop 2 [show [g 0]]
+clear qb/8 loop 2 [show [g 0]]
+remove/key m 'k loop 2 [show [g 0]]
+"""]
+QUIET_BRANCH_ROUTE = ("m: make map! [k 2]\nf: func [v] [case [v < 2 [v * 2 > m/k] "
+                      "true [m/k + v < 5]]]\nloop 5 [f 1 f 3]\n")
+
+
 # case's branches run from the plans of their blocks: the same function with
 # its branches in blocks and in parens (taken as the cases' expressions),
 # 100 calls more of each, must differ by at least the 300 branches taken in
@@ -264,6 +293,13 @@ def routes(zuv):
     if status != 0 or quiet < 18:
         print("QUIET ROUTE LEFT: status %d, %s\n%s" % (status, line, QUIET_ROUTE))
         failed += 1
+    status, errors = plans_run.run_counted(zuv, QUIET_BRANCH_ROUTE)
+    line = [t for t in errors if t.startswith("plans: native quiet branches")]
+    quiet = int(line[0].split()[-1]) if line else 0
+    # Ten branches, the first two or three run while their plans are built.
+    if status != 0 or quiet < 6:
+        print("QUIET BRANCHES LEFT: status %d, %s\n%s" % (status, line, QUIET_BRANCH_ROUTE))
+        failed += 1
     for blocks, inline in BRANCH_ROUTES:
         runs = [plan_runs(zuv, text % n) for text in (blocks, inline) for n in (10, 110)]
         extra = (runs[1][1] - runs[0][1]) - (runs[3][1] - runs[2][1])
@@ -283,4 +319,5 @@ if __name__ == "__main__":
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
-    plans_run.main(programs(count, first) + branch_cases(), check=routes, modes=MODES)
+    plans_run.main(programs(count, first) + branch_cases() +
+                   [("quiet_branches", "\n".join(QUIET_BRANCHES))], check=routes, modes=MODES)
