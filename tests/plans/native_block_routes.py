@@ -254,6 +254,14 @@ QUIET_BRANCH_ROUTE = ("m: make map! [k 2]\nf: func [v] [case [v < 2 [v * 2 > m/k
                       "true [m/k + v < 5]]]\nloop 5 [f 1 f 3]\n")
 
 
+# The route programs, the count each must raise and the least it must reach:
+# ROUTE's expressions any step; QUIET_ROUTE's three calls from their plans,
+# three turns each, two chains a turn at least; QUIET_BRANCH_ROUTE's ten
+# branches, the first two or three run while their plans are built.
+COUNTED_ROUTES = [(ROUTE, "native steps", 1), (QUIET_ROUTE, "native quiet steps", 18),
+                  (QUIET_BRANCH_ROUTE, "native quiet branches", 6)]
+
+
 # case's branches run from the plans of their blocks: the same function with
 # its branches in blocks and in parens (taken as the cases' expressions),
 # 100 calls more of each, must differ by at least the 300 branches taken in
@@ -277,29 +285,16 @@ def plan_runs(zuv, source):
 
 
 def routes(zuv):
-    """1 when the ROUTE program's blocks took no planned step, or case's
+    """1 when a COUNTED_ROUTES program did not take its route, or case's
     branches did not run from their plans."""
     failed = 0
-    status, errors = plans_run.run_counted(zuv, ROUTE)
-    line = [t for t in errors if t.startswith("plans: native steps")]
-    steps = int(line[0].split()[-1]) if line else 0
-    if status != 0 or steps == 0:
-        print("ROUTE LEFT: status %d, %s\n%s" % (status, line, ROUTE))
-        failed += 1
-    status, errors = plans_run.run_counted(zuv, QUIET_ROUTE)
-    line = [t for t in errors if t.startswith("plans: native quiet steps")]
-    quiet = int(line[0].split()[-1]) if line else 0
-    # Three calls from their plans, each of three turns: at least two chains each.
-    if status != 0 or quiet < 18:
-        print("QUIET ROUTE LEFT: status %d, %s\n%s" % (status, line, QUIET_ROUTE))
-        failed += 1
-    status, errors = plans_run.run_counted(zuv, QUIET_BRANCH_ROUTE)
-    line = [t for t in errors if t.startswith("plans: native quiet branches")]
-    quiet = int(line[0].split()[-1]) if line else 0
-    # Ten branches, the first two or three run while their plans are built.
-    if status != 0 or quiet < 6:
-        print("QUIET BRANCHES LEFT: status %d, %s\n%s" % (status, line, QUIET_BRANCH_ROUTE))
-        failed += 1
+    for program, count, least in COUNTED_ROUTES:
+        status, errors = plans_run.run_counted(zuv, program)
+        line = [t for t in errors if t.startswith("plans: %s " % count)]
+        taken = int(line[0].split()[-1]) if line else 0
+        if status != 0 or taken < least:
+            print("ROUTE LEFT: status %d, %s (%d at least)\n%s" % (status, line, least, program))
+            failed += 1
     for blocks, inline in BRANCH_ROUTES:
         runs = [plan_runs(zuv, text % n) for text in (blocks, inline) for n in (10, 110)]
         extra = (runs[1][1] - runs[0][1]) - (runs[3][1] - runs[2][1])
