@@ -237,6 +237,12 @@ private:
     uint8_t outer_ = 0;  // the guard byte found at the start
 };
 
+// The value of the block at code, a branch a native runs (case's), into out
+// when its plan holds now and is one operator chain that runs nothing
+// (`[a/date < b/date]`): computed with no frame, as its run would leave it.
+// False, having run nothing, where the block must run.
+bool quiet_branch_value(const cell_t* code, cell_t* out);
+
 // The expression at the block's index, result in the result slot (unset at
 // the tail); returns the new index from the buffer's head (do/next).
 int32_t do_next(const cell_t* block);

@@ -317,7 +317,9 @@ void case_(int32_t check, const int32_t* refinements) {
             continue;
         }
         cell_t* branch = block::rs_abs_at(code, pos);
-        if (type_of(branch) == TYPE_block) {
+        if (interpreter::quiet_branch_value(branch, out)) {
+            pos++;
+        } else if (type_of(branch) == TYPE_block) {
             // From a stack copy (the branch may change the cases block), in
             // this frame and through its plan, as switch runs its branch.
             cell_t* b = stack::push(branch);

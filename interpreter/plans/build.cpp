@@ -113,7 +113,10 @@ void print_counters() {
             std::fprintf(stderr, "plans: %s %llu\n", c.name,
                          static_cast<unsigned long long>(c.count));
     };
-    print_each({{"native steps", counters[C_STEP]}, {"repeated calls", counters[C_REPEATED]}});
+    print_each({{"native steps", counters[C_STEP]},
+                {"native quiet steps", counters[C_QUIET_STEP]},
+                {"native quiet branches", counters[C_QUIET_BRANCH]},
+                {"repeated calls", counters[C_REPEATED]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -38,9 +38,9 @@ bool walk_lane(const plan_run& x, const pnode_t* n, const cell_t* code) {
 }
 
 // eval_next's expression at pos from its node n, the walk on it and the
-// plan holding: a leaf holding a plain value with no operator after it
-// pushed with no frame, anything else run in a <body> frame as
-// eval_expression runs it there.
+// plan holding: a leaf holding a plain value with no operator after it, or
+// an operator chain that runs nothing, pushed with no frame; anything else
+// run in a <body> frame as eval_expression runs it there.
 int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                   int32_t end) {
     uint8_t kind = n->kind();
@@ -55,6 +55,15 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     if ((n->flags & plan::SIMPLE_INFIX) && (n->value.data1 & plan::INFIX_LANE) &&
         walk_lane(x, n, code))
         return n->end;
+    // A chain the operators compute with nothing run (a comparison of two
+    // paths, numbers through several operators): no frame could see it
+    // either. plan_quiet_chain sees the room first and answers false,
+    // having run nothing, where the chain must run on its node.
+    if ((n->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, n, code, stack::top_slot)) {
+        plan::count(plan::C_QUIET_STEP);
+        stack::top_slot++;
+        return n->end;
+    }
     check_native_stack();
     stack::mark_interp_native(&body_word);
     pos = run_node(x, n, code, pos, end, false);
@@ -95,6 +104,38 @@ expression_walk::~expression_walk() {
     if (entry_ == nullptr) return;
     entry_->active--;
     stamp::guard |= outer_;
+}
+
+bool quiet_branch_value(const cell_t* code, cell_t* out) {
+    // run_loop_block's entry: a user block run from user code, nothing
+    // traced, its plan built and holding at the current stamp.
+    if (!short_ways || !plan::enabled || tracing_anywhere() || type_of(code) != TYPE_block ||
+        !origin_fits(false))
+        return false;
+    plan::block_plan* e = plan::block_slot(code->data2);
+    if (e->series != code->data2 || e->head != code->data1 || e->plan == nullptr ||
+        static_cast<uint32_t>(e->plan->end) != plan::epoch || e->plan->pos < 0)
+        return false;
+    const pnode_t* block = plan::body_of(e->plan);
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    // No probe: the chain's lookahead, which reads the code, is not needed.
+    const pnode_t* n = plan::statements_of(block);
+    if ((n->flags & (plan::QUIET_CHAIN | plan::PROBE)) != plan::QUIET_CHAIN) return false;
+    cell_t* frame = block_plan_frame(e);
+    if (frame == nullptr) [[unlikely]]
+        return false;
+    if (plan::verify) [[unlikely]]
+        plan::verify_plan(e->plan);
+    // The chain's scratch is the stack above its top, where the run's frame
+    // would go.
+    cell_t* top = stack::top_slot;
+    if (!plan_quiet_chain(plan_run{e->plan, frame, position}, n, nullptr, top)) return false;
+    e->used = true;
+    e->runs++;
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_QUIET_BRANCH);
+    *out = *top;
+    return true;
 }
 
 int32_t expression_walk::next(int32_t pos) {

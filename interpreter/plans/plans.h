@@ -114,9 +114,21 @@ bool plain_function_q(const cell_t* fn);
 bool library_body_q(const cell_t* fn);
 
 // Counters (only while `counting`). C_STEP: expressions of a native's block
-// (any, all, case) run from their nodes (native_blocks.cpp). C_REPEATED:
+// (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
+// those of them an operator chain computed with no frame; C_QUIET_BRANCH:
+// case's branches of one such chain (quiet_branch_value). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp).
-enum counter : int32_t { C_BUILD, C_NOT_PLANNED, C_INVALID, C_RUN, C_STEP, C_REPEATED, C_COUNT };
+enum counter : int32_t {
+    C_BUILD,
+    C_NOT_PLANNED,
+    C_INVALID,
+    C_RUN,
+    C_STEP,
+    C_QUIET_STEP,
+    C_QUIET_BRANCH,
+    C_REPEATED,
+    C_COUNT
+};
 extern uint64_t counters[C_COUNT];
 extern uint64_t fallbacks[K_COUNT];
 inline void count(counter c) {
