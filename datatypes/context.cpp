@@ -221,13 +221,18 @@ void share(node_t ctx) {
     for (int32_t i = 0, n = words->used() / 16; i < n; i++) w[i].data1 = 0;
 }
 
-node_t clone(cell_t* holder, int32_t kind) {
+node_t clone_table(node_t ctx) {
+    const cell_t* c = cell_of(ctx);
+    bool shareable = kind_of(c) == KIND_OBJECT && !on_stack_q(c) && (c->header & FLAG_SELF);
+    return shareable ? c->data1 : 0;
+}
+
+node_t clone(cell_t* holder, int32_t kind, node_t wider) {
     node_t source = holder->data1;
     cell_t source_cell = *cell_of(source);
-    if (kind == KIND_OBJECT && kind_of(&source_cell) == KIND_OBJECT && !on_stack_q(&source_cell) &&
-        (source_cell.header & FLAG_SELF)) {
+    if (kind == KIND_OBJECT && clone_table(source) != 0) {
         // The copy has the same words as its source: it shares the table.
-        node_t ctx = make_shared(source_cell.data1, source);
+        node_t ctx = make_shared(wider != 0 ? wider : source_cell.data1, source);
         holder->data1 = ctx;
         return ctx;
     }

@@ -73,8 +73,13 @@ inline bool on_stack_q(const cell_t* ctx_cell) { return (ctx_cell->header & FLAG
 // source: a context! cell whose table and word block are copied, or nullptr.
 node_t create(int32_t capacity, bool on_stack, bool self, const cell_t* source, int32_t kind);
 node_t make(const cell_t* spec, bool on_stack, bool self, int32_t kind);
-// holder's word 1 holds a context node; it gets the clone's node.
-node_t clone(cell_t* holder, int32_t kind);
+// holder's word 1 holds a context node; it gets the clone's node. An object
+// clone with wider (a table whose words begin those of the source's, see
+// clone_table) gets its words, the ones past the source's unset!.
+node_t clone(cell_t* holder, int32_t kind, node_t wider = 0);
+// The table an object clone of ctx shares with it, or 0 when a clone gets
+// one of its own.
+node_t clone_table(node_t ctx);
 // A heap object context of the given table's words (shared with its other
 // users, which are flagged too), every value unset!.
 node_t make_shared(node_t table, node_t sharer);

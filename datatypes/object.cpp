@@ -210,11 +210,17 @@ cell_t* copy_into(const cell_t* source, cell_t* result, bool deep) {
 }
 
 cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types) {
+    return copy_into(source, result, deep, types, 0);
+}
+
+cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types,
+                  node_t wider) {
     cell_t holder = *source;
     node_t from_ctx = source->data1;
-    node_t ctx = _context::clone(&holder, _context::KIND_OBJECT);
-    // The clone has the words; the values are copied as they stand.
-    int32_t count = _context::word_count(ctx);
+    node_t ctx = _context::clone(&holder, _context::KIND_OBJECT, wider);
+    // The clone has the words; the values are copied as they stand (a wider
+    // table's words past the source's stay unset!).
+    int32_t count = _context::word_count(from_ctx);
     const cell_t* from = _context::value_at(from_ctx, 0);
     cell_t* to = _context::value_at(ctx, 0);
     if (from != nullptr && to != nullptr)
@@ -336,7 +342,11 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t) {
     cell_t* out = stack::push_slot();
     cell::begin(out);
     node_t shared = 0;
-    if (from_object) copy_into(&p, out, false);
+    // A spec block that adds words to the prototype: objects made from it
+    // by this block share the table the first one's new words made.
+    node_t base = from_object && type_of(&s) == TYPE_block ? _context::clone_table(p.data1) : 0;
+    node_t wider = base != 0 ? shape::extended_table(&s, base) : 0;
+    if (from_object) copy_into(&p, out, false, nullptr, wider);
     else if (type_of(&s) == TYPE_block && (shared = shape::context_for(&s)) != 0)
         init_value(out, TYPE_object, shared, 0, 0);
     else make_at(out, 4);
@@ -363,11 +373,12 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t) {
         _context::clear_marks(ctx);
     } else if (type_of(&s) == TYPE_block) {
         cell_t* body = stack::push(&s);
-        if (shared != 0) {
+        if (shared != 0 || wider != 0) {
             added = true;
         } else {
             added = _context::collect_set_words(ctx, body);
             if (!from_object) shape::remember(&s, ctx);
+            else if (added && base != 0) shape::remember_extension(&s, base, ctx);
         }
         _context::bind(body, ctx, true);
         if (from_object) copy_series_values(out);

@@ -76,6 +76,10 @@ cell_t* word_of_value(const cell_t* obj, const cell_t* value);
 cell_t* copy_into(const cell_t* source, cell_t* result, bool deep);
 // With a types filter (a datatype! or typeset!, nullptr for none).
 cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types);
+// wider: a table for the copy whose words begin the source's (0: the source's
+// own), as objects made from a prototype by a spec that adds words share.
+cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types,
+                  node_t wider);
 
 // The fields as "word: value" entries (shared by form and mold of object!,
 // error! and port!); all includes the two change-handler fields.

@@ -12,6 +12,7 @@ struct entry_t {
     node_t block;  // the spec's series
     int32_t head;
     node_t table;  // 0: empty
+    node_t base;  // the prototype's table the spec added words to; 0: made from object!
 };
 
 constexpr uint32_t ENTRIES = 64;
@@ -23,10 +24,48 @@ entry_t& entry_of(const cell_t* spec) {
     return entries[(key >> 16) % ENTRIES];
 }
 
+// The entry remembered for spec (block and head) on base, or nullptr.
+const entry_t* remembered(const cell_t* spec, node_t base) {
+    const entry_t& e = entry_of(spec);
+    bool same = e.table != 0 && e.base == base && e.block == spec->data2 &&
+                e.head == static_cast<int32_t>(spec->data1);
+    return same ? &e : nullptr;
+}
+
 // The remembered tables stay alive; the objects using them keep nothing else.
 void mark_tables() {
-    for (entry_t& e : entries)
+    for (entry_t& e : entries) {
         if (e.table != 0) collector::mark_table(e.table);
+        // Kept too, so that its node names the same words while remembered.
+        if (e.base != 0) collector::mark_table(e.base);
+    }
+}
+
+series_buffer_t* table_words(node_t table) {
+    return alloc::buffer(static_cast<node_t>(hashtable::record(table)->block));
+}
+
+// Whether adding the spec's set-words to base, as making an object from its
+// prototype does (a word found without regard to case is no new word), gives
+// exactly the words of table: base's, then the new ones in the order the
+// spec first names them, spelt as it first spells them.
+bool extends(const cell_t* spec, node_t base, node_t table) {
+    int32_t next = table_words(base)->used() / 16;
+    const cell_t* w = table_words(table)->head_cell();
+    series_buffer_t* s = alloc::buffer(spec->data2);
+    const cell_t* c = s->head_cell();
+    int32_t length = s->used() / 16;
+    for (int32_t i = static_cast<int32_t>(spec->data1); i < length; i++) {
+        if (type_of(c + i) != TYPE_set_word) continue;
+        int32_t index =
+            hashtable::get_symbol(table, static_cast<int32_t>(c[i].data2), true, 0, nullptr);
+        if (index < 0 || index > next) return false;
+        if (index == next) {
+            if (w[index].data2 != c[i].data2) return false;
+            next++;
+        }
+    }
+    return next == table_words(table)->used() / 16;
 }
 
 // Whether the set-words of the spec are the words of the table, in order.
@@ -49,25 +88,30 @@ bool fits(const cell_t* spec, node_t table) {
 }  // namespace
 
 node_t context_for(const cell_t* spec) {
-    entry_t& e = entry_of(spec);
-    if (e.table == 0 || e.block != spec->data2 || e.head != static_cast<int32_t>(spec->data1))
-        return 0;
-    if (!fits(spec, e.table)) return 0;
-    return _context::make_shared(e.table, 0);
+    const entry_t* e = remembered(spec, 0);
+    if (e == nullptr || !fits(spec, e->table)) return 0;
+    return _context::make_shared(e->table, 0);
 }
 
-void remember(const cell_t* spec, node_t ctx) {
+void remember(const cell_t* spec, node_t ctx) { remember_extension(spec, 0, ctx); }
+
+node_t extended_table(const cell_t* spec, node_t base) {
+    const entry_t* e = remembered(spec, base);
+    return e != nullptr && extends(spec, base, e->table) ? e->table : 0;
+}
+
+void remember_extension(const cell_t* spec, node_t base, node_t ctx) {
     if (!marker_added) {
         collector::add_marker(mark_tables);
         marker_added = true;
     }
     _context::share(ctx);
     entry_t& e = entry_of(spec);
-    e = entry_t{spec->data2, static_cast<int32_t>(spec->data1), _context::table_of(ctx)};
+    e = entry_t{spec->data2, static_cast<int32_t>(spec->data1), _context::table_of(ctx), base};
 }
 
 void reset() {
-    for (entry_t& e : entries) e = entry_t{0, 0, 0};
+    for (entry_t& e : entries) e = entry_t{0, 0, 0, 0};
 }
 
 }  // namespace zuv::object::shape
