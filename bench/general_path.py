@@ -88,6 +88,22 @@ same bytes (checked on every run; a difference stops the table):
   spell      45 misspelt words against a dictionary of 1,500: edit
              distance by two rows of costs, pick over strings, char ==,
              min, the suggestions sorted
+  perms      permutations of 8 items, combinations of 14 and partitions
+             of up to 24 built by recursion returning blocks (copy, remove
+             at, insert, append/only), inversions counted by pick
+  machine    a small machine whose program is a block of instruction
+             objects made from one prototype, each run by calling its own
+             method on the machine object (paths into its stack, registers
+             and counter; take/last, append, poke): 1.7 million steps
+  vectors    matrices over integers modulo a prime: functions returning
+             new blocks made by collect/keep, transpose, products, powers
+             by squaring, determinants by elimination (pick of pick, poke)
+  docs       30,000 JSON-like documents written as text and read back by
+             recursive descent with a position index (pick, find at,
+             copy/part at, index?), written back from maps and blocks
+  bank       600 accounts as objects of two kinds with validation; 180,000
+             deposits, withdrawals and transfers, failures raised with
+             make error! and kept with try and error?, counted by message
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -125,7 +141,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "words", "trees", "numbers", "series", "errors", "shapes",
             "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
             "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits",
-            "logs", "template", "wrap", "anagrams", "spell"]
+            "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
+            "bank"]
 
 
 def output_of(argv):

@@ -409,10 +409,17 @@ cell_t* add_global(int32_t symbol, bool case_insensitive, bool keep_spelling, ce
     return word::make_raw(out, TYPE_word, global_node, symbol, index);
 }
 
+cell_t* self_value_of(const cell_t* word) {
+    node_t ctx = word->data1;
+    if (ctx == 0 || static_cast<int32_t>(word->data3) >= 0) return nullptr;
+    if (symbol::resolve(word::symbol_of(word)) != self_symbol()) return nullptr;
+    return get_self_value(ctx);
+}
+
 cell_t* get_slow(const cell_t* word) {
     node_t ctx = word->data1;
     if (ctx != 0 && static_cast<int32_t>(word->data3) < 0) {
-        if (symbol::resolve(word::symbol_of(word)) == self_symbol()) return get_self_value(ctx);
+        if (cell_t* v = self_value_of(word)) return v;
         fire(err::no_value, word);
     }
     if (ctx == 0) fire(err::no_value, word);

@@ -146,6 +146,9 @@ inline cell_t* value_at(node_t ctx, int32_t index) {
 }
 // The cold paths of get: self, unbound words, a context without values.
 cell_t* get_slow(const cell_t* word);
+// The value a word bound as its object's `self` (no index of its own)
+// reads, nullptr for any other word: get_slow's rule for it.
+cell_t* self_value_of(const cell_t* word);
 
 // The address of a word's value: the hot path of every word read.
 inline cell_t* get(const cell_t* word) {

@@ -107,6 +107,12 @@ constexpr bool simple_with(call_summary_t s, uint32_t args, uint32_t locals) {
     return (bits(s) & (SIMPLE | ARGS_MASK | LOCALS_MASK)) ==
            (SIMPLE | args | (locals << LOCALS_SHIFT));
 }
+// Whether calls of the two shapes take the same arguments the same way:
+// the summaries equal but for the number of locals.
+constexpr bool same_arguments(call_summary_t a, call_summary_t b) {
+    using namespace bits_;
+    return ((bits(a) ^ bits(b)) & ~LOCALS_MASK) == 0;
+}
 // Every normal argument's typeset takes every type outside SELDOM_TYPES:
 // only an argument of those types needs its typeset read.
 constexpr bool any_types_q(call_summary_t s) { return bits(s) & bits_::ANY_TYPES; }

@@ -784,6 +784,13 @@ struct builder {
     int32_t word_expression(const cell_t* cells, int32_t pos, int32_t end) {
         const cell_t* c = cells + pos;
         auto index = static_cast<int32_t>(c->data3);
+        // A method's `self` has no slot to read: the get-word's node reads
+        // its object (plan_get_word), and leaves a value that would call or
+        // fail to the interpreter.
+        if (_context::self_value_of(c) != nullptr) {
+            emit(make(K_GETWORD, pos, pos + 1, -1, c));
+            return pos + 1;
+        }
         if (index < 0 || c->data1 == 0) return -1;
         if (c->data1 == fn_ctx || (_context::cell_of(c->data1)->header & FLAG_STACK_VALUES)) {
             if (c->data1 == fn_ctx) {

@@ -13,12 +13,20 @@ namespace {
     return std::memcmp(a, b, sizeof(cell_t)) == 0;
 }
 
+// Whether a word holding v pushes it as it stands: a callable is called,
+// unset and an operator raise.
+bool plain_word_value_q(const cell_t* v) {
+    uint8_t t = type_of(v);
+    return !callable_q(t) && t != TYPE_unset && t != TYPE_op;
+}
+
 }  // namespace
 
 // The call n made of fn, a function its word holds now in place of the one
-// the plan expects: called as the planned call is when its call summary is
-// the one the arguments' nodes were built for (so the same arguments end at
-// the same places), as a plain call when it is one; never the plan's own way
+// the plan expects: called as the planned call is when it takes the
+// arguments the arguments' nodes were built for (so the same arguments end
+// at the same places; its own locals pushed), as a plain call when it is
+// one; never the plan's own way
 // for a recursive call, which counts on the callee's plan being the running
 // one. Anything else (another arity, refinements, a native, no function) is
 // the interpreter's path, through plan_call_missed.
@@ -27,8 +35,7 @@ namespace {
                                             const cell_t* fn) {
     const pnode_t* ref = plan::wordref_of(n);
     if (type_of(fn) != TYPE_function ||
-        call_summary::bits(plan::summary_of(fn)) != call_summary::bits(plan::callee_summary(ref)))
-        [[unlikely]]
+        !call_summary::same_arguments(plan::summary_of(fn), plan::callee_summary(ref))) [[unlikely]]
         return plan_call_missed(x, n, code, pos, end, infix);
     // As the builder marks PLAIN_CALL: user code calling plain user code.
     bool plain = !(x.head->flags & plan::LIBRARY_PLAN) && plan::plain_function_q(fn) &&
@@ -69,11 +76,16 @@ namespace {
 
 // A get-word (K_GETWORD), as eval_expression runs it: its word's value
 // pushed whatever it is, then the lookahead. A word with no value to read
-// here (unbound, a frame gone) is the interpreter's, which raises.
+// here (unbound, a frame gone) is the interpreter's, which raises. The node
+// also reads a method's `self` word, whose object it pushes as a word's
+// plain value: a value that a word would call, or fail on, is the
+// interpreter's.
 [[gnu::noinline]] int32_t plan_get_word(const plan_run& x, const pnode_t* n, const cell_t* code,
                                         int32_t pos, int32_t end, bool infix) {
     const cell_t* v = n->aux >= 0 ? x.frame + n->aux : peek_value(&n->value);
     if (v == nullptr) [[unlikely]]
+        v = _context::self_value_of(&n->value);
+    if (v == nullptr || (type_of(&n->value) == TYPE_word && !plain_word_value_q(v))) [[unlikely]]
         return plan_fallback(n, code, pos, end, infix);
     check_native_stack();
     stack::push(v);

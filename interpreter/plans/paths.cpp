@@ -74,8 +74,9 @@ namespace {
 
 // The object the field call n reads through the path's cells, its head
 // word's value, when its field holds the function the plan expects or
-// another function of the same call summary (*fn then that function: an
-// object of another shape, a method of each kind of object in one loop):
+// another function taking the same arguments, whatever its locals (*fn then
+// that function: an object of another shape, a method of each kind of
+// object in one loop):
 // read and bound as the path walk reads them; nullptr for anything else (an
 // object's own word as head: the interpreter's path).
 [[gnu::noinline]] const cell_t* field_object(const pnode_t* n, cell_t* cells, const cell_t** fn) {
@@ -90,9 +91,10 @@ namespace {
     if (f == nullptr) return nullptr;
     *fn = nullptr;
     if (same_cell(f, &plan::wordref_of(n)->value)) return obj;
-    // The arguments' nodes and the locals pushed are the summary's.
+    // The arguments' nodes are the summary's; the call pushes f's locals.
     if (type_of(f) != TYPE_function ||
-        plan::summary_of(f) != plan::callee_summary(plan::wordref_of(n)))
+        !call_summary::same_arguments(plan::summary_of(f),
+                                      plan::callee_summary(plan::wordref_of(n))))
         return nullptr;
     *fn = f;
     return obj;

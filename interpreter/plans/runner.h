@@ -654,8 +654,9 @@ template <bool lead = false>
 // plan_call past its callee's push, self for a recursive call (SELF_CALL).
 // first: the node of the first argument, counted from n's. lead: as
 // run_self's. foreign: the callee pushed is not the one the plan expects
-// but one of the same call summary, run as a plain call's when plain (its
-// flags are the expected one's, not its own).
+// but one taking the same arguments, with locals of its own number, run as
+// a plain call's when plain (its flags are the expected one's, not its
+// own).
 template <bool self, int32_t first = plan::CALL_ARGUMENTS, bool lead = true, bool foreign = false>
 [[gnu::always_inline]] inline int32_t
 plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos, int32_t end,
@@ -667,7 +668,7 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
                          self ? nullptr : &quiet);
     if (exits::pending) [[unlikely]]
         return pos;
-    plan_push_locals(call_summary::locals(summary));
+    plan_push_locals(call_summary::locals(foreign ? plan::summary_of(slot) : summary));
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     // A plan runs for user code called from user code, and only code_origin
