@@ -372,9 +372,21 @@ def rows():
         ("append b w", "b += w"),
         ("x: parse s [any \" \" copy a to \",\" to end]",
          "x = s.lstrip(\" \").split(\",\")[0]"),
+        ("x: w/:i", "x = w[i - 1]"),
+        ("x: split d \"3\"", "x = d.split(\"3\")"),
+        ("x: find/case s \"World\"", "x = s.find(\"World\")"),
+        ("x: find/match s \"  He\"", "x = s.startswith(\"  He\")"),
+        ("x: insert copy w \"ab\"", "x = \"ab\" + w"),
+        ("append b #\"x\"", "b += \"x\""),
+        ("x: to string! 12345", "x = str(12345)"),
+        ("x: to string! 1.5", "x = str(1.5)"),
+        ("x: rejoin [w 1.5 #\"c\"]", "x = w + str(1.5) + \"c\""),
+        ("x: parse w [some alpha]", "x = w.isalpha()"),
+        ("x: parse s [thru \",\" to end]", "x = \",\" in s"),
     ]
-    setup_z = 's: "  Hello, World  " w: "listen" d: "12345" b: copy "" '
-    setup_p = 's = "  Hello, World  "\nw = "listen"\nd = "12345"\nb = ""\n'
+    setup_z = 's: "  Hello, World  " w: "listen" d: "12345" b: copy "" i: 3 ' \
+        'alpha: charset [#"a" - #"z" #"A" - #"Z"] '
+    setup_p = 's = "  Hello, World  "\nw = "listen"\nd = "12345"\nb = ""\ni = 3\n'
     r += [("text: " + z, setup_z + "loop n [%s]" % z, setup_p + py_loop(py), 1)
           for z, py in texts]
     r += [

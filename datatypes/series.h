@@ -88,6 +88,13 @@ namespace routines {
 // when done; false, with nothing changed, when the series is of another
 // kind, owned, or size is below 1.
 void replace_all();
+// series pattern value all case: the whole of replace (/all when all is
+// true) for a string! that has no owner, a pattern and a value each a
+// string! or a char!, in one pass: what the library's body does for them,
+// without running it. True when done; false, with nothing changed, for any
+// other kinds (and under ZUV_NO_FAST_PATHS). Counted in text_replaces.
+void replace_text();
+extern uint64_t text_replaces;
 // series marks replacement: the parse engine of replace/all in one pass.
 // marks holds pairs of positions, where a match starts and where it ends, in
 // series or the lists inside it; each becomes replacement's units. True

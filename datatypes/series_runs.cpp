@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "datatypes/actions.h"
+#include "datatypes/char.h"
 #include "datatypes/hash_type.h"
 #include "datatypes/logic.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
+#include "interpreter/interpreter.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
 
@@ -201,6 +203,54 @@ void replace_all() {
         }
         rs_replace_runs(series, runs.data(), static_cast<int32_t>(runs.size()), replacement);
         done = true;
+    }
+    *series = cell_t{TYPE_logic, done ? 1u : 0u, 0, 0};
+}
+
+uint64_t text_replaces = 0;
+
+void replace_text() {
+    cell_t* series = stack::arguments;
+    const cell_t* pattern = series + 1;
+    const cell_t* value = series + 2;
+    bool all = logic::truthy(series + 3);
+    bool case_ = logic::truthy(series + 4);
+    uint8_t pt = type_of(pattern), vt = type_of(value);
+    bool done = !interpreter::general_path_only && type_of(series) == TYPE_string &&
+                (pt == TYPE_string || pt == TYPE_char_) &&
+                (vt == TYPE_string || vt == TYPE_char_) && !owned_q(series);
+    if (done) {
+        text_replaces++;
+        stack::tops_t saved = stack::tops();
+        // The library's replace searches for a char's text and puts in a
+        // copy of the value, which the series may share a buffer with.
+        auto fresh_text = [](const cell_t* v) {
+            cell_t* made = stack::push(v);
+            if (type_of(v) == TYPE_char_) {
+                string::make_at(made, 1);
+                string::append_char(buffer_of(made), char_::get(v));
+            } else {
+                string::make_at_unit(made, units_of(v).length,
+                                     static_cast<int32_t>(units_of(v).unit));
+                units_t u = units_of(v);
+                if (u.length > 0)
+                    std::memcpy(alloc::alloc_tail_unit(buffer_of(made), u.length * u.unit), u.head,
+                                static_cast<size_t>(u.length) * u.unit);
+            }
+            return made;
+        };
+        const cell_t* needle = pt == TYPE_char_ ? fresh_text(pattern) : pattern;
+        const cell_t* replacement = fresh_text(value);
+        int32_t size = units_of(needle).length;
+        std::vector<run_t> runs;
+        int32_t at = std::max(head_index(series), 0);
+        while (size > 0 && (at = find_from(series, at, needle, case_)) >= 0) {
+            runs.push_back({at, size});
+            if (!all) break;
+            at += size;
+        }
+        rs_replace_runs(series, runs.data(), static_cast<int32_t>(runs.size()), replacement);
+        stack::restore_tops(saved);
     }
     *series = cell_t{TYPE_logic, done ? 1u : 0u, 0, 0};
 }

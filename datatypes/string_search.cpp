@@ -253,7 +253,12 @@ found_t search(cell_t* series, cell_t* value, cell_t* part, bool case_, bool sam
         int32_t end = count < 0
                           ? total
                           : static_cast<int32_t>(std::min<int64_t>(int64_t{head} + count, total));
-        if (n.kind == what::pattern && step == 1 && !match) {
+        if (n.kind == what::pattern && span == 1 && !n.raw && step == 1 && !match &&
+            !interpreter::general_path_only) {
+            // A text of one character is searched for as that character is.
+            uint32_t c = char_at(buffer_of(&n.value), static_cast<int32_t>(n.value.data1));
+            result.pos = scan_char(s, head, end, fold(c, folding), folding);
+        } else if (n.kind == what::pattern && step == 1 && !match) {
             result.pos = scan_pattern(s, head, end, n, folding);
         } else if (n.kind == what::one_char && !n.raw && step == 1 && !match &&
                    !interpreter::general_path_only) {

@@ -524,6 +524,7 @@ const routine_def_t internal_defs[] = {
     {"__tui-update-para", R"~("Marks a face's paragraph as changed" face [object!] flags [integer!])~", "[gui/update-para face flags]", tui::routines::update_para, -1},
     {"__tui-draw-image", R"~("Runs Draw commands on an image" image [image!] cmds [block!])~", "[gui/OS-do-draw image cmds]", tui::routines::draw_image, -1},
     {"__tui-detach-image", R"~("Cuts an image's link to the face that owns it" img [image!])~", "[gui/detach-image img]", tui::routines::detach_image, -1},
+    {"__replace-text", R"~("Replaces in a string by a string or char in one pass; FALSE when it cannot" series pattern value all case return: [logic!])~", "[series/replace-text series pattern value all case]", series::routines::replace_text, TYPE_logic},
     {"__replace-all", R"~("Replaces every match in one pass; FALSE when it cannot" series pattern replacement size [integer!] case return: [logic!])~", "[series/replace-all series pattern replacement size case]", series::routines::replace_all, TYPE_logic},
     {"__zuvbin-encode*", R"~(data [any-type!] compact? [logic!] return: [binary!])~", "[either compact? [zuvbin/encode-cp data] [zuvbin/encode data]]", zuvbin::encode_star_routine, -1},
     {"__zuvbin-decode", R"~(payload [any-type!])~", "[zuvbin/decode payload]", zuvbin::decode_routine, -1},

@@ -130,6 +130,7 @@ void print_counters() {
         {"map word key scans", map::word_key_scans},
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
+        {"text replaces", series::routines::text_replaces},
     });
 }
 

@@ -100,6 +100,20 @@ def run_counted(zuv, source):
     return run_reporting(zuv, source, "ZUV_PLAN_COUNTS")
 
 
+def counted(zuv, source, label):
+    """The count the plans' report gives under label for source, less the
+    count of the library's own start-up (the first line of source alone,
+    the definitions with no calls); answers the status and that count."""
+    def count(text):
+        status, errors = run_counted(zuv, text)
+        line = [t for t in errors if t.startswith("plans: " + label)]
+        return status, int(line[0].split()[-1]) if line else 0
+    calls = source.split("\n", 1)
+    status, found = count(source)
+    _, before = count(calls[0] + "\n")
+    return status, found - before
+
+
 def fallbacks(zuv, source, kind):
     """Runs a program's source as run_counted does; answers its status and
     how many times the plans left nodes of the kind named (as the counts

@@ -70,10 +70,11 @@ BODIES = [
     "u: copy s show [remove-each [a b] u [a = b]] show [u]",
     # the word set before each step, read after the loop
     "c: none foreach c s [] show [c]",
-    # one character or byte searched for, with and without case, bounded,
-    # past the match, from a later start, and split on
+    # one character or byte, or a text of one character, searched for, with
+    # and without case, bounded, past the match, from a later start, and
+    # split on
     "foreach v [#\"l\" #\"L\" #\"o\" #\"€\" #\"😀\" #\"^(3000)\" #\"ÿ\" #\"Ÿ\" #\"μ\" "
-    "#\"/\" #\"@\" #\"^@\" 255 97 65 0 300] [show [find s v] show [find/case s v] "
+    "#\"/\" #\"@\" #\"^@\" 255 97 65 0 300 \"l\" \"L\" \"€\" \"😀\" \"Ÿ\" \"μ\" \"^@\"] [show [find s v] show [find/case s v] "
     "show [find/tail s v] show [find/part s v 3] show [find next s v] show [select s v] "
     "show [find/skip s v 2] show [find/last s v] show [find/match s v] show [index? find tail s v]]",
     "foreach v [#\"l\" #\"o\" #\"€\" #\"😀\" #\"a\"] [show [split s v]]",
@@ -99,25 +100,12 @@ CASES += [
 ]
 
 
-def counted(zuv, source, label):
-    """The count the plans' report gives under label for source, less the
-    count of the library's own start-up (the same source with no calls)."""
-    def count(text):
-        status, errors = plans_run.run_counted(zuv, text)
-        line = [t for t in errors if t.startswith("plans: " + label)]
-        return status, int(line[0].split()[-1]) if line else 0
-    calls = source.split("\n", 1)
-    status, found = count(source)
-    _, before = count(calls[0] + "\n")
-    return status, found - before
-
-
 def check_route(zuv):
     """The text routes count their steps and scans: a walk of 1,000
     characters three times and of 1,000 bytes must count each, and each
     search for a char in text of each unit and in binary one scan."""
     failed = 0
-    status, found = counted(
+    status, found = plans_run.counted(
         zuv, "t: function [s] [n: 0 foreach c s [n: n + 1] n]\n"
         "t append/dup copy \"\" \"a€\" 500 t append/dup copy \"\" \"a\" 1000 "
         "t append/dup copy \"\" \"😀\" 1000 t append/dup copy #{} #{01} 1000\n",
@@ -126,7 +114,7 @@ def check_route(zuv):
         print("ROUTE: %d text elements stepped without the pick action, not 4000 (status %d)"
               % (found, status))
         failed += 1
-    status, found = counted(
+    status, found = plans_run.counted(
         zuv, "t: function [s] [n: 0 while [s: find s #\",\"] [n: n + 1 s: next s] n]\n"
         "foreach s [\"a,b,c\" \"ä,€,c\" \"😀,b,c\" #{612C622C63}] [t s t s t s]\n",
         "text char scans")
