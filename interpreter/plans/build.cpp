@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datatypes/block.h"
+#include "datatypes/block_search.h"
 #include "datatypes/context.h"
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
@@ -127,6 +128,7 @@ void print_counters() {
         {"map word key scans", map::word_key_scans},
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
+        {"plain set operations", block::plain_set_ops},
     });
 }
 
