@@ -115,7 +115,8 @@ bool plain_set_op(bool case_, const cell_t* skip_cell, int32_t code) {
         }
         return true;
     };
-    if (!take(set1, head1, n1) || !take(set2, head2, n2)) return false;
+    // Unique has no second set: its argument slot holds no series.
+    if (!take(set1, head1, n1) || (two && !take(set2, head2, n2))) return false;
     plain_set_ops++;
 
     int32_t compare_code = case_ ? actions::cmp::STRICT_EQUAL : actions::cmp::EQUAL;

@@ -62,6 +62,15 @@ def case(i, expr):
 
 CASES = [case(i, s) for i, s in enumerate(SETS)]
 
+# Unique many times over in a loop: it has no second set to read.
+CASES += [
+    ("unique-loop", SHOW + "\nbig: make block! 100 repeat k 100 [append big k * 3 % 101]\n"
+     "t: function [n] [a: big loop n [x: unique a] show [x] "
+     "loop n [x: unique/case [\"a\" \"A\"]] show [x]]\nt 3 t 2000\n"),
+    ("unique-loop-bare", "big: make block! 100 repeat k 100 [append big k * 3 % 101]\n"
+     "t: function [n] [a: big loop n [x: unique a]]\nt 3 t 2000 print mold x\n"),
+]
+
 # Argument errors: the checks come before either way.
 CASES += [
     ("errors", SHOW + "\nt: function [] [show [union [1] \"a\"] show [intersect \"a\" [1]] "
