@@ -129,6 +129,7 @@ void print_counters() {
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
         {"plain set operations", block::plain_set_ops},
+        {"block heads taken", series::heads_taken},
     });
 }
 
