@@ -108,6 +108,9 @@ FA: make block! 20000
 FB: make block! 20000
 repeat k 20000 [append FA k * 0.5 append FB 1.0 / k]
 R: reactor [a: 0 b: 0 c: 0]
+SET-A: make block! 100
+SET-B: make block! 100
+repeat k 100 [append SET-A k * 3 % 101 append SET-B k * 2]
 TEXT-MAP: make map! []
 foreach w ["the" "quick" "brown" "fox" "jumps" "over" "lazy" "dog" "straße"
            "a-key-of-forty-characters-for-the-bench!"] [put TEXT-MAP w length? w]
@@ -177,6 +180,8 @@ TEN = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
 BIG = [7] * 20000
 FA = [k * 0.5 for k in range(1, 20001)]
 FB = [1.0 / k for k in range(1, 20001)]
+SET_A = [k * 3 % 101 for k in range(1, 101)]
+SET_B = [k * 2 for k in range(1, 101)]
 
 
 class Reactor:
@@ -321,6 +326,25 @@ def rows():
         ("collect [repeat k 100 [if k > 90 [keep k]]], per turn",
          "loop n [x: collect [repeat k 100 [if k > 90 [keep k]]]]",
          py_loop("x = [k for k in range(1, 101) if k > 90]"), 100),
+        ("x: unique a (100 integers)", "a: SET-A loop n [x: unique a]",
+         "a = SET_A\n" + py_loop("x = list(dict.fromkeys(a))"), 1),
+        ("x: union a b (100 and 100 integers)", "a: SET-A b: SET-B loop n [x: union a b]",
+         "a = SET_A\nb = SET_B\n" + py_loop("x = list(dict.fromkeys(a + b))"), 1),
+        ("x: intersect a b (100 and 100 integers)", "a: SET-A b: SET-B loop n [x: intersect a b]",
+         "a = SET_A\nb = SET_B\n"
+         + py_loop("s = set(b)\nx = list(dict.fromkeys(v for v in a if v in s))"), 1),
+        ("x: difference a b (100 and 100 integers)",
+         "a: SET-A b: SET-B loop n [x: difference a b]",
+         "a = SET_A\nb = SET_B\n"
+         + py_loop("sa = set(a)\nsb = set(b)\nx = list(dict.fromkeys([v for v in a if v not in sb]"
+                   " + [v for v in b if v not in sa]))"), 1),
+        ("append q 1 x: take q (a queue of 100)", "q: copy SET-B loop n [append q 1 x: take q]",
+         "q = SET_B[:]\n" + py_loop("q.append(1)\nx = q.pop(0)"), 1),
+        ("append q 1 x: take q (a queue of 10,000)",
+         "q: append/dup copy [] 7 10000 loop n [append q 1 x: take q]",
+         "q = [7] * 10000\n" + py_loop("q.append(1)\nx = q.pop(0)"), 1),
+        ("x: union [1 2 3] [3 4]", "loop n [x: union [1 2 3] [3 4]]",
+         py_loop("x = list(dict.fromkeys([1, 2, 3] + [3, 4]))"), 1),
         ("remove-each v copy b [odd? f v], per element",
          "b: TEN loop n [c: copy b remove-each v c [odd? f v]]",
          "b = TEN\n" + py_loop("c = [v for v in b if f(v) % 2 == 0]"), 10),

@@ -584,6 +584,7 @@ cell_t* do_set_op(bool case_, const cell_t* skip_cell, int32_t code) {
     bool two = code != SET_UNIQUE;
     if (head_index(set1) > abs_length(set1)) set_head_index(set1, abs_length(set1));
     if (two && head_index(set2) > abs_length(set2)) set_head_index(set2, abs_length(set2));
+    if (plain_set_op(case_, skip_cell, code)) return set1;
     bool hashed = type_of(set1) == TYPE_hash || (two && type_of(set2) == TYPE_hash);
     int32_t code_cmp = case_ ? actions::cmp::STRICT_EQUAL : actions::cmp::EQUAL;
 

@@ -47,6 +47,12 @@ int32_t compare_records(const cell_t* a, const cell_t* b, int32_t op, uint32_t f
 // The result replaces the first slot and is returned.
 cell_t* do_set_op(bool case_, const cell_t* skip, int32_t code);
 
+// do_set_op's way for two blocks (or one, for unique) of plain values
+// without /skip: answers false, having changed nothing, where the general
+// way must run. Counts the calls it served in plain_set_ops.
+bool plain_set_op(bool case_, const cell_t* skip, int32_t code);
+extern uint64_t plain_set_ops;
+
 }  // namespace block
 
 namespace search {

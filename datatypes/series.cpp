@@ -13,6 +13,7 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/vector.h"
+#include "interpreter/interpreter.h"
 #include "runtime/collector.h"
 #include "runtime/fire.h"
 #include "runtime/hash.h"
@@ -75,9 +76,29 @@ inline int32_t clamped_head(const cell_t* v, int32_t total) {
 }
 
 // Drops k units at absolute index start; the units after move down.
+//
+// From a block's head (a queue's take or remove) the buffer's head moves on
+// past them instead, so taking the first of n values costs the same for any
+// n: positions count from the buffer's head, so every reference into the
+// block reads the values it would have read had they moved. The space left
+// before the head is given back, the values moving down to the buffer's
+// start, once it outgrows them: each value moves once for at least as many
+// taken, and the space a buffer holds stays within twice its values'.
 void remove_units(const cell_t* v, int32_t start, int32_t k) {
     series_buffer_t* s = buffer_of(v);
     int32_t shift = shift_of(s->unit());
+    if (start == 0 && type_of(v) == TYPE_block && !interpreter::general_path_only &&
+        !(s->flags & (series_flag::CONTEXT_VALUES | series_flag::HEAD_MIDDLE))) {
+        heads_taken++;
+        s->head += std::min(k << shift, s->used());
+        int32_t used = s->used();
+        if (s->head > used) {
+            if (used > 0) std::memmove(s->data(), s->head_ptr(), static_cast<size_t>(used));
+            s->head = 0;
+            s->tail = used;
+        }
+        return;
+    }
     int32_t from = (start + k) << shift;
     if (from < s->used())
         std::memmove(s->head_ptr() + (start << shift), s->head_ptr() + from, s->used() - from);
@@ -129,6 +150,7 @@ int32_t index_rule(cell_t* v, int32_t n, bool skip_mode) {
 }
 
 uint64_t text_elements_stepped = 0;
+uint64_t heads_taken = 0;
 
 cell_t* element_at(cell_t* v, int32_t i, cell_t* out) {
     series_buffer_t* s = buffer_of(v);

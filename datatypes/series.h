@@ -203,6 +203,8 @@ cell_t* element_at(cell_t* v, int32_t i, cell_t* out);
 // Elements of text and binary a loop stepped to without their pick action's
 // frame (reported with the plans' counters: the route checks read it).
 extern uint64_t text_elements_stepped;
+// Removals from a block's head served by moving the buffer's head on.
+extern uint64_t heads_taken;
 
 // Index rule of at and skip (skip_mode), clamped to 0..total length.
 int32_t index_rule(cell_t* v, int32_t n, bool skip_mode);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datatypes/block.h"
+#include "datatypes/block_search.h"
 #include "datatypes/context.h"
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
@@ -131,6 +132,8 @@ void print_counters() {
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},
+        {"plain set operations", block::plain_set_ops},
+        {"block heads taken", series::heads_taken},
     });
 }
 
