@@ -106,10 +106,18 @@ inline cell_t* to(cell_t* proto, cell_t* spec) {
     auto fn = reinterpret_cast<action_fn::to_t>(get_action(type, proto, ACT_to));
     return fn(proto, spec, type);
 }
+// With /part, what is written past the limit is cut away: a value met once
+// the limit is overrun writes nothing, so a walk into a deep or huge value
+// ends where its text does (a map nested a thousand deep raised too-deep
+// from mold/part, the console's result line among its callers). A value met
+// with the limit just reached is still written: the writers close what they
+// opened after it.
 inline int32_t form(cell_t* value, cell_t* buffer, bool part, int32_t limit) {
+    if (part && limit < 0) return limit;
     return typed<ACT_form>(value)(value, buffer, part, limit);
 }
 inline int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
+    if (how.part && how.limit < 0) return how.limit;
     return typed<ACT_mold>(value)(value, buffer, how);
 }
 inline cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path,

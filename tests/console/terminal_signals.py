@@ -21,6 +21,8 @@ notes the terminal's modes before and after.
   program has its own again and answers keys.
 - harmless: SIGWINCH, SIGPIPE, SIGURG and SIGCHLD change nothing: the program
   goes on answering keys and later ends with the terminal given back.
+- prompts: the ending, stopping and harmless signals over the debugger's
+  prompt and the console amid a block that goes on over lines.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
   UI has its own again after.
@@ -146,6 +148,40 @@ STATES = [
 ]
 
 
+def debugger_ready(p):
+    p.wait(lambda: any(r.rstrip() == "debug>" for r in p.rows()), "the debugger's prompt")
+
+
+def debugger_answers(p, n):
+    """A word typed after a colon shows its value: the debugger reads keys."""
+    p.text(":w%d" % n)
+    p.keys("Enter")
+    p.wait_text("seen-%d" % n)
+
+
+def open_block_ready(p):
+    """The console holds a line that opens a block, and asks for the next."""
+    console_ready(p)
+    p.text("[1")
+    p.keys("Enter")
+    p.wait(lambda: any(r.rstrip() == "[" for r in p.rows()), "the prompt of an open block")
+
+
+def open_block_answers(p, n):
+    p.text("]")
+    p.keys("Enter")
+    p.wait_text("== [1]")
+    console_answers(p, n)
+
+
+PROMPT_STATES = [
+    # Shown again each time it goes on, until the test ends it.
+    State("debugger", 'Zuv []\nw1: "seen-1" w2: "seen-2" w4: "seen-4"\n'
+          'until [debug [x: 1] exists? %stop.txt]\n', debugger_ready, debugger_answers,
+          ("c", "Enter"), RAW_MODES),
+    State("open_block", None, open_block_ready, open_block_answers, ("C-d",), RAW_MODES),
+]
+
 # Runs a program as a job-control shell runs a foreground job (a process
 # group of its own, the terminal's foreground), and waits for it through
 # its stops: the test plays the shell, and a stop signal stops the job (in
@@ -247,8 +283,8 @@ class Run:
         self.pane.close()
 
 
-def over_signals(signals, each, launch="job"):
-    for state in STATES:
+def over_signals(signals, each, launch="job", states=None):
+    for state in STATES if states is None else states:
         for sig in signals:
             run = Run(state, launch)
             try:
@@ -262,11 +298,11 @@ def over_signals(signals, each, launch="job"):
 
 # --- the cases -----------------------------------------------------------------------------
 
-def case_ending():
+def case_ending(states=None):
     def each(state, run, sig):
         os.kill(run.pid, sig)
         tui_loop.expect_restored(run.pane, 128 + sig)
-    over_signals(ENDING, each)
+    over_signals(ENDING, each, states=states)
 
 
 def case_faults():
@@ -282,7 +318,7 @@ def case_faults():
     over_signals(FAULTS, each)
 
 
-def case_stops():
+def case_stops(states=None):
     def each(state, run, sig):
         os.kill(run.pid, sig)
         run.pane.wait(lambda: run.process_state() == "T", "the process stopped")
@@ -299,7 +335,7 @@ def case_stops():
         state.answers(run.pane, 1)
         run.expect_program_modes("after SIGCONT")
         run.end()
-    over_signals(STOPS, each, launch="foreground")
+    over_signals(STOPS, each, launch="foreground", states=states)
 
     # Where the system drops SIGTSTP the program does not stop, and goes on
     # with its own modes.
@@ -309,16 +345,25 @@ def case_stops():
         check(run.process_state() != "T", "stopped")
         run.expect_program_modes("after a dropped stop")
         run.end()
-    over_signals([signal.SIGTSTP], dropped, launch="orphan")
+    over_signals([signal.SIGTSTP], dropped, launch="orphan", states=states)
 
 
-def case_harmless():
+def case_harmless(states=None):
     def each(state, run, sig):
         os.kill(run.pid, sig)
         state.answers(run.pane, 2)
         run.expect_program_modes("after the signal")
         run.end()
-    over_signals(HARMLESS, each)
+    over_signals(HARMLESS, each, states=states)
+
+
+def case_prompts():
+    """The ending, stopping and harmless signals over the line editor's
+    other prompts: the debugger's and the console's own amid input that
+    goes on over lines."""
+    case_ending(PROMPT_STATES)
+    case_stops(PROMPT_STATES)
+    case_harmless(PROMPT_STATES)
 
 
 def case_child():
