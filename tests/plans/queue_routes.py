@@ -78,23 +78,10 @@ def case(i, queue):
 CASES = [case(i, q) for i, q in enumerate(QUEUES)]
 
 
-def counted(zuv, source, label):
-    """The count the plans' report gives under label for source, less the
-    count of the library's own start-up (the same source with no calls)."""
-    def count(text):
-        status, errors = plans_run.run_counted(zuv, text)
-        line = [t for t in errors if t.startswith("plans: " + label)]
-        return status, int(line[0].split()[-1]) if line else 0
-    calls = source.split("\n", 1)
-    status, found = count(source)
-    _, before = count(calls[0] + "\n")
-    return status, found - before
-
-
 def check_route(zuv):
     """Three takes from a block's head three times count nine; a take past
     the head, from the tail, and from a paren! none."""
-    status, found = counted(
+    status, found = plans_run.counted(
         zuv, "t: function [] [q: copy [1 2 3 4 5 6] take q remove q take/part q 2 "
         "take/last q take next q take to paren! [1 2]]\nt t t\n", "block heads taken")
     if status != 0 or found != 9:
