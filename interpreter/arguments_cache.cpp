@@ -138,7 +138,11 @@ cell_t shared_cache(node_t spec, const cell_t* built) {
     return *built;
 }
 
-void build_cache(const cell_t* callee) {
+void build_cache(const cell_t* callee_at) {
+    // The callee may sit in a buffer (an object's values) that the
+    // collector moves while the cache is made: read its cell once.
+    const cell_t fn = *callee_at;
+    const cell_t* callee = &fn;
     uint8_t t = type_of(callee);
     bool native_like = t == TYPE_native || t == TYPE_action;
     if (const cell_t* made = native_like ? entry_cache(callee) : nullptr) {
@@ -285,11 +289,12 @@ bool refinements_named(node_t cache, const cell_t* element, int32_t count, bool 
 }
 
 cell_t* arguments_cache(const cell_t* callee) {
-    cell_t* slot = alloc::buffer(callee->data3)->head_cell() + 1;
+    node_t more = callee->data3;
+    cell_t* slot = alloc::buffer(more)->head_cell() + 1;
     if (type_of(slot) == TYPE_block) [[likely]]
         return slot;
     build_cache(callee);
-    return alloc::buffer(callee->data3)->head_cell() + 1;
+    return alloc::buffer(more)->head_cell() + 1;
 }
 
 void forget_caches() {
