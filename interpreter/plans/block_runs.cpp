@@ -19,17 +19,6 @@ struct block_plan_use {
 
 }  // namespace
 
-// The frame the plan of entry e reads its words in: the values of the
-// function context it was built for, while that function runs (nullptr
-// once it returned), else the current frame's arguments.
-cell_t* block_plan_frame(const plan::block_plan* e) {
-    if (e->ctx == 0) return stack::arguments;
-    const cell_t* c = _context::cell_of(e->ctx);
-    if (c->data2 == 0) [[unlikely]]
-        return nullptr;
-    return stack::cell_at(c->data2);
-}
-
 // The run of the plan of entry e for the block at code: as run_in_place<true>
 // runs it, with the function whose words the plan reads in the frame
 // running (the frame is that function's values while the run lasts: a call

@@ -79,8 +79,19 @@ expression_walk::expression_walk(const cell_t* code) : code_(code) {
     if (!short_ways || !plan::enabled || type_of(code) != TYPE_block) return;
     bool library = library_code::library_q(code->data2);
     if (!origin_fits(library)) return;
-    plan::block_plan* e = plan::of_block(code, library);
-    if (e == nullptr) return;
+    // The entry of a plan that holds at the current stamp is taken here, as
+    // run_loop_block takes it: a walk runs once a test of the native, and
+    // of_block's call (and its stamp test's) cost as much as the rest of
+    // the walk's set-up. Anything else is of_block's.
+    plan::block_plan* e = plan::block_slot(code->data2);
+    if (e->series == code->data2 && e->head == (code->data1 | (library ? plan::LIBRARY_KEY : 0)) &&
+        e->plan != nullptr && static_cast<uint32_t>(e->plan->end) == plan::epoch &&
+        e->plan->pos >= 0) [[likely]] {
+        e->used = true;
+        e->runs++;
+    } else if ((e = plan::of_block(code, library)) == nullptr) {
+        return;
+    }
     cell_t* frame = block_plan_frame(e);
     if (frame == nullptr) return;
     entry_ = e;

@@ -198,7 +198,17 @@ template <bool self>
 [[gnu::noinline]] bool quiet_chain_value(const plan_run& x, const pnode_t* n, cell_t* out);
 
 // block_runs.cpp
-cell_t* block_plan_frame(const plan::block_plan* e);
+// The frame the plan of entry e reads its words in: the values of the
+// function context it was built for, while that function runs (nullptr
+// once it returned), else the current frame's arguments. Inline: every
+// walk of a native's block and every loop block's run reads it.
+inline cell_t* block_plan_frame(const plan::block_plan* e) {
+    if (e->ctx == 0) return stack::arguments;
+    const cell_t* c = _context::cell_of(e->ctx);
+    if (c->data2 == 0) [[unlikely]]
+        return nullptr;
+    return stack::cell_at(c->data2);
+}
 template <bool library = false>
 [[gnu::noinline]] cell_t* run_block_plan(plan::block_plan* e, const cell_t* code);
 template <uint8_t kind = TYPE_block>

@@ -11,7 +11,9 @@ and where printed), and break, continue and return through them. A second
 series reads their operands through paths into maps of word keys (0, 1, 8,
 9 and 40 keys, a key in two spellings, missing keys, none values) that the
 programs change between reads: an operator chain that runs nothing is
-pushed with no frame, and must give what its run in a frame gives.
+pushed with no frame, and must give what its run in a frame gives. A fixed
+program walks blocks held in words again after each change made between
+walks, so that a walk never takes a plan its block no longer matches.
 
 Usage: native_block_routes.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -250,6 +252,28 @@ change/only at qb 8 [v * 2] loop 2 [show [g 0]]
 clear qb/8 loop 2 [show [g 0]]
 remove/key m 'k loop 2 [show [g 0]]
 """]
+# Blocks of any, all and case held in words and walked again between
+# changes (not while a walk is on them): each walk must see the block as it
+# stands then, whether its plan still holds (another planned block changed),
+# must be built again (a value poked, an operator swapped, an expression
+# added or removed, the block cleared), or the word names another block.
+BETWEEN_WALKS = [SHOW, """ab: [v > 1 v < 5]
+cb: [v > 4 ['big] v > 1 ['mid] true ['small]]
+other: [v + 1]
+f: func [v] [reduce [all ab any ab case cb do other]]
+g: func [/local out] [out: copy [] foreach v [0 3 6] [append/only out f v] out]
+loop 3 [show [g]]
+poke other 2 '- loop 2 [show [g]]
+poke ab 2 '< loop 2 [show [g]]
+poke ab 3 4 loop 2 [show [g]]
+poke cb 7 5 loop 2 [show [g]]
+append ab [v = 3] loop 2 [show [g]]
+remove/part ab 3 loop 2 [show [g]]
+insert cb [v = 3 ['three]] loop 2 [show [g]]
+clear ab loop 2 [show [g]]
+ab: [v <> 3] loop 2 [show [g]]
+cb: copy/deep cb poke cb/4 1 "changed" loop 2 [show [g]]
+"""]
 QUIET_BRANCH_ROUTE = ("m: make map! [k 2]\nf: func [v] [case [v < 2 [v * 2 > m/k] "
                       "true [m/k + v < 5]]]\nloop 5 [f 1 f 3]\n")
 
@@ -315,4 +339,5 @@ if __name__ == "__main__":
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     sys.argv = sys.argv[:2]
     plans_run.main(programs(count, first) + branch_cases() +
-                   [("quiet_branches", "\n".join(QUIET_BRANCHES))], check=routes, modes=MODES)
+                   [("quiet_branches", "\n".join(QUIET_BRANCHES)),
+                    ("between_walks", "\n".join(BETWEEN_WALKS))], check=routes, modes=MODES)
