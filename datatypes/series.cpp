@@ -204,17 +204,28 @@ void back() {
 int32_t length_q(cell_t* v) { return get_length(v, false); }
 
 cell_t* pick(cell_t* v, int32_t n, cell_t*) {
+    if (buffer_of(v)->unit() != 16) {
+        cell_t out;
+        pick_unit(v, n, &out);
+        *stack::arguments = out;
+        return stack::arguments;
+    }
     int64_t p = static_cast<int64_t>(head_index(v)) + n + (n < 0 ? 0 : -1);
     if (n == 0 || p < 0 || p >= rs_abs_length_q(v)) {
         set_none(stack::arguments);
         return stack::arguments;
     }
-    if (buffer_of(v)->unit() == 16)
-        return reinterpret_cast<cell_t*>(unit_at(buffer_of(v), static_cast<int32_t>(p)));
-    cell_t out;
-    element_at(v, static_cast<int32_t>(p), &out);
-    *stack::arguments = out;
-    return stack::arguments;
+    return reinterpret_cast<cell_t*>(unit_at(buffer_of(v), static_cast<int32_t>(p)));
+}
+
+void pick_unit(const cell_t* v, int32_t n, cell_t* out) {
+    int64_t p = static_cast<int64_t>(head_index(v)) + n + (n < 0 ? 0 : -1);
+    if (n == 0 || p < 0 || p >= rs_abs_length_q(v)) {
+        set_none(out);
+        return;
+    }
+    cell_t self = *v;
+    element_at(&self, static_cast<int32_t>(p), out);
 }
 
 namespace {

@@ -179,6 +179,9 @@ cell_t* copy(cell_t* v, cell_t* result, cell_t* part, bool deep, cell_t* types);
 int32_t length_q(cell_t* v);
 cell_t* move(cell_t* origin, cell_t* target, cell_t* part);
 cell_t* pick(cell_t* v, int32_t index, cell_t* index_cell);
+// pick of a series whose units are narrower than a cell (text, binary), into
+// out: the element as pick gives it, none outside the series.
+void pick_unit(const cell_t* v, int32_t index, cell_t* out);
 cell_t* poke(cell_t* v, int32_t index, cell_t* index_cell, cell_t* value);
 // Whether v's poke is the one above and index falls outside the series: the
 // error that poke raises before it changes or signals anything, which the

@@ -41,6 +41,7 @@ constexpr helper_t HELPERS[] = {
     {"atan2", atan2},
     {"sqrt", sqrt},
     {"mod", mod},
+    {"modulo", modulo},
     {"to-json", to_json},
     {"load-json", load_json},
     {"to-csv", to_csv},
@@ -66,6 +67,7 @@ struct body_words_t {
 body_words_t body_words_of[] = {
     {{"either", "zero?", "length?"}, {}, 0},
     {{"if", "%", "<", "+", "absolute", "either", "all", "=", "-", ">"}, {}, 0},
+    {{"mod", "absolute", "either", "any", "-", "=", "+"}, {}, 0},
 };
 static_assert(std::size(body_words_of) == static_cast<size_t>(body_words::count));
 node_t global_values = 0;

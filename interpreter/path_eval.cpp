@@ -394,6 +394,11 @@ bool scalar_part(const cell_t* v, const cell_t* sel, cell_t* out) {
     case TYPE_time: return time::path_value(v, sel, out);
     case TYPE_pair: return pair::path_value(v, sel, out);
     case TYPE_tuple: return tuple::path_value(v, sel, out);
+    case TYPE_string:
+        // The path action's pick; a string's other elements search it.
+        if (type_of(sel) != TYPE_integer) return false;
+        series::pick_unit(v, integer::get(sel), out);
+        return true;
     default: return false;
     }
 }

@@ -170,13 +170,14 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
 
 // The part of v, a value held whole in its cell (a date, a time, a pair, a
 // tuple), that the path element sel names (an integer or a word, or a
-// get-word holding one), computed into out as its type's path action
-// computes it; false where that action must answer (it raises then), for
-// any other value, and with ZUV_NO_FAST_PATHS.
+// get-word holding one), or the character of a string! at an integer,
+// computed into out as its type's path action computes it; false where
+// that action must answer (it raises then), for any other value, and with
+// ZUV_NO_FAST_PATHS.
 [[gnu::noinline]] bool scalar_part(const cell_t* v, const cell_t* sel, cell_t* out);
 
-// read_in_place, a part of a value held whole in its cell included: that
-// part is computed into out, and out given back.
+// read_in_place, a part of a value held whole in its cell or a string's
+// character included: that part is computed into out, and out given back.
 [[gnu::always_inline]] inline const cell_t* read_value_in_place(cell_t* cells, int32_t count,
                                                                 cell_t* out) {
     const cell_t* v = prefix_in_place(cells, count);
@@ -186,8 +187,9 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
         // Asked first here so that a refused step on a block or an object
         // (a paren element) does not pay for the call.
         uint8_t t = type_of(v);
-        bool whole = t == TYPE_date || t == TYPE_time || t == TYPE_pair || t == TYPE_tuple;
-        return whole && scalar_part(v, cells + count - 1, out) ? out : nullptr;
+        bool part = t == TYPE_date || t == TYPE_time || t == TYPE_pair || t == TYPE_tuple ||
+                    t == TYPE_string;
+        return part && scalar_part(v, cells + count - 1, out) ? out : nullptr;
     }
     if (callable_q(r)) return nullptr;
     return r;

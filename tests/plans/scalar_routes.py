@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Money's arithmetic and the parts of dates, times, pairs and tuples read
-by a path give the same bytes whichever way they run: plans off, on and
+"""Money's arithmetic, the parts of dates, times, pairs and tuples and the
+characters of strings read by a path give the same bytes whichever way they run: plans off, on and
 verified, and on the general path (ZUV_NO_FAST_PATHS), where each takes its
 type's action.
 
@@ -57,6 +57,13 @@ PAIRS = ["3x4", "-3x-4", "2147483647x-2147483648", "0x0"]
 PAIR_PARTS = ["x", "y", "X", "1", "2", "0", "3", "-1", "z", "hour"]
 TUPLES = ["1.2.3", "255.0.255", "1.2.3.4.5.6.7.8.9.10", "0.0.0"]
 TUPLE_PARTS = ["1", "2", "3", "4", "10", "11", "0", "-1", "x"]
+# Texts of every width, away from their head, at and past their tail.
+STRINGS = [
+    '"abc"', '""', '"a\u00f1\u65e5\U0001F600"', '(next "abcd")', '(tail "abc")',
+    '(at "abcdef" 4)', '(x: copy "abcd" y: at x 3 clear x y)', '(at "\u65e5\u672c\u8a9e" 2)',
+]
+STRING_PARTS = ["1", "2", "3", "4", "0", "-1", "-2", "-4", "100", "2147483647", "-2147483648",
+                "x"]
 
 # Every place an amount holds, so that a digit off anywhere shows.
 SETUP = plans_run.SHOW + "\nsystem/options/money-digits: 5\n"
@@ -86,7 +93,7 @@ def money_table():
 def parts_table():
     lines = [SETUP]
     groups = [("d", DATES, DATE_PARTS), ("t", TIMES, TIME_PARTS), ("p", PAIRS, PAIR_PARTS),
-              ("u", TUPLES, TUPLE_PARTS)]
+              ("u", TUPLES, TUPLE_PARTS), ("s", STRINGS, STRING_PARTS)]
     for g, values, parts in groups:
         for k, part in enumerate(parts):
             lines.append("%s%d: func [v] [v/%s]" % (g, k, part))
@@ -121,8 +128,9 @@ CASES = [("money", money_table()), ("parts", parts_table())]
 # Statements that must stay in the plan: money's arithmetic by integers,
 # floats and amounts, and the parts of each type by a word, an integer and a
 # get-word.
-ROUTE = """d: 29-Feb-2024/10:30:15+2:00 t: 26:15:30 p: 3x4 u: 1.2.3 m: $12.34
+ROUTE = """d: 29-Feb-2024/10:30:15+2:00 t: 26:15:30 p: 3x4 u: 1.2.3 m: $12.34 s: "h\u00e9llo"
 f: func [w /local x] [repeat k 10 [
+    x: s/2 x: s/:k x: s/-1 x: s/5
     x: m + $5.67 x: m - 2 x: m * 3 x: m * 1.5 x: m / 4 x: 2 + m x: m % $5 x: m / $2.5
     x: d/year x: d/month x: d/day x: d/weekday x: d/time x: d/zone x: d/:w
     x: t/hour x: t/minute x: t/second x: p/x x: p/2 x: u/3 x: 1 + p/y
