@@ -30,6 +30,9 @@ using entry_t = void (*)();
 int32_t add_entry(entry_t entry);
 // The entry at index, nullptr when there is none.
 entry_t entry_at(int32_t index);
+// Values the entry of collect's keep appended itself (the plans' report
+// prints it: a check that its short way is taken).
+extern uint64_t entry_keeps;
 
 inline int32_t get_arity(const cell_t* r) {
     return static_cast<int32_t>((r->header & ARITY_MASK) >> ARITY_SHIFT);

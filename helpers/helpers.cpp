@@ -32,6 +32,7 @@ constexpr helper_t HELPERS[] = {
     {"pad", pad},
     {"rejoin", rejoin},
     {"split", split},
+    {"collect", collect},
     {"cos", cos},
     {"sin", sin},
     {"tan", tan},
@@ -68,6 +69,8 @@ body_words_t body_words_of[] = {
     {{"either", "zero?", "length?"}, {}, 0},
     {{"if", "%", "<", "+", "absolute", "either", "all", "=", "-", ">"}, {}, 0},
     {{"mod", "absolute", "either", "any", "-", "=", "+"}, {}, 0},
+    {{"func"}, {}, 0},
+    {{"either", "append"}, {}, 0},
 };
 static_assert(std::size(body_words_of) == static_cast<size_t>(body_words::count));
 node_t global_values = 0;
@@ -122,6 +125,7 @@ void attach() {
     note_body_words();
     for (const helper_t& h : HELPERS)
         give_entry(_context::get_in(symbol::make(h.word), _context::global_node), h.entry);
+    find_collect_layout(_context::get_in(symbol::make("collect"), _context::global_node));
     if (const cell_t* tracers = object_at({"system", "tools", "tracers"})) {
         give_entry(_context::get_in(symbol::make("mold-part"), object::context_of(tracers)),
                    mold_part);

@@ -32,7 +32,7 @@ void run_body();
 // work only while each still holds what it held when the entries were
 // given (a user's function under one of those names is called by the body,
 // so the body runs then).
-enum class body_words : int32_t { empty_q, mod, modulo, count };
+enum class body_words : int32_t { empty_q, mod, modulo, collect, keep, count };
 bool body_words_hold(body_words which);
 
 // Entries, one file per family.
@@ -40,6 +40,8 @@ void empty_q();
 void pad();
 void rejoin();
 void split();
+void collect();
+void keep();  // given by collect's entry to each keep it makes
 void cos();
 void sin();
 void tan();
@@ -59,6 +61,10 @@ void to_float();
 void to_string();
 void mold_part();  // system/tools/tracers/mold-part
 void collector();  // system/tools/tracers/data/collector
+
+// Finds where collect's body holds the statements its entry runs in two
+// pieces; without them collect runs its body.
+void find_collect_layout(const cell_t* collect_fn);
 
 // Finds the words and functions the collector's entry works on, in the
 // tracers object the library made.

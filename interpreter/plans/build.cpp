@@ -23,6 +23,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
 #include "datatypes/op.h"
+#include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/string_search.h"
 #include "interpreter/entry_arguments.h"
@@ -134,6 +135,7 @@ void print_counters() {
         {"text replaces", series::routines::text_replaces},
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
+        {"collect keeps", routine::entry_keeps},
     });
 }
 
