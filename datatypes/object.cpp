@@ -291,7 +291,9 @@ bool extend(cell_t* obj, const cell_t* from) {
     int32_t total = _context::word_count(ctx);
     for (int32_t i = 0; i < total; i++) {
         uint8_t t = type_of(_context::value_at(ctx, i));
-        if (owned_series(t)) copy_slot(ctx, i, false, false);
+        // Deep, as make from a block spec copies: a nested series left
+        // shared would still be the prototype's, its changes told to it.
+        if (owned_series(t)) copy_slot(ctx, i, true, false);
         else if (t == TYPE_function) rebind_function(obj, i);
     }
     return total > before;
