@@ -222,6 +222,12 @@ inline bool outside_q(const cell_t* v, int32_t n) {
     int64_t p = static_cast<int64_t>(head_index(v)) + n + (n < 0 ? 0 : -1);
     return n == 0 || p < 0 || p >= rs_abs_length_q(v);
 }
+
+// Raises invalid-arg for a value a vector or a text cannot hold.
+inline void poke_fits(const cell_t* v, const cell_t* value) {
+    uint8_t want = type_of(v) == TYPE_vector ? vector::element_type(v) : uint8_t{TYPE_char_};
+    if (type_of(value) != want) fire(err::invalid_arg, value);
+}
 }  // namespace
 
 bool poke_out_of_range_q(const cell_t* v, int32_t n) {
@@ -234,31 +240,29 @@ cell_t* poke(cell_t* v, int32_t n, cell_t* index_cell, cell_t* value) {
     int64_t p = static_cast<int64_t>(head_index(&self)) + n + (n < 0 ? 0 : -1);
     if (outside_q(&self, n)) fire(err::out_of_range, index_cell);
     int32_t at = static_cast<int32_t>(p);
-    // A value the series cannot hold is refused before the owner hears of a
-    // change that will not happen.
     uint8_t t = type_of(&self);
-    bool cells = buffer_of(&self)->unit() == 16;
-    if (!cells && t == TYPE_binary) {
-        uint8_t byte;
-        binary::set_value(&byte, value);
-    } else if (!cells && t == TYPE_vector) {
-        if (type_of(value) != vector::element_type(&self)) fire(err::invalid_arg, value);
-    } else if (!cells && type_of(value) != TYPE_char_) {
-        fire(err::invalid_arg, value);
-    }
     bool owned = owned_q(&self);
-    if (owned) owner_signal(&self, change_word::poke, value, at, 1);
+    if (owned) {
+        // A value the series cannot hold is refused before the owner hears
+        // of a change that will not happen.
+        uint8_t byte;
+        if (t == TYPE_binary) binary::set_value(&byte, value);
+        else if (buffer_of(&self)->unit() != 16) poke_fits(&self, value);
+        owner_signal(&self, change_word::poke, value, at, 1);
+    }
     if (p >= rs_abs_length_q(&self)) fire(err::out_of_range, index_cell);
 
     series_buffer_t* s = buffer_of(&self);
-    if (cells) {
+    if (s->unit() == 16) {
         copy_cell(value, reinterpret_cast<cell_t*>(unit_at(s, at)));
         if (hash_type::hashed_q(&self)) hash_type::cells_replaced(&self, at, 1);
     } else if (t == TYPE_binary) {
         binary::set_value(unit_at(s, at), value);
     } else if (t == TYPE_vector) {
+        poke_fits(&self, value);
         vector::set_value(unit_at(s, at), s->unit(), value);
     } else {
+        poke_fits(&self, value);
         string::overwrite_char(s, at, value->data2);
     }
     if (owned) owner_signal(&self, change_word::poked, value, at, 1);
