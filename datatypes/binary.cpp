@@ -639,6 +639,16 @@ cell_t* insert(cell_t* series, cell_t* value, int32_t part, bool, int32_t dup, b
     int32_t at = append_ ? buffer_of(&self)->used() : static_cast<int32_t>(self.data1);
     bool owned = series::owned_q(&self);
     if (owned) {
+        // A value it cannot take is refused before the owner hears of a
+        // change that will not happen; the bytes are gathered after it.
+        uint8_t t = type_of(value);
+        if (t == TYPE_integer) {
+            uint8_t byte;
+            set_value(&byte, value);
+        } else if (t != TYPE_binary && t != TYPE_char_) {
+            bytes_t check;
+            collect(value, check, false);
+        }
         series::owner_signal(&self, append_ ? change_word::append : change_word::insert, value, at,
                              0);
         self.data1 = static_cast<uint32_t>(clamped_head(&self));

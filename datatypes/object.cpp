@@ -214,7 +214,7 @@ cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t*
 }
 
 cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types,
-                  node_t wider) {
+                  node_t wider, bool claim) {
     cell_t holder = *source;
     node_t from_ctx = source->data1;
     node_t ctx = _context::clone(&holder, _context::KIND_OBJECT, wider);
@@ -245,7 +245,7 @@ cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t*
     }
     for (int32_t i = 0; i < count; i++)
         if (type_of(_context::value_at(ctx, i)) == TYPE_function) rebind_function(result, i);
-    install_handlers(result);
+    install_handlers(result, claim);
     return result;
 }
 
@@ -291,7 +291,9 @@ bool extend(cell_t* obj, const cell_t* from) {
     int32_t total = _context::word_count(ctx);
     for (int32_t i = 0; i < total; i++) {
         uint8_t t = type_of(_context::value_at(ctx, i));
-        if (owned_series(t)) copy_slot(ctx, i, false, false);
+        // Deep, as make from a block spec copies: a nested series left
+        // shared would still be the prototype's, its changes told to it.
+        if (owned_series(t)) copy_slot(ctx, i, true, false);
         else if (t == TYPE_function) rebind_function(obj, i);
     }
     return total > before;
@@ -346,7 +348,9 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t) {
     // by this block share the table the first one's new words made.
     node_t base = from_object && type_of(&s) == TYPE_block ? _context::clone_table(p.data1) : 0;
     node_t wider = base != 0 ? shape::extended_table(&s, base) : 0;
-    if (from_object) copy_into(&p, out, false, nullptr, wider);
+    // The series the copy holds until it gets its own are the prototype's:
+    // claiming them would make the copy the owner a change to them tells.
+    if (from_object) copy_into(&p, out, false, nullptr, wider, false);
     else if (type_of(&s) == TYPE_block && (shared = shape::context_for(&s)) != 0)
         init_value(out, TYPE_object, shared, 0, 0);
     else make_at(out, 4);
@@ -528,7 +532,7 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
 
 // --- change events ---------------------------------------------------------------
 
-void install_handlers(cell_t* obj) {
+void install_handlers(cell_t* obj, bool claim) {
     node_t ctx = obj->data1;
     int32_t change, deep;
     handler_slots(obj, &change, &deep);
@@ -553,10 +557,12 @@ void install_handlers(cell_t* obj) {
         locals[k] = function::count_locals(h.data2, 0, false);
     }
     obj->data3 = new_record(change, locals[0], specs[0], deep, locals[1], specs[1]);
-    if (deep >= 0) {
+    if (deep >= 0 && claim) {
         cell_t w = _context::field_word(ctx, deep);
         cell_t o = *obj;
         ownership::bind(&o, &o, &w);
+    } else if (deep >= 0) {
+        _context::cell_of(ctx)->header |= ownership::FLAG_OWNER;
     }
     *_context::get_self_value(ctx) = *obj;
 }

@@ -78,8 +78,11 @@ cell_t* copy_into(const cell_t* source, cell_t* result, bool deep);
 cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types);
 // wider: a table for the copy whose words begin the source's (0: the source's
 // own), as objects made from a prototype by a spec that adds words share.
+// claim false: the copy's handlers are installed without claiming the series
+// its fields hold, which are still the source's (make gives it copies of
+// them, and claims those when it installs the handlers again).
 cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t* types,
-                  node_t wider);
+                  node_t wider, bool claim = true);
 
 // The fields as "word: value" entries (shared by form and mold of object!,
 // error! and port!); all includes the two change-handler fields.
@@ -88,7 +91,9 @@ int32_t serialize(const cell_t* obj, cell_t* buffer, mold_options_t how, bool mo
 // --- change events ---------------------------------------------------------
 // Builds obj's record from its own handler fields (none: no record); a
 // handler field holding neither function! nor routine! raises bad-field-set.
-void install_handlers(cell_t* obj);
+// claim: an object with on-deep-change* becomes the owner of the series its
+// fields hold (none already owned); false marks it an owner only.
+void install_handlers(cell_t* obj, bool claim = true);
 // The change record of the object obj names. The live one is its self
 // value's: make builds the record once the body ran, so a cell of the object
 // taken before (`me: self` in the body, the record a prototype's copy

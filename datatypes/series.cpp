@@ -233,6 +233,12 @@ inline bool outside_q(const cell_t* v, int32_t n) {
     int64_t p = static_cast<int64_t>(head_index(v)) + n + (n < 0 ? 0 : -1);
     return n == 0 || p < 0 || p >= rs_abs_length_q(v);
 }
+
+// Raises invalid-arg for a value a vector or a text cannot hold.
+inline void poke_fits(const cell_t* v, const cell_t* value) {
+    uint8_t want = type_of(v) == TYPE_vector ? vector::element_type(v) : uint8_t{TYPE_char_};
+    if (type_of(value) != want) fire(err::invalid_arg, value);
+}
 }  // namespace
 
 bool poke_out_of_range_q(const cell_t* v, int32_t n) {
@@ -245,11 +251,18 @@ cell_t* poke(cell_t* v, int32_t n, cell_t* index_cell, cell_t* value) {
     int64_t p = static_cast<int64_t>(head_index(&self)) + n + (n < 0 ? 0 : -1);
     if (outside_q(&self, n)) fire(err::out_of_range, index_cell);
     int32_t at = static_cast<int32_t>(p);
+    uint8_t t = type_of(&self);
     bool owned = owned_q(&self);
-    if (owned) owner_signal(&self, change_word::poke, value, at, 1);
+    if (owned) {
+        // A value the series cannot hold is refused before the owner hears
+        // of a change that will not happen.
+        uint8_t byte;
+        if (t == TYPE_binary) binary::set_value(&byte, value);
+        else if (buffer_of(&self)->unit() != 16) poke_fits(&self, value);
+        owner_signal(&self, change_word::poke, value, at, 1);
+    }
     if (p >= rs_abs_length_q(&self)) fire(err::out_of_range, index_cell);
 
-    uint8_t t = type_of(&self);
     series_buffer_t* s = buffer_of(&self);
     if (s->unit() == 16) {
         copy_cell(value, reinterpret_cast<cell_t*>(unit_at(s, at)));
@@ -257,10 +270,10 @@ cell_t* poke(cell_t* v, int32_t n, cell_t* index_cell, cell_t* value) {
     } else if (t == TYPE_binary) {
         binary::set_value(unit_at(s, at), value);
     } else if (t == TYPE_vector) {
-        if (type_of(value) != vector::element_type(&self)) fire(err::invalid_arg, value);
+        poke_fits(&self, value);
         vector::set_value(unit_at(s, at), s->unit(), value);
     } else {
-        if (type_of(value) != TYPE_char_) fire(err::invalid_arg, value);
+        poke_fits(&self, value);
         string::overwrite_char(s, at, value->data2);
     }
     if (owned) owner_signal(&self, change_word::poked, value, at, 1);

@@ -479,10 +479,10 @@ cell_t* append(cell_t* series, cell_t* value, int32_t part, bool only, int32_t d
     int32_t length = rs_abs_length_q(&self);
     if (signal) series::signal_owner(&self, change_word::append, value, length, 0);
     int32_t added = append_guarded(&self, value, part, only, dup < 1 ? 1 : dup, false);
-    if (added > 0) {
-        if (signal) series::signal_owner(&self, change_word::appended, value, length, added);
-        self.data1 = 0;
-    }
+    // The owner told before hears the after too, nothing added or not, as
+    // insert's and change's do.
+    if (signal) series::signal_owner(&self, change_word::appended, value, length, added);
+    if (added > 0) self.data1 = 0;
     *stack::arguments = self;
     return stack::arguments;
 }

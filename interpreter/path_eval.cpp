@@ -82,8 +82,8 @@ inline bool part_holder_q(uint8_t t) {
 }
 
 // How the current parent can be found again after a paren element.
-// keyed: a value a map, hash!, image! or error! handed out as a copy, found
-// again by its key.
+// keyed: a value a map, image!, error! or a block's select by a key handed
+// out as a copy, found again by its key.
 enum class origin : uint8_t { head_word, series_cell, object_field, keyed, lost };
 
 // Where the cell r, just reached from parent, lives: a cell of parent's
@@ -105,7 +105,10 @@ origin locate(const cell_t* parent, const cell_t* r, int32_t* at) {
             return origin::object_field;
         }
     }
-    if (t == TYPE_map || t == TYPE_hash || t == TYPE_image || t == TYPE_error) return origin::keyed;
+    // A block's select by a key other than a word (a text, a number) hands
+    // out a copy, as a map's does: the value is set back by its key.
+    if (series::block_kind_q(t) || t == TYPE_map || t == TYPE_image || t == TYPE_error)
+        return origin::keyed;
     return origin::lost;
 }
 

@@ -30,7 +30,7 @@ import plans_run  # noqa: E402
 
 SETUP = """show: func [code] [either error? set/any 'err try code [print ["error" err/id mold err/where mold/flat err/near]] [print ["=" mold/flat :err]]]
 fields: [name: 'plain x: 1 p: 1x2 s: copy [1 2 3] t: copy "abc" n: copy/deep [[1 2]] m: func [v] [x: v]
-    d: 1-Jan-2000/10:00 tu: 1.2.3 tm: 1:02:03 ps: copy [1x2 3x4]
+    d: 1-Jan-2000/10:00 tu: 1.2.3 tm: 1:02:03 ps: copy [1x2 3x4] kb: copy ["k" 1x2 k2 3x4 3 5x6]
     mp: func [v] [p/x: v] mw: func [v /local w] [w: p w/x: v p: w v]]
 handlers: [
     on-change*: func [w o n] [print ["change" name w mold/flat :o mold/flat :n]]
@@ -245,6 +245,11 @@ PARTS = [
     ("o/tu/2: 9", "w: o/tu w/2: 9 o/tu: w 9"),
     ("o/tm/minute: 30", "w: o/tm w/minute: 30 o/tm: w 30"),
     ("o/ps/1/x: 9", "w: o/ps/1 w/x: 9 o/ps/1: w 9"),
+    # Keys a block's select hands a copy for: a text, of either case, one held.
+    ('o/kb/("k")/x: 9', 'w: o/kb/("k") w/x: 9 o/kb/("k"): w 9'),
+    ('o/kb/("K")/y: 9', 'w: o/kb/("K") w/y: 9 o/kb/("K"): w 9'),
+    ('h: "k" o/kb/:h/x: 9', 'h: "k" w: o/kb/:h w/x: 9 o/kb/:h: w 9'),
+    ("o/kb/k2/x: 9", "w: o/kb/k2 w/x: 9 o/kb/k2: w 9"),
     ("h: make hash! [1x2 a] h/1/x: 9 find h 9x2", "h: make hash! [1x2 a] w: h/1 w/x: 9 poke h 1 w find h 9x2"),
     ("o/mp 7", "o/mw 7"),
     ("holder/o: o holder/o/p/x: 5", "w: o/p w/x: 5 o/p: w 5"),
