@@ -104,6 +104,9 @@ same bytes (checked on every run; a difference stops the table):
   bank       600 accounts as objects of two kinds with validation; 180,000
              deposits, withdrawals and transfers, failures raised with
              make error! and kept with try and error?, counted by message
+  cipher     Caesar and Vigenere ciphers over generated text, cracked by
+             letter counts and chi-square scores (foreach over strings,
+             char arithmetic with to integer!/to char! and //, all, poke)
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -142,7 +145,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
             "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits",
             "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
-            "bank"]
+            "bank", "cipher"]
 
 
 def output_of(argv):
