@@ -504,14 +504,17 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
     cell::begin(scratch);
     append_text(buffer, "*** ");
 
+    // An error whose type or id the catalog lacks is shown as the internal
+    // invalid-error. The one changed is a copy: listing an error must leave
+    // it as its maker set it (a second listing showed the first's change).
     int32_t cat = position_in(catalog_cell, field(e, FIELD_TYPE));
-    if (cat < 0) {
-        make_invalid(e, field(e, FIELD_TYPE));
-        cat = static_cast<int32_t>(err_cat::internal);
-    }
-    cell_t* t = error_template(cat, e);
+    cell_t* t = cat < 0 ? nullptr : error_template(cat, e);
     if (t == nullptr) {
-        make_invalid(e, field(e, FIELD_ID));
+        int32_t bad = cat < 0 ? FIELD_TYPE : FIELD_ID;
+        cell_t original = *e;
+        object::copy_into(&original, e, false);
+        *_context::get_self_value(e->data1) = *e;
+        make_invalid(e, field(e, bad));
         cat = static_cast<int32_t>(err_cat::internal);
         t = error_template(cat, e);
     }
@@ -549,7 +552,9 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
             }
         }
     } else {
-        make_invalid(e, field(e, FIELD_TYPE));
+        // A message that is no text (a user's error given a number, a block
+        // or itself as its message) is shown as an argument is.
+        limit -= append_limited(buffer, scratch, true, ARG_LIMIT);
     }
 
     append_text(buffer, "\n*** Where: ");

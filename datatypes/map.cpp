@@ -246,9 +246,20 @@ void hand_out_key(cell_t* key) {
     else if (series_key_q(t)) copy_key_series(key);
 }
 
+namespace {
+
+// A key no map takes, met in a block given to make or extend a map, is that
+// argument's fault: the path error of a/(key) named a path there was none of.
+void check_spec_key(const cell_t* key) {
+    if (!valid_key_q(type_of(key))) fire(err::invalid_arg, key);
+}
+
+}  // namespace
+
 void preprocess_key_at(node_t block, int32_t position) {
     cell_t key = entries(block)[position];
     collector::root_cell keep(&key);
+    check_spec_key(&key);
     preprocess_key(&key, &key);
     uint32_t flags = entries(block)[position].header & FLAG_NEW_LINE;
     entries(block)[position] = key;
@@ -378,6 +389,7 @@ cell_t* extend(cell_t* map, cell_t* block, bool case_) {
         cell_t v = *block::rs_abs_at(&b, head + i + 1);
         collector::root_cell kk(&k);
         collector::root_cell kv(&v);
+        check_spec_key(&k);
         put_value(map, &k, &v, case_);
     }
     return map;

@@ -47,12 +47,42 @@ uint32_t closer_in(const uint8_t* text, uint32_t unit, int32_t count) {
     return 0;
 }
 
+bool control_q(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// _listed's escaping: a control character of the text (a tag's, an issue's,
+// a word's own) is written as mold writes it in a string, so a traced value
+// does not drive the terminal. text is a rooted cell; its buffer is read
+// again after each append, which may collect.
+void escape_controls(cell_t* text) {
+    series_buffer_t* b = string::buffer_of(text);
+    int32_t length = b->used() / static_cast<int32_t>(b->unit());
+    int32_t first = 0;
+    while (first < length && !control_q(string::rs_abs_at(text, first))) first++;
+    if (first == length) return;
+    cell_t* escaped = stack::push_slot();
+    escaped->header = TYPE_unset;
+    string::make_at(escaped, length + 8);
+    for (int32_t i = 0; i < length; i++) {
+        uint32_t c = string::rs_abs_at(text, i);
+        if (!control_q(c)) {
+            string::append_char(escaped, c);
+            continue;
+        }
+        string::caret_text e = string::caret_escape(c, false);
+        for (const char* p = e.text; *p; p++)
+            string::append_char(escaped, static_cast<uint8_t>(*p));
+    }
+    *text = *escaped;
+    stack::pop(1);
+}
+
 }  // namespace
 
 bool mold_part_into(cell_t* out, const cell_t* value, int32_t part, bool only) {
     // Below five characters the body's skips run into the head: its own steps.
     if (part < 5 || part == std::numeric_limits<int32_t>::max()) return false;
     *out = mold_flat(value, only, part + 1);
+    escape_controls(out);
     series_buffer_t* b = string::buffer_of(out);
     uint32_t unit = b->unit();
     int32_t length = b->used() / static_cast<int32_t>(unit);

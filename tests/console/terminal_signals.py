@@ -23,6 +23,7 @@ notes the terminal's modes before and after.
   goes on answering keys and later ends with the terminal given back.
 - prompts: the ending, stopping and harmless signals over the debugger's
   prompt and the console amid a block that goes on over lines.
+- hidden: the same three over ask/hide, which reads a secret.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
   UI has its own again after.
@@ -364,6 +365,20 @@ def case_prompts():
     case_ending(PROMPT_STATES)
     case_stops(PROMPT_STATES)
     case_harmless(PROMPT_STATES)
+
+
+# The line editor reading a secret: echo off as well as raw.
+HIDDEN_STATES = [
+    State("ask_hide", PRELUDE + 'until [l: ask/hide ">>" note ["got" l] exists? %stop.txt]\n',
+          console_ready, ask_answers, ("Enter",), RAW_MODES),
+]
+
+
+def case_hidden():
+    """The ending, stopping and harmless signals while ask/hide reads."""
+    case_ending(HIDDEN_STATES)
+    case_stops(HIDDEN_STATES)
+    case_harmless(HIDDEN_STATES)
 
 
 def case_child():
