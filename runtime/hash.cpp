@@ -13,20 +13,8 @@ uint32_t seed = 0;
 
 namespace {
 
-inline uint32_t rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
-
-inline uint32_t scramble(uint32_t k) {
-    k *= 0xCC9E2D51u;
-    k = rotl(k, 15);
-    k *= 0x1B873593u;
-    return k;
-}
-
-inline uint32_t round(uint32_t h, uint32_t k) {
-    h ^= scramble(k);
-    h = rotl(h, 13);
-    return h * 5 + 0xE6546B64u;
-}
+using detail::round;
+using detail::scramble;
 
 inline uint32_t finish(uint32_t h, uint32_t tail, size_t tail_length, size_t length) {
     if (tail_length) h ^= scramble(tail);
@@ -105,32 +93,84 @@ inline uint32_t upper(uint8_t c) { return latin_upper.to[c]; }
 inline uint32_t upper(uint16_t c) { return bmp_upper(c); }
 inline uint32_t upper(uint32_t c) { return case_folding::change(c, true); }
 
-// One round per code point, the loop chosen once by the text's unit: map keys
-// are hashed on every lookup, and a switch per character cost as much as the
-// rounds themselves.
-template <typename Unit, bool Fold>
-uint32_t text_rounds(const uint8_t* p, int64_t count, uint32_t h) {
-    for (int64_t i = 0; i < count; i++) {
-        Unit u;
-        std::memcpy(&u, p + i * static_cast<int64_t>(sizeof(Unit)), sizeof(Unit));
-        uint32_t cp = u;
-        if constexpr (Fold) cp = upper(u);
-        h = round(h, cp);
+constexpr uint32_t NOT_ASCII = 0x80;
+
+// The rounds over the code points (folded where Fold is set): four in a
+// row that are all ASCII make one round of the four bytes, anything else a
+// round of its own. Map keys are hashed on every lookup, and a round a
+// character was most of a short key's hash. Which characters share a round
+// depends on the folded code points alone, never on the unit, so a text
+// hashes alike in every unit width.
+template <typename Unit, bool Fold> inline uint32_t code_point(const uint8_t* p, int64_t i) {
+    Unit u;
+    std::memcpy(&u, p + i * static_cast<int64_t>(sizeof(Unit)), sizeof(Unit));
+    if constexpr (Fold) return upper(u);
+    return u;
+}
+
+// One-byte text: a byte of 0x80 or more upper-cases to a code point of
+// 0x80 or more (none folds into ASCII), so a word's high bits tell which
+// four make a round, without folding them first.
+template <bool Fold> uint32_t byte_rounds(const uint8_t* p, int64_t count, uint32_t h) {
+    int64_t i = 0;
+    while (i + 4 <= count) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        uint32_t high = w & 0x80808080u;
+        if (high == 0) [[likely]] {
+            if constexpr (Fold) w = detail::ascii_upper4(w);
+            h = round(h, w);
+            i += 4;
+            continue;
+        }
+        // Each four that starts before the last wide byte of this word holds
+        // it: those characters, the wide one included, take a round each.
+        int64_t last = 31 - __builtin_clz(high);
+        for (int64_t stop = i + last / 8 + 1; i < stop; i++)
+            h = round(h, code_point<uint8_t, Fold>(p, i));
     }
+    for (; i < count; i++) h = round(h, code_point<uint8_t, Fold>(p, i));
+    return h;
+}
+
+template <typename Unit, bool Fold>
+uint32_t wide_rounds(const uint8_t* p, int64_t count, uint32_t h) {
+    int64_t i = 0;
+    while (i + 4 <= count) {
+        uint32_t c[4];
+        int64_t last = -1;
+        for (int k = 0; k < 4; k++) {
+            c[k] = code_point<Unit, Fold>(p, i + k);
+            if (c[k] >= NOT_ASCII) last = k;
+        }
+        if (last < 0) {
+            h = round(h, c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24);
+            i += 4;
+            continue;
+        }
+        for (int64_t k = 0; k <= last; k++) h = round(h, c[k]);
+        i += last + 1;
+    }
+    for (; i < count; i++) h = round(h, code_point<Unit, Fold>(p, i));
     return h;
 }
 
 }  // namespace
 
-uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive) {
+uint32_t detail::text_from(const uint8_t* p, int64_t count, int64_t i, uint32_t h) {
+    h = byte_rounds<true>(p + i, count - i, h);
+    return finish(h, 0, 0, static_cast<size_t>(count) * 4);
+}
+
+uint32_t detail::text_general(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive) {
     uint32_t h = seed;
     switch (unit * 2 + (case_sensitive ? 1 : 0)) {
-    case 2: h = text_rounds<uint8_t, true>(p, count, h); break;
-    case 3: h = text_rounds<uint8_t, false>(p, count, h); break;
-    case 4: h = text_rounds<uint16_t, true>(p, count, h); break;
-    case 5: h = text_rounds<uint16_t, false>(p, count, h); break;
-    case 8: h = text_rounds<uint32_t, true>(p, count, h); break;
-    default: h = text_rounds<uint32_t, false>(p, count, h); break;
+    case 2: h = byte_rounds<true>(p, count, h); break;
+    case 3: h = byte_rounds<false>(p, count, h); break;
+    case 4: h = wide_rounds<uint16_t, true>(p, count, h); break;
+    case 5: h = wide_rounds<uint16_t, false>(p, count, h); break;
+    case 8: h = wide_rounds<uint32_t, true>(p, count, h); break;
+    default: h = wide_rounds<uint32_t, false>(p, count, h); break;
     }
     return finish(h, 0, 0, static_cast<size_t>(count) * 4);
 }

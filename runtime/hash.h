@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/cell.h"
 
@@ -40,10 +41,70 @@ inline uint32_t murmur3(const void* bytes, size_t length) {
 // MurmurHash3 of the bytes with ASCII A-Z lowered (names of symbols).
 uint32_t ascii_lower(const char* text, size_t length);
 
-// count code points of text in units of unit bytes (1, 2 or 4): a round per
-// code point, upper-cased unless case_sensitive, so the same text hashes
-// alike in every unit width.
-uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive);
+// count code points of text in units of unit bytes (1, 2 or 4), upper-cased
+// unless case_sensitive: MurmurHash3's rounds, where four code points in a
+// row below 0x80 make one round of their four bytes (first byte lowest) and
+// any other code point a round of its own, taken greedily from the head; the
+// length mixed in is count * 4. The rounds follow the code points alone, so
+// the same text hashes alike in every unit width.
+inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive);
+
+namespace detail {
+
+inline uint32_t rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+
+inline uint32_t scramble(uint32_t k) {
+    k *= 0xCC9E2D51u;
+    k = rotl(k, 15);
+    k *= 0x1B873593u;
+    return k;
+}
+
+inline uint32_t round(uint32_t h, uint32_t k) {
+    h ^= scramble(k);
+    h = rotl(h, 13);
+    return h * 5 + 0xE6546B64u;
+}
+
+// Four one-byte ASCII characters upper-cased in one word: a byte from 'a'
+// to 'z' loses 0x20. Every byte is below 0x80, so no sum carries into the
+// next byte.
+inline uint32_t ascii_upper4(uint32_t w) {
+    uint32_t from_a = w + 0x1F1F1F1Fu;  // high bit set from 'a' up
+    uint32_t past_z = w + 0x05050505u;  // high bit set past 'z'
+    return w - (((from_a & ~past_z) & 0x80808080u) >> 2);
+}
+
+// text for folded one-byte text from character i on, h the rounds before
+// it: the characters from i need the case table.
+uint32_t text_from(const uint8_t* p, int64_t count, int64_t i, uint32_t h);
+// text for any other unit or case.
+uint32_t text_general(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive);
+
+}  // namespace detail
+
+// Map keys are hashed on every lookup, and most are short ASCII text with
+// case ignored: that case runs in the caller, the rest out of line.
+inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive) {
+    if (unit != 1 || case_sensitive) [[unlikely]]
+        return detail::text_general(p, unit, count, case_sensitive);
+    uint32_t h = seed;
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        if (w & 0x80808080u) [[unlikely]]
+            return detail::text_from(p, count, i, h);
+        h = detail::round(h, detail::ascii_upper4(w));
+    }
+    for (; i < count; i++) {
+        uint32_t c = p[i];
+        if (c >= 0x80) [[unlikely]]
+            return detail::text_from(p, count, i, h);
+        h = detail::round(h, c - (c - 'a' < 26u ? 0x20 : 0));
+    }
+    return mix(h ^ static_cast<uint32_t>(count * 4));
+}
 // A string-like cell from its head to its tail (an internal part-of-string
 // key, type 56 with word 3 >= 0, only over that many characters).
 uint32_t string(const cell_t* value, bool case_sensitive);

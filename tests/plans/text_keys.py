@@ -5,7 +5,8 @@ through the table's general lookup and its compare action).
 
 Keys are strings in every case variant (folding one-to-one: sharp s, dotted
 and dotless i, final sigma, combining marks, title-case digraphs, Latin-1
-letters whose upper case lies beyond 255, supplementary letters), the empty
+letters whose upper case lies beyond 255, letters that upper-case into ASCII,
+ASCII runs broken by wider letters, supplementary letters), the empty
 string, long strings, the same text in one-, two- and four-byte units, a
 text read from past its head, and file!, tag!, email!, url!, binary!, char!
 and integer! keys made from the same texts. They are put, put with case,
@@ -40,6 +41,10 @@ TEXTS = [
     "𐐨", "𐐀", "a𐐨b", "A𐐀B",
     "µ", "Μ", "ÿ", "Ÿ", "Ω", "ω",
     "x" * 300 + "q", "X" * 300 + "Q", "Ab" * 150,
+    # ASCII runs broken by wider letters at each place in a group of four,
+    # and letters that upper-case into ASCII or out of one byte.
+    "abcdéfgh", "ABCDÉFGH", "aéBCDEfgh", "AÉbcdeFGH", "keys:ÿabcd", "KEYS:ŸABCD",
+    "ſtop", "STOP", "ıtem", "ITEM", "Kelvin", "kelvin", "KELVIN", "µsec", "ΜSEC",
 ]
 
 # Forms a key takes, from the Zuv literal of a text.
@@ -144,6 +149,19 @@ FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print
         show [select m remove rejoin ["𐐨" "key"]] show [put m "kéy" 2]
         show [select m remove rejoin ["𐐨" "KÉY"]] show [select/case m remove rejoin ["α" "kéy"]]
         check m remove rejoin ["α" "key"] check m "kÉy" """),
+             ("units_of_mixed_runs", """
+        ; Latin-1 letters in one-byte units: a literal holding one is wider.
+        narrow: func [s /local r] [r: copy "" foreach c s [append r c] r]
+        repeat i 40 [put m rejoin ["filler" i] i]
+        foreach k ["kéy-ring" "abcdéfgh" "aéBCDEfgh" "ſtop-list" "keys:ÿabcd" "µsec-unit"] [
+            show [put m narrow k length? m]
+            foreach w ["α" "𐐨"] [
+                check m remove rejoin [w k] check m remove rejoin [w uppercase copy k]
+                check m next rejoin [w lowercase copy k]
+            ]
+            check m uppercase copy k check m lowercase narrow k check m k
+        ]
+        show [mold/flat m]"""),
              ("heads_and_empty", """
         show [put m next "xyz" 1] show [select m "YZ"] show [put m "" 2] show [select m ""]
         show [select m tail "abc"] show [find m next "q"] show [mold/flat m]"""),

@@ -4,7 +4,9 @@
 
 #include "tests/unit/runtime_fixture.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "runtime/alloc.h"
 #include "runtime/case_folding.h"
@@ -82,6 +84,118 @@ TEST_F(Hash, CaseVariantsAndUnitsHashAlike) {
     EXPECT_NE(hash::string(&lower, true), hash::string(&upper, true));
     cell_t file = text(U"HELLO WORLD", TYPE_file, 2);
     EXPECT_EQ(hash::value(&file, false), hash::value(&lower, false));
+}
+
+// The text hash written out plainly over the code points: four in a row
+// below 0x80 share a round, taken greedily from the head, anything else a
+// round of its own.
+uint32_t reference_text_hash(const std::u32string& chars, bool case_sensitive) {
+    std::u32string cps = chars;
+    if (!case_sensitive)
+        for (auto& c : cps) c = case_folding::to_upper(c);
+    auto round = [](uint32_t h, uint32_t k) {
+        k *= 0xCC9E2D51u;
+        k = (k << 15) | (k >> 17);
+        k *= 0x1B873593u;
+        h ^= k;
+        h = (h << 13) | (h >> 19);
+        return h * 5 + 0xE6546B64u;
+    };
+    uint32_t h = hash::seed;
+    size_t i = 0;
+    while (i < cps.size()) {
+        if (i + 4 <= cps.size() && cps[i] < 0x80 && cps[i + 1] < 0x80 && cps[i + 2] < 0x80 &&
+            cps[i + 3] < 0x80) {
+            h = round(h, cps[i] | cps[i + 1] << 8 | cps[i + 2] << 16 | cps[i + 3] << 24);
+            i += 4;
+        } else {
+            h = round(h, cps[i++]);
+        }
+    }
+    return hash::mix(h ^ static_cast<uint32_t>(cps.size() * 4));
+}
+
+// The narrowest unit that holds every code point of chars.
+int32_t unit_for(const std::u32string& chars) {
+    int32_t unit = 1;
+    for (char32_t c : chars) unit = std::max(unit, c > 0xFFFF ? 4 : c > 0xFF ? 2 : 1);
+    return unit;
+}
+
+TEST_F(Hash, TextMatchesTheReferenceInEveryUnit) {
+    // Runs of ASCII broken by wider characters at each place a round of four
+    // could start or end, letters whose upper case lies in another unit
+    // (y with diaeresis, micro sign) or in ASCII (long s, dotless i), and
+    // keys as programs spell them.
+    const std::u32string texts[] = {
+        U"",
+        U"a",
+        U"ab:",
+        U"abcd",
+        U"12:34",
+        U"row:col-key",
+        U"\u00e9abcdefg",
+        U"a\u00e9bcdefg",
+        U"ab\u00e9cdefg",
+        U"abc\u00e9defg",
+        U"abcd\u00e9efg",
+        U"abcdefg\u00e9",
+        U"\u00e9\u00e8abcd\u00ff",
+        U"x\u00b5yz\u00b5wxyz",
+        U"\u017ftop \u0131t",
+        U"Stra\u00dfe im \u03a9-Tal",
+        U"\U0001F600ok\U0001F600okay",
+        U"mixed CASE text",
+        U"[]{}@`~\x7f",
+    };
+    for (const auto& chars : texts) {
+        for (bool case_sensitive : {false, true}) {
+            uint32_t expected = reference_text_hash(chars, case_sensitive);
+            for (int32_t unit : {1, 2, 4}) {
+                if (unit < unit_for(chars)) continue;
+                cell_t s = text(chars, TYPE_string, unit);
+                EXPECT_EQ(hash::string(&s, case_sensitive), expected)
+                    << "text of " << chars.size() << " chars (first "
+                    << (chars.empty() ? 0 : uint32_t(chars[0])) << "), unit " << unit
+                    << (case_sensitive ? ", case kept" : ", folded");
+            }
+        }
+    }
+}
+
+TEST_F(Hash, EveryByteGroupsAsItsCodePoint) {
+    // One-byte text groups by its bytes' high bits alone: each byte at each
+    // place in a window, folded or not, must hash as the same text held four
+    // bytes a character.
+    for (uint32_t b = 0; b < 256; b++) {
+        for (size_t at = 0; at < 6; at++) {
+            std::u32string chars = U"qrstuvwxy";
+            chars[at] = b;
+            cell_t narrow = text(chars, TYPE_string, 1), wide = text(chars, TYPE_string, 4);
+            for (bool case_sensitive : {false, true})
+                EXPECT_EQ(hash::string(&narrow, case_sensitive),
+                          hash::string(&wide, case_sensitive))
+                    << "byte " << b << " at " << at;
+        }
+    }
+}
+
+TEST_F(Hash, CasePairsHashAlikeFolded) {
+    // Each pair compares equal with case ignored, so it must meet in a
+    // bucket; kept apart, the spellings differ.
+    const std::pair<std::u32string, std::u32string> pairs[] = {
+        {U"abcdefgh", U"ABCDEFGH"},
+        {U"azAZ@[`{", U"AZAZ@[`{"},
+        {U"caf\u00e9 au lait", U"CAF\u00c9 AU LAIT"},
+        {U"\u00ffabcd", U"\u0178ABCD"},
+        {U"\u03c9mega", U"\u03a9MEGA"},
+        {U"k:12", U"K:12"},
+    };
+    for (const auto& [a, b] : pairs) {
+        cell_t x = text(a, TYPE_string, unit_for(a)), y = text(b, TYPE_string, unit_for(b));
+        EXPECT_EQ(hash::string(&x, false), hash::string(&y, false)) << uint32_t(a[0]);
+        EXPECT_NE(hash::string(&x, true), hash::string(&y, true)) << uint32_t(a[0]);
+    }
 }
 
 TEST_F(Hash, PartOfAStringHashesOnlyItsCount) {
