@@ -134,6 +134,7 @@ void print_counters() {
         {"text replaces", series::routines::text_replaces},
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
+        {"plain block appends", block::plain_appends},
     });
 }
 
