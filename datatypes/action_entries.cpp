@@ -1,6 +1,7 @@
 #include "datatypes/action_entries.h"
 
 #include "datatypes/actions.h"
+#include "datatypes/block.h"
 #include "datatypes/datatype.h"
 #include "datatypes/float.h"
 #include "datatypes/integer.h"
@@ -86,6 +87,15 @@ void insert_entry(const int32_t* refs, bool append_) {
     // Text onto text with no refinements: straight onto the tail.
     if (append_ && type_of(series) == TYPE_string && type_of(value) == TYPE_string && refs[0] < 0 &&
         refs[1] < 0 && refs[2] < 0 && string::append_plain(series, value)) {
+        result(series);
+        return;
+    }
+    // One cell onto a block's tail (a value of the block kinds is one cell
+    // only with /only: without, its values are spliced in): straight on,
+    // with none of the general insert's splicing, dups or moves.
+    if (append_ && refs[0] < 0 && refs[2] < 0 &&
+        (used(refs, 1) || !series::block_kind_q(type_of(value))) &&
+        block::append_one(series, value)) {
         result(series);
         return;
     }

@@ -15,6 +15,7 @@
 #include "datatypes/typeset.h"
 #include "datatypes/unset.h"
 #include "datatypes/vector.h"
+#include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "runtime/collector.h"
 #include "runtime/cycles.h"
@@ -375,6 +376,24 @@ cell_t* insert(cell_t* series, cell_t* value, int32_t part, bool only, int32_t d
         append_ ? 0 : static_cast<int32_t>(std::min<int64_t>(at + count, abs_length(&self))));
     *series = self;
     return series;
+}
+
+uint64_t plain_appends = 0;
+
+bool append_one(cell_t* series, const cell_t* value) {
+    series_buffer_t* s = buffer_of(series);
+    if (interpreter::general_path_only || type_of(series) != TYPE_block ||
+        (s->flags & (series_flag::OWNED | series_flag::PLANNED | series_flag::CONTEXT_VALUES)))
+        return false;
+    int64_t need = abs_length(series) + int64_t{1};
+    if (need >= MAX_CELLS || need * 16 > INT32_MAX) return false;  // insert's error
+    // Copied first: the growth may collect and move buffers.
+    cell_t v = *value;
+    s = room_for(series, need, 2 * need);
+    s->head_cell()[need - 1] = v;
+    s->tail += 16;
+    plain_appends++;
+    return true;
 }
 
 cell_t* change(cell_t* series, cell_t* value, int32_t part, bool only, int32_t dup) {

@@ -85,6 +85,13 @@ void truncate_at(cell_t* b, int32_t i);
 // A copy of value in a new cell at the tail; returns the new cell. value may
 // lie in the block itself: it is copied before the buffer can move.
 cell_t* rs_append(cell_t* b, const cell_t* value);
+// append's work for one cell onto the tail of a block! that tells no one of
+// its changes (neither owned nor planned, no context's values), its head
+// left alone: the buffer grows as insert grows it. False, nothing done, for
+// any other block, with ZUV_NO_FAST_PATHS, and where the new length is
+// insert's error. Counts the appends it made in plain_appends.
+bool append_one(cell_t* series, const cell_t* value);
+extern uint64_t plain_appends;
 // Copies every cell of source from its head to the tail of b; returns b.
 cell_t* append_block(cell_t* b, const cell_t* source);
 // Removes the first cell equal (code 12) to value; 0 when nothing was removed.

@@ -136,6 +136,7 @@ void print_counters() {
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
+        {"plain block appends", block::plain_appends},
     });
 }
 
