@@ -463,8 +463,6 @@ cell_t* set_in(cell_t* word, const cell_t* value, node_t ctx, bool fire_events) 
     return value_at(ctx, index);
 }
 
-cell_t* set(cell_t* word, const cell_t* value) { return set_in(word, value, word->data1, true); }
-
 cell_t* get_in(int32_t symbol, node_t ctx) {
     if (on_stack_q(cell_of(ctx))) ctx = global_node;
     int32_t index = find_word(ctx, symbol, true);

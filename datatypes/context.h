@@ -163,8 +163,28 @@ inline cell_t* get(const cell_t* word) {
         return get_slow(word);
     return stack::cell_at(c->data2) + index;
 }
-cell_t* set(cell_t* word, const cell_t* value);
 cell_t* set_in(cell_t* word, const cell_t* value, node_t ctx, bool fire_events);
+// The store of a word bound by index in a context with no owner to tell and
+// no marks to keep (a function's frame, the global context) is a copy: only
+// objects and the cold cases take set_in. Inline: every loop turn and
+// set-word runs it.
+inline cell_t* set(cell_t* word, const cell_t* value) {
+    int32_t index = static_cast<int32_t>(word->data3);
+    node_t ctx = word->data1;
+    if (index >= 0 && ctx != 0) [[likely]] {
+        cell_t* c = cell_of(ctx);
+        if (kind_of(c) != KIND_OBJECT) [[likely]] {
+            cell_t* slot = nullptr;
+            if (!(c->header & FLAG_ON_STACK)) slot = alloc::buffer(c->data2)->head_cell() + index;
+            else if (c->data2 != 0) slot = stack::cell_at(c->data2) + index;
+            if (slot != nullptr) [[likely]] {
+                *slot = *value;
+                return slot;
+            }
+        }
+    }
+    return set_in(word, value, ctx, true);
+}
 // The word's value in ctx, nullptr when ctx has no such word.
 cell_t* get_in(int32_t symbol, node_t ctx);
 

@@ -205,7 +205,9 @@ bool foreach_next(cell_t* state) {
     int32_t i = series::head_index(series);
     if (i < 0) i = 0;
     if (i >= series::rs_abs_length_q(series)) return false;
-    cell_t v = element_at(series, i);
+    // A block's element is read in place: the bound was just tested.
+    cell_t v = series::block_kind_q(type_of(series)) ? *block::rs_abs_at(series, i)
+                                                     : element_at(series, i);
     state->data1 = static_cast<uint32_t>(i + 1);
     set_word(state + 1, &v);
     return true;

@@ -61,6 +61,15 @@ CASES = [
      "collect [repeat k 60 [if k = 50 [keep 1 / (k - 50)] keep k]]"),
     ("remove-each in collect", "",
      "collect [foreach v big [if v > 97 [keep v]] keep remove-each v copy big [v < 99]]"),
+    # The loop word in an object with an owner, in a frame gone with its
+    # call, and set by the body each turn.
+    ("loop word of an owned object",
+     "heard: copy [] w: make object! [v: 0 on-change*: func [k o n] [append heard n]]",
+     "collect [foreach (in w 'v) big [if w/v > 97 [keep w/v]] keep length? heard]"),
+    ("loop word of a returned frame", "gone: func [/local v] [[v]]",
+     "collect [repeat (first gone) 40 [keep 1]]"),
+    ("loop word set by the body", "",
+     "collect [repeat k 40 [if k > 38 [keep k] k: 0] foreach k big [k: k * 2 if k > 196 [keep k]]]"),
 ]
 
 # A body bound to two objects in turn: each run must read its own.
