@@ -55,6 +55,17 @@ void mark_entry_caches() {
     collector::mark_values(action_values, action_values + action::COUNT);
 }
 
+// The tables above are roots from the first cache kept in them on: a
+// function the library's top level makes, calls and drops leaves its cache
+// in shared_caches before prepare_caches runs.
+void mark_tables_as_roots() {
+    static bool marked = false;
+    if (!marked) {
+        marked = true;
+        collector::add_marker(mark_entry_caches);
+    }
+}
+
 // The start-up cache of the native or action callee calls, nullptr when
 // there is none.
 const cell_t* entry_cache(const cell_t* callee) {
@@ -134,6 +145,7 @@ bool same_cells(const cell_t* a, const cell_t* b) {
 cell_t shared_cache(node_t spec, const cell_t* built) {
     cell_t* kept = shared_caches + (spec * 2654435761u >> 26) % SHARED_SLOTS;
     if (type_of(kept) == TYPE_block && same_cells(kept, built)) return *kept;
+    mark_tables_as_roots();
     *kept = *built;
     return *built;
 }
@@ -311,11 +323,7 @@ void prepare_caches() {
     // Their entries read the arguments where their own spec puts them, but
     // spec-of gives that very block: a cache first made after a script had
     // changed it would hand them cells of other types, or none at all.
-    static bool marked = false;
-    if (!marked) {
-        marked = true;
-        collector::add_marker(mark_entry_caches);
-    }
+    mark_tables_as_roots();
     forget_caches();
     node_t ctx = _context::global_node;
     for (int32_t i = 0; i < _context::word_count(ctx); i++) {
