@@ -158,12 +158,24 @@ void run_body() {
 void attempt() {
     if (logic::truthy(stack::arguments + 1) || !body_words_hold(body_words::attempt))
         return run_body();
+    // A return or exit ending attempt gives the caller's position back, as
+    // a call whose body a return ended does (an error later in the caller's
+    // expression is near that expression, not the block).
+    interpreter::nested_position kept(stack::interpreted_mark != 0);
     stack::set_exit_target(1);
     if (natives::try_block(false, false)) {
         none::make_at(stack::arguments);
         stack::keep();
     }
-    if (!exits::pending) stack::set_exit_target(0);
+    uint32_t code = exits::pending;
+    if ((code == exits::THROW_RETURN || code == exits::THROW_EXIT) && exits::passing == 0) {
+        exits::take();
+        stack::keep();
+    }
+    if (!exits::pending) {
+        stack::set_exit_target(0);
+        kept.restore();
+    }
 }
 
 }  // namespace zuv::helpers
