@@ -122,6 +122,13 @@ def rows():
         ("r: round/to 3.14159 0.01", "refined", "r: round/to 3.14159 0.01",
          "r = round(3.14159, 2)"),
         ("r: block? ins", "native", "r: block? ins", "r = isinstance(ins, list)"),
+        ("r: sum ins", "compiled", "r: sum ins", "r = sum(ins)"),
+        ("r: average ins", "compiled", "r: average ins", "r = sum(ins) / len(ins)"),
+        ("r: extract ins 2", "library", "r: extract ins 2", "r = ins[::2]"),
+        ("r: attempt [1]", "compiled", "r: attempt [1]",
+         "try:\n    r = 1\nexcept Exception:\n    r = None"),
+        ("r: form 12.5", "native", "r: form 12.5", "r = str(12.5)"),
+        ("r: mold 12.5", "native", "r: mold 12.5", "r = repr(12.5)"),
         ("r: string? w", "native", "r: string? w", "r = isinstance(w, str)"),
     ]
 

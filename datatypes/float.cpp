@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -144,8 +145,13 @@ text_t form_float(double d, int32_t kind) {
     // Room for the text plus the ".0" or "%" added below.
     char* s = t.text;
     const int room = static_cast<int>(sizeof t.text) - 3;
+    // to_chars's general form with a precision writes what printf's "%.*g"
+    // writes, digit for digit, without printf's multi-precision arithmetic
+    // and locale lookups (most of a float's form cost).
     auto print = [&](int precision) {
-        return std::snprintf(s, static_cast<size_t>(room), "%.*g", precision, d);
+        char* end = std::to_chars(s, s + room, d, std::chars_format::general, precision).ptr;
+        *end = '\0';
+        return static_cast<int>(end - s);
     };
     int n;
     switch (kind) {

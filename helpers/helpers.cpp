@@ -7,11 +7,13 @@
 #include "datatypes/context.h"
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
+#include "datatypes/none.h"
 #include "datatypes/object.h"
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
 #include "interpreter/interpreter.h"
+#include "natives/natives.h"
 #include "runtime/alloc.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
@@ -28,6 +30,7 @@ struct helper_t {
 };
 
 constexpr helper_t HELPERS[] = {
+    {"attempt", attempt},
     {"empty?", empty_q},
     {"pad", pad},
     {"rejoin", rejoin},
@@ -43,6 +46,8 @@ constexpr helper_t HELPERS[] = {
     {"sqrt", sqrt},
     {"mod", mod},
     {"modulo", modulo},
+    {"sum", sum},
+    {"average", average},
     {"to-json", to_json},
     {"load-json", load_json},
     {"to-csv", to_csv},
@@ -66,11 +71,14 @@ struct body_words_t {
     int32_t count;
 };
 body_words_t body_words_of[] = {
+    {{"either", "try", "set", "do", "get"}, {}, 0},
     {{"either", "zero?", "length?"}, {}, 0},
     {{"if", "%", "<", "+", "absolute", "either", "all", "=", "-", ">"}, {}, 0},
     {{"mod", "absolute", "either", "any", "-", "=", "+"}, {}, 0},
     {{"func"}, {}, 0},
     {{"either", "append"}, {}, 0},
+    {{"either", "empty?", "make", "first", "foreach", "+"}, {}, 0},
+    {{"if", "empty?", "return", "divide", "sum", "length?"}, {}, 0},
 };
 static_assert(std::size(body_words_of) == static_cast<size_t>(body_words::count));
 node_t global_values = 0;
@@ -147,6 +155,33 @@ void run_body() {
     stack::set_exit_target(1);
     interpreter::eval(&body, true);
     if (!exits::pending) stack::set_exit_target(0);
+}
+
+// code: the body's try around the block, its value kept as the body's
+// result word keeps it; an error caught leaves that word none. The frame is
+// the exit target as the body's: a return or exit in the block ends attempt
+// itself, a break or throw passes on. /safer is the body's.
+void attempt() {
+    if (logic::truthy(stack::arguments + 1) || !body_words_hold(body_words::attempt))
+        return run_body();
+    // A return or exit ending attempt gives the caller's position back, as
+    // a call whose body a return ended does (an error later in the caller's
+    // expression is near that expression, not the block).
+    interpreter::nested_position kept(stack::interpreted_mark != 0);
+    stack::set_exit_target(1);
+    if (natives::try_block(false, false)) {
+        none::make_at(stack::arguments);
+        stack::keep();
+    }
+    uint32_t code = exits::pending;
+    if ((code == exits::THROW_RETURN || code == exits::THROW_EXIT) && exits::passing == 0) {
+        exits::take();
+        stack::keep();
+    }
+    if (!exits::pending) {
+        stack::set_exit_target(0);
+        kept.restore();
+    }
 }
 
 }  // namespace zuv::helpers

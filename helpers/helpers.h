@@ -1,11 +1,11 @@
 // Library functions with compiled bodies.
 //
-// A few helpers of the library sit under the inner loops of ordinary
-// programs: `empty?`, `pad`, `rejoin`, `split`, `mod`, `modulo` (the `//` operator), the short math
-// names, `to-integer`, `to-float`, `to-string`, the tracer's `mold-part` and collector, the JSON
-// codec's `to-json` and `load-json`, the CSV codec's `to-csv` and `load-csv`. They stay function!
-// values made by their Zuv source, with that source's spec, help texts and body (what `source` and
-// `help` show); once the sources have run, each gets a C++ entry in its more series
+// A few helpers of the library sit under the inner loops of ordinary programs: `attempt`, `sum`,
+// `average`, `empty?`, `pad`, `rejoin`, `split`, `mod`, `modulo` (the `//` operator), the short
+// math names, `to-integer`, `to-float`, `to-string`, the tracer's `mold-part` and collector, the
+// JSON codec's `to-json` and `load-json`, the CSV codec's `to-csv` and `load-csv`. They stay
+// function! values made by their Zuv source, with that source's spec, help texts and body (what
+// `source` and `help` show); once the sources have run, each gets a C++ entry in its more series
 // (function::MORE_CODE), and a call runs the entry instead of interpreting the body. The Zuv bodies
 // stay the reference: an entry does what its body does with the same natives and actions
 // underneath, and hands a case it does not take on (an overflow on the way, a delimiter that would
@@ -32,10 +32,11 @@ void run_body();
 // work only while each still holds what it held when the entries were
 // given (a user's function under one of those names is called by the body,
 // so the body runs then).
-enum class body_words : int32_t { empty_q, mod, modulo, collect, keep, count };
+enum class body_words : int32_t { attempt, empty_q, mod, modulo, collect, keep, sum, average, count };
 bool body_words_hold(body_words which);
 
 // Entries, one file per family.
+void attempt();
 void empty_q();
 void pad();
 void rejoin();
@@ -52,6 +53,8 @@ void atan2();
 void sqrt();
 void mod();
 void modulo();
+void sum();
+void average();
 void to_json();
 void load_json();
 void to_csv();

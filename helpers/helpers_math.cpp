@@ -3,7 +3,11 @@
 // the native takes it; and the steps of mod and modulo on small integers.
 #include <cstdint>
 
+#include "datatypes/actions.h"
+#include "datatypes/block.h"
+#include "datatypes/float.h"
 #include "datatypes/integer.h"
+#include "datatypes/none.h"
 #include "helpers/helpers.h"
 #include "natives/natives.h"
 #include "runtime/stack.h"
@@ -65,6 +69,68 @@ void modulo() {
     int64_t r = x % y;
     if (r < 0) r += y;
     integer::make_at(stack::arguments, static_cast<int32_t>(r));
+    stack::keep();
+}
+
+namespace {
+
+// The body's sum of values (a block or paren, from its position) to out:
+// from the first value's zero, over integers whose sums stay in range, or
+// over floats and integers led by a float. False, with out untouched, for
+// any other values (and an overflow the body would raise): the body's.
+bool sum_into(const cell_t* values, cell_t* out) {
+    uint8_t kind = type_of(values);
+    if (kind != TYPE_block && kind != TYPE_paren) return false;
+    cell_t* series = const_cast<cell_t*>(values);
+    int32_t n = block::rs_length_q(series);
+    const cell_t* v = n > 0 ? block::rs_head(series) : nullptr;
+    if (n > 0 && type_of(v) == TYPE_float_) {
+        double total = 0.0;
+        for (int32_t i = 0; i < n; i++) {
+            if (type_of(v + i) == TYPE_float_) total += float_::get(v + i);
+            else if (type_of(v + i) == TYPE_integer) total += integer::get(v + i);
+            else return false;
+        }
+        float_::make_at(out, total);
+        return true;
+    }
+    int64_t total = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (type_of(v + i) != TYPE_integer) return false;
+        total += integer::get(v + i);
+        if (total < INT32_MIN || total > INT32_MAX) return false;
+    }
+    integer::make_at(out, static_cast<int32_t>(total));
+    return true;
+}
+
+}  // namespace
+
+void sum() {
+    if (!body_words_hold(body_words::sum) || !sum_into(stack::arguments, stack::arguments))
+        return run_body();
+    stack::keep();
+}
+
+// block: none when empty, else the sum's entry's total divided by the count
+// with divide's own action (an integer total not a multiple gives a float).
+void average() {
+    cell_t* block = stack::arguments;
+    if (!body_words_hold(body_words::average) || !body_words_hold(body_words::sum) ||
+        (type_of(block) != TYPE_block && type_of(block) != TYPE_paren))
+        return run_body();
+    int32_t n = block::rs_length_q(block);
+    cell_t total;
+    if (n > 0 && !sum_into(block, &total)) return run_body();
+    if (n == 0) {
+        none::make_at(stack::arguments);
+        stack::keep();
+        return;
+    }
+    stack::top_slot = stack::arguments;
+    *stack::push_slot() = total;
+    integer::make_at(stack::push_slot(), n);
+    actions::divide();
     stack::keep();
 }
 

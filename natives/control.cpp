@@ -484,8 +484,10 @@ void do_(int32_t check, const int32_t* refinements) {
 void try_(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::try_, refinements);
-    bool all_ = refinements[0] != -1;
-    bool keep = refinements[1] != -1;
+    try_block(refinements[0] != -1, refinements[1] != -1);
+}
+
+bool try_block(bool all_, bool keep) {
     cell_t* base = stack::arguments;
     call_frame_t* saved_ctop = stack::ctop;
     cell_t block = *base;
@@ -516,7 +518,7 @@ void try_(int32_t check, const int32_t* refinements) {
     } catch (const raised_error&) {
         if (type_of(stack::top()) != TYPE_error) throw;
         land();
-        return;
+        return true;
     } catch (const exits::escape&) {
         // A change handler's error, pending as after eval; any other exit
         // goes on to the loop or catch it is meant for.
@@ -535,18 +537,19 @@ void try_(int32_t check, const int32_t* refinements) {
         } catch (const raised_error&) {
             if (type_of(stack::top()) != TYPE_error) throw;
             land();
-            return;
+            return true;
         }
     }
     if (exits::pending == exits::THROW_ERROR) [[unlikely]] {
         exits::errors_as_exits++;
         land();
-        return;
+        return true;
     }
     // A pending exit has passed through (a try-all frame turns every exit
     // that would cross it into an error, so none passes there).
-    if (exits::pending) return;
+    if (exits::pending) return false;
     stack::unwind_last();
+    return false;
 }
 
 void break_(int32_t check, const int32_t* refinements) {

@@ -81,6 +81,11 @@ extern cell_t* print_buffer;
 // of native `number`; a mismatch raises expect-arg.
 void check_args(int32_t number, const int32_t* refinements);
 
+// try's steps on the block at stack::arguments, its value (or the error
+// caught) left there: true when an error was caught. A break, return or
+// throw passing through leaves its exit pending.
+bool try_block(bool all, bool keep);
+
 // The lenient truth test (unset is true) and the strict one (unset raises).
 using logic::truthy;
 using logic::truthy_strict;
