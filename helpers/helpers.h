@@ -32,7 +32,17 @@ void run_body();
 // work only while each still holds what it held when the entries were
 // given (a user's function under one of those names is called by the body,
 // so the body runs then).
-enum class body_words : int32_t { attempt, empty_q, mod, modulo, collect, keep, sum, average, count };
+enum class body_words : int32_t {
+    attempt,
+    empty_q,
+    mod,
+    modulo,
+    collect,
+    keep,
+    sum,
+    average,
+    count
+};
 bool body_words_hold(body_words which);
 
 // Entries, one file per family.
