@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -559,9 +558,6 @@ namespace {
 // Start-up builds the library, which is nearly all live data: a collection
 // before the library is built would only mark it and find nothing.
 size_t next_collection = growth::FIRST_COLLECTION;
-// What the last collection left; until one runs, only next_collection
-// decides (start-up's data is nearly all live).
-size_t live_after = SIZE_MAX / 2;
 
 size_t live_bytes() {
     size_t used = 0;
@@ -587,7 +583,6 @@ void collect_if_enabled() {
     if (!active) return;
     do_cycle();
     size_t live = live_bytes();
-    live_after = live;
     next_collection = growth::next_collection(alloc::in_use(), live);
     if (!growth::above_q(alloc::memory.total, live)) {
         collections_above = 0;
@@ -598,9 +593,7 @@ void collect_if_enabled() {
 }
 
 void collect_if_due() {
-    if (stress_period == 0 && alloc::in_use() < next_collection &&
-        !growth::grown_q(live_bytes(), live_after))
-        return;
+    if (stress_period == 0 && alloc::in_use() < next_collection) return;
     collect_if_enabled();
 }
 
