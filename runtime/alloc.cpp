@@ -333,9 +333,10 @@ series_buffer_t* alloc_buffer(int64_t units, int32_t unit, int32_t head_offset) 
             frame = find_room(total);
             if (frame == nullptr) {
                 collector::collect_if_due();
-                frame = find_room(total);
-                if (frame == nullptr ||
-                    static_cast<size_t>(frame->end - frame->heap) < FRAME_FLOOR) {
+                // The first frame with room may be one the collection left
+                // with a sliver of it, ahead of the frame it emptied.
+                frame = find_room(std::max(total, FRAME_FLOOR));
+                if (frame == nullptr) {
                     if (total >= memory.s_size) memory.s_size = memory.s_max;
                     frame = make_series_frame();
                 }

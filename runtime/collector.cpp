@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -558,6 +559,9 @@ namespace {
 // Start-up builds the library, which is nearly all live data: a collection
 // before the library is built would only mark it and find nothing.
 size_t next_collection = growth::FIRST_COLLECTION;
+// What the last collection left; until one runs, only next_collection
+// decides (start-up's data is nearly all live).
+size_t live_after = SIZE_MAX / 2;
 
 size_t live_bytes() {
     size_t used = 0;
@@ -583,6 +587,7 @@ void collect_if_enabled() {
     if (!active) return;
     do_cycle();
     size_t live = live_bytes();
+    live_after = live;
     next_collection = growth::next_collection(alloc::in_use(), live);
     if (!growth::above_q(alloc::memory.total, live)) {
         collections_above = 0;
@@ -593,7 +598,9 @@ void collect_if_enabled() {
 }
 
 void collect_if_due() {
-    if (stress_period == 0 && alloc::in_use() < next_collection) return;
+    if (stress_period == 0 && alloc::in_use() < next_collection &&
+        !growth::grown_q(live_bytes(), live_after))
+        return;
     collect_if_enabled();
 }
 

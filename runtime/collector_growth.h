@@ -1,11 +1,11 @@
 // When the collector runs next, and when the spare frames go back.
 //
 // A collection costs as much as the live data it marks, so running one each
-// time a frame fills would make a growing heap quadratic. The heap may grow
+// time a frame fills would make a growing heap quadratic. The data may grow
 // by half of what was live after the last collection before the next one
 // runs: the work per allocated byte stays bounded, and the peak stays within
 // about one and a half times the live data. A small heap gets MIN_ROOM at
-// the least: the library's own data (some 2.5 MB) is marked by every
+// the least: the library's own data (some 2.4 MB) is marked by every
 // collection, and MIN_ROOM is one series frame, the least the heap grows by.
 #pragma once
 
@@ -25,6 +25,18 @@ constexpr size_t room_for(size_t live) { return std::max(live / 2, MIN_ROOM); }
 
 // The heap size (frames in use) at which the next collection is due.
 constexpr size_t next_collection(size_t in_use, size_t live) { return in_use + room_for(live); }
+
+// Whether the data has grown enough since the last collection left `live`
+// bytes for one to be due before the heap takes another frame: `used` the
+// bytes the frames hold now. The frames in use count the free ends a
+// collection leaves (a small program's library data fills two of its three
+// frames), so waiting for them to grow by a whole room took a frame more
+// than the data needs: 2 MB of a small program's peak. Half the live data
+// still bounds the work per allocated byte; the floor here is half a frame,
+// since the data, not the frames, is measured.
+constexpr bool grown_q(size_t used, size_t live) {
+    return used >= live + std::max(live / 2, MIN_ROOM / 2);
+}
 
 // Whether a heap of `total` bytes stands well above what it needs: more than
 // the live data and twice its room. After a few collections in a row above,

@@ -38,6 +38,31 @@ TEST(CollectorGrowth, NextCollectionByLiveData) {
     }
 }
 
+TEST(CollectorGrowth, DueOnceTheDataGrewByHalfOfWhatWasLive) {
+    struct row {
+        size_t used, live;
+        bool due;
+    };
+    // The data, not the frames, is measured: a small heap is due when its
+    // data grew by half a frame or half its live data, whichever is more,
+    // whatever room its frames still have.
+    const row rows[] = {
+        {1 * MiB - 1, 0, false},
+        {1 * MiB, 0, true},
+        {3 * MiB - 1, 2 * MiB, false},  // the floor: half a frame
+        {3 * MiB, 2 * MiB, true},
+        {2 * MiB + 512 * 1024 + 1280 * 1024 - 1, 2 * MiB + 512 * 1024, false},  // the library
+        {2 * MiB + 512 * 1024 + 1280 * 1024, 2 * MiB + 512 * 1024, true},
+        {15 * MiB - 1, 10 * MiB, false},
+        {15 * MiB, 10 * MiB, true},
+        {10 * MiB, 10 * MiB, false},  // nothing made since
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "used " << r.used << ", live " << r.live);
+        EXPECT_EQ(growth::grown_q(r.used, r.live), r.due);
+    }
+}
+
 TEST(CollectorGrowth, SparesGoBackOnlyWellAboveTheLiveData) {
     struct row {
         size_t total, live;
