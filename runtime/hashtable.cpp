@@ -623,24 +623,31 @@ cell_t* find_map_word(node_t table, int32_t symbol, bool case_) {
     uint32_t h = fold(hash::mix(static_cast<uint32_t>(canonical)));  // as hash::value of a word
     uint32_t mask = static_cast<uint32_t>(t->buckets) - 1;
     uint32_t i = h & mask;
+    // Where case is ignored, several spellings of one word may be keys: the
+    // one that counts is the first in the map's order (as a small map's scan
+    // finds it), which the probe need not meet first (a bucket freed and
+    // taken again, a rebuild), so the whole chain is read.
+    cell_t* first = nullptr;
     for (uint32_t step = 0; step <= mask;) {
         uint32_t s = slot[i].hash;
         if (s == h) {
             cell_t* stored = cells + slot[i].key;
-            // A key spelt as the word asked for (the common case) matches
-            // either way; another spelling only where case is ignored.
             auto stored_symbol = static_cast<int32_t>(stored->data2);
-            if (type_of(stored) == TYPE_set_word &&
-                (stored_symbol == symbol ||
-                 (!case_ && (symbol::ready_q() ? symbol::resolve(stored_symbol) : stored_symbol) ==
-                                canonical)))
-                return stored;
+            if (type_of(stored) == TYPE_set_word) {
+                if (case_) {
+                    if (stored_symbol == symbol) return stored;
+                } else if (stored_symbol == symbol ||
+                           (symbol::ready_q() ? symbol::resolve(stored_symbol) : stored_symbol) ==
+                               canonical) {
+                    if (first == nullptr || stored < first) first = stored;
+                }
+            }
         } else if (s == SLOT_EMPTY) {
-            return nullptr;
+            return first;
         }
         i = (i + ++step) & mask;
     }
-    return nullptr;
+    return first;
 }
 
 cell_t* find_map_text(node_t table, const cell_t* key, bool case_, free_bucket_t* room) {
