@@ -140,6 +140,15 @@ cell_t* copy(cell_t* value, cell_t* result, cell_t* part, bool deep, cell_t* typ
     cell_t b = source;
     cell::set_type(&b, TYPE_block);
     b.data3 = 0;
+    // A position in this same hash! limits the copy as one in a block does;
+    // the block copy knows only blocks, so it gets the position as one.
+    cell_t part_block;
+    if (part && type_of(part) == TYPE_hash && part->data2 == source.data2) {
+        part_block = *part;
+        cell::set_type(&part_block, TYPE_block);
+        part_block.data3 = 0;
+        part = &part_block;
+    }
     cell_t copied;
     block::copy(&b, &copied, part, deep, types);
     cell_t c = copied;
