@@ -338,6 +338,13 @@ cell_t* make_bitset(cell_t* spec_in, bool to_flag) {
 // The bits an action's value names, through the dialect in action mode.
 bool act_on(cell_t* b, cell_t* value, int op) { return process(value, b, op, MODE_ACTION) != 0; }
 
+// An owner hears of a change only once the value is known to name bits: the
+// size pass raises every error the change itself would, touching nothing,
+// so a refused value leaves no before-event waiting for its after.
+void refuse_before_owner(cell_t* b, cell_t* value) {
+    if (series::owned_q(b)) process(value, nullptr, OP_SIZE, MODE_ACTION);
+}
+
 }  // namespace
 
 cell_t* make(cell_t*, cell_t* spec, int32_t) { return make_bitset(spec, false); }
@@ -497,6 +504,7 @@ cell_t* insert(cell_t* series, cell_t* value, int32_t, bool, int32_t, bool appen
         append_ ? series::change_word::append : series::change_word::insert;
     series::change_word after =
         append_ ? series::change_word::appended : series::change_word::inserted;
+    refuse_before_owner(self, v);
     series::signal_owner(self, before, v, 0, 0);
     act_on(self, v, OP_SET);
     series::signal_owner(self, after, v, 0, 0);
@@ -551,6 +559,7 @@ cell_t* poke(cell_t* series, int32_t, cell_t* index_cell, cell_t* value) {
     bool clears = t == TYPE_none || (t == TYPE_logic && v->data1 == 0) ||
                   (t == TYPE_integer && integer_of(v) == 0) ||
                   (t == TYPE_float_ && cell::get_float(v) == 0.0);
+    refuse_before_owner(self, index);
     series::signal_owner(self, series::change_word::poke, v, 0, 0);
     act_on(self, index, clears ? OP_CLEAR : OP_SET);
     series::signal_owner(self, series::change_word::poked, v, 0, 0);
@@ -564,6 +573,7 @@ cell_t* remove(cell_t* series, cell_t*, cell_t* key) {
     if (key == nullptr) fire(err::missing_arg);
     cell_t* self = stack::push(series);
     cell_t* k = stack::push(key);
+    refuse_before_owner(self, k);
     series::signal_owner(self, series::change_word::remove, k, 0, 0);
     act_on(self, k, OP_CLEAR);
     series::signal_owner(self, series::change_word::removed, k, 0, 0);
