@@ -542,9 +542,15 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
             if (string::any_string_q(it)) {
                 limit -= append_limited(buffer, &item, false, 0x7FFFFFFF);
             } else if (it == TYPE_word || it == TYPE_get_word) {
+                // A word that names no field of the error is part of the
+                // wording (a user's [file "not found"]): it shows as itself.
                 int32_t index = object::find_word(e, &item);
-                *scratch = index >= 0 ? *field(e, index) : cell_t{TYPE_none, 0, 0, 0};
-                limit -= append_limited(buffer, scratch, !syntax, ARG_LIMIT);
+                if (index >= 0) {
+                    *scratch = *field(e, index);
+                    limit -= append_limited(buffer, scratch, !syntax, ARG_LIMIT);
+                } else {
+                    limit -= append_limited(buffer, &item, false, ARG_LIMIT);
+                }
             }
             if (i + 1 < n) {
                 string::append_char(buffer, ' ');
