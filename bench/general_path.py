@@ -107,6 +107,21 @@ same bytes (checked on every run; a difference stops the table):
   cipher     Caesar and Vigenere ciphers over generated text, cracked by
              letter counts and chi-square scores (foreach over strings,
              char arithmetic with to integer!/to char! and //, all, poke)
+  huffman    letter counts in a map of chars, a binary heap of tree nodes
+             (blocks) kept with swap and take/last, codes by recursion,
+             texts encoded with select and decoded walking the tree by paths
+  roster     20,000 people as objects with methods (rejoin, switch on
+             strings), sorted by several keys with sort/compare, filtered
+             by foreach and collect, totals per team, promotions
+  csvstats   60,000 lines of comma-separated sales split into fields,
+             checked with attempt [to integer!], summed in maps of strings,
+             a padded money report, sort/skip and sort/compare rankings
+  adventure  a text adventure of rooms as objects in a map, exits selected
+             from blocks of words, 120,000 commands trimmed, lowercased,
+             expanded by a map of aliases, split and dispatched by switch
+  bignum     numbers of any size as blocks of base-10000 limbs: add,
+             multiply by pick and poke, divide by small numbers, powers by
+             squaring, digits formed and summed
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -145,7 +160,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
             "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits",
             "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
-            "bank", "cipher"]
+            "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum"]
 
 
 def output_of(argv):

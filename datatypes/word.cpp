@@ -10,6 +10,7 @@
 #include "datatypes/registry.h"
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
+#include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "runtime/stack.h"
 #include "runtime/unicode.h"
@@ -94,15 +95,21 @@ bool lexes_as_q(const std::string& text, uint8_t type) {
 
 }  // namespace
 
-bool molds_loadably_q(int32_t symbol, uint8_t type) {
-    const char* name = symbol::get_utf8(symbol);
-    int32_t n = symbol::utf8_length(symbol);
+bool plain_name_q(const char* name, int32_t n) {
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     bool plain = n > 0 && letter(name[0]);
     for (int32_t i = 1; i < n && plain; i++)
-        plain = letter(name[i]) || (name[i] >= '0' && name[i] <= '9') ||
-                std::strchr("-_?!*", name[i]) != nullptr;
-    if (plain) return true;
+        plain = letter(name[i]) || (name[i] >= '0' && name[i] <= '9') || name[i] == '-' ||
+                name[i] == '_' || name[i] == '?' || name[i] == '!' || name[i] == '*';
+    return plain;
+}
+
+uint64_t plain_texts = 0;
+
+bool molds_loadably_q(int32_t symbol, uint8_t type) {
+    const char* name = symbol::get_utf8(symbol);
+    int32_t n = symbol::utf8_length(symbol);
+    if (plain_name_q(name, n)) return true;
     // A byte order mark first is dropped by load at the start of a text.
     if (n >= 3 && std::memcmp(name, "\xEF\xBB\xBF", 3) == 0) return false;
     std::string text(name, static_cast<size_t>(n));
@@ -120,6 +127,13 @@ namespace {
 
 // The word a text reads as, bound in the global context.
 cell_t from_text(const std::string& text, const cell_t* spec) {
+    // A plain name is a word as it stands: the lexer, run to find out, costs
+    // more than the rest of the conversion.
+    if (!interpreter::general_path_only &&
+        plain_name_q(text.data(), static_cast<int32_t>(text.size()))) {
+        plain_texts++;
+        return global_word(symbol::make_alt(text.data(), static_cast<int32_t>(text.size())));
+    }
     scanned_t s = scan_word(text);
     if (s.type == 0 || !lexes_as_q(text, s.type)) fire(err::invalid_chars, spec);
     cell_t w = global_word(symbol::make_alt(s.name.data(), static_cast<int32_t>(s.name.size())));

@@ -41,6 +41,12 @@ inline cell_t* make_raw(cell_t* cell, uint8_t type, node_t ctx, int32_t symbol, 
 // Whether the word of the symbol, as a word of the kind, molds as text that
 // the lexer reads back as that word (=: does not load, '= does).
 bool molds_loadably_q(int32_t symbol, uint8_t type);
+// Whether the UTF-8 name is a letter, then letters, digits and -_?!*: text of
+// that shape reads back as one word, with no lexer needed to say so.
+bool plain_name_q(const char* name, int32_t n);
+// Words made from text of that shape without the lexer's check (to word!
+// of a string or char); counted for the route tests.
+extern uint64_t plain_texts;
 cell_t load(const char* text);
 cell_t make_global(int32_t symbol);
 cell_t* make_at(int32_t symbol, cell_t* cell);

@@ -26,6 +26,7 @@
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/string_search.h"
+#include "datatypes/word.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
@@ -137,6 +138,7 @@ void print_counters() {
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"plain block appends", block::plain_appends},
+        {"words from plain text", word::plain_texts},
     });
 }
 
