@@ -2,11 +2,15 @@
 //
 // A collection costs as much as the live data it marks, so running one each
 // time a frame fills would make a growing heap quadratic. The data may grow
-// by half of what was live after the last collection before the next one
-// runs: the work per allocated byte stays bounded, and the peak stays within
-// about one and a half times the live data. A small heap gets MIN_ROOM at
-// the least: the library's own data (some 2.4 MB) is marked by every
-// collection, and MIN_ROOM is one series frame, the least the heap grows by.
+// by a share of what was live after the last collection before the next one
+// runs: half of the first SHARE_KNEE bytes and a quarter of the rest. Since
+// the share is never under a quarter of the live data, a collection marks at
+// most four bytes per byte allocated since the one before: the work per
+// allocated byte stays bounded. A large heap's peak stays within about one
+// and a quarter times its live data, where half of all of it let a program
+// holding 80 MB live peak near 120. A small heap gets MIN_ROOM at the least:
+// the library's own data (some 2.4 MB) is marked by every collection, and
+// MIN_ROOM is one series frame, the least the heap grows by.
 #pragma once
 
 #include <algorithm>
@@ -19,9 +23,16 @@ constexpr size_t MIN_ROOM = size_t{2} << 20;
 // a first threshold above that runs no collection within start-up, whose
 // data is nearly all live.
 constexpr size_t FIRST_COLLECTION = size_t{4} << 20;
+// Live data up to here gets half its size as room; past it, a quarter.
+constexpr size_t SHARE_KNEE = size_t{8} << 20;
+
+// What `live` bytes earn of growth before the next collection.
+constexpr size_t share_of(size_t live) {
+    return live <= SHARE_KNEE ? live / 2 : SHARE_KNEE / 2 + (live - SHARE_KNEE) / 4;
+}
 
 // What the heap may grow by before the next collection, for live bytes.
-constexpr size_t room_for(size_t live) { return std::max(live / 2, MIN_ROOM); }
+constexpr size_t room_for(size_t live) { return std::max(share_of(live), MIN_ROOM); }
 
 // The heap size (frames in use) at which the next collection is due.
 constexpr size_t next_collection(size_t in_use, size_t live) { return in_use + room_for(live); }
@@ -31,11 +42,11 @@ constexpr size_t next_collection(size_t in_use, size_t live) { return in_use + r
 // bytes the frames hold now. The frames in use count the free ends a
 // collection leaves (a small program's library data fills two of its three
 // frames), so waiting for them to grow by a whole room took a frame more
-// than the data needs: 2 MB of a small program's peak. Half the live data
-// still bounds the work per allocated byte; the floor here is half a frame,
-// since the data, not the frames, is measured.
+// than the data needs: 2 MB of a small program's peak. The live data's
+// share still bounds the work per allocated byte; the floor here is half a
+// frame, since the data, not the frames, is measured.
 constexpr bool grown_q(size_t used, size_t live) {
-    return used >= live + std::max(live / 2, MIN_ROOM / 2);
+    return used >= live + std::max(share_of(live), MIN_ROOM / 2);
 }
 
 // Whether a heap of `total` bytes stands well above what it needs: more than
