@@ -35,6 +35,7 @@ constexpr helper_t HELPERS[] = {
     {"pad", pad},
     {"rejoin", rejoin},
     {"split", split},
+    {"extract", extract},
     {"collect", collect},
     {"cos", cos},
     {"sin", sin},
@@ -65,7 +66,7 @@ struct held_word_t {
     int32_t index;
     cell_t value;
 };
-constexpr int32_t BODY_WORDS_MOST = 12;
+constexpr int32_t BODY_WORDS_MOST = 18;
 struct body_words_t {
     std::initializer_list<const char*> names;
     held_word_t held[BODY_WORDS_MOST];
@@ -81,6 +82,10 @@ body_words_t body_words_of[] = {
     {{"either", "empty?", "make", "first", "foreach", "+"}, {}, 0},
     {{"if", "empty?", "return", "divide", "sum", "length?", "either", "make", "first", "foreach",
       "+"},
+     {},
+     0},
+    {{"if", "<", "at", "unless", "make", "to", "integer!", "length?", "/", "same?", "head", "copy",
+      "while", "not", "tail?", "append", "first", "skip"},
      {},
      0},
 };

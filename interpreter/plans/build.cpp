@@ -137,6 +137,7 @@ void print_counters() {
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
+        {"extract entries", routine::entry_extracts},
         {"plain block appends", block::plain_appends},
     });
 }
