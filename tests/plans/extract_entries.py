@@ -51,11 +51,7 @@ print mold f 20
 
 
 def route(zuv):
-    status, count = plans_run.counted(zuv, ROUTE, "extract entries")
-    if status != 0 or count < 20:
-        print("ROUTE LEFT: status %d, %d extract entries, not 20\n%s" % (status, count, ROUTE))
-        return 1
-    return 0
+    return plans_run.counted_at_least(zuv, ROUTE, "extract entries", 20)
 
 
 if __name__ == "__main__":

@@ -90,12 +90,7 @@ print f 25
 
 
 def route(zuv):
-    status, count = plans_run.counted(zuv, ROUTE, "quiet conversions")
-    if status != 0 or count < 90:
-        print("ROUTE LEFT: status %d, %d quiet conversions, not 90 at least\n%s"
-              % (status, count, ROUTE))
-        return 1
-    return 0
+    return plans_run.counted_at_least(zuv, ROUTE, "quiet conversions", 90)
 
 
 if __name__ == "__main__":
