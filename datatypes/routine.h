@@ -33,6 +33,8 @@ entry_t entry_at(int32_t index);
 // Values the entry of collect's keep appended itself (the plans' report
 // prints it: a check that its short way is taken).
 extern uint64_t entry_keeps;
+// Calls of extract its entry made without the body (the same report).
+extern uint64_t entry_extracts;
 
 inline int32_t get_arity(const cell_t* r) {
     return static_cast<int32_t>((r->header & ARITY_MASK) >> ARITY_SHIFT);

@@ -35,6 +35,7 @@ constexpr helper_t HELPERS[] = {
     {"pad", pad},
     {"rejoin", rejoin},
     {"split", split},
+    {"extract", extract},
     {"collect", collect},
     {"cos", cos},
     {"sin", sin},
@@ -59,12 +60,13 @@ constexpr helper_t HELPERS[] = {
 
 // The global words each body_words set names, and where and what each held
 // when the entries were given (the values' node of the global context stays
-// the same as it grows).
+// the same as it grows). A set holding another's words (modulo's holds mod's,
+// average's sum's: their bodies call those) is its entry's only check.
 struct held_word_t {
     int32_t index;
     cell_t value;
 };
-constexpr int32_t BODY_WORDS_MOST = 12;
+constexpr int32_t BODY_WORDS_MOST = 18;
 struct body_words_t {
     std::initializer_list<const char*> names;
     held_word_t held[BODY_WORDS_MOST];
@@ -74,11 +76,18 @@ body_words_t body_words_of[] = {
     {{"either", "try", "set", "do", "get"}, {}, 0},
     {{"either", "zero?", "length?"}, {}, 0},
     {{"if", "%", "<", "+", "absolute", "either", "all", "=", "-", ">"}, {}, 0},
-    {{"mod", "absolute", "either", "any", "-", "=", "+"}, {}, 0},
+    {{"mod", "absolute", "either", "any", "-", "=", "+", "if", "%", "<", "all", ">"}, {}, 0},
     {{"func"}, {}, 0},
     {{"either", "append"}, {}, 0},
     {{"either", "empty?", "make", "first", "foreach", "+"}, {}, 0},
-    {{"if", "empty?", "return", "divide", "sum", "length?"}, {}, 0},
+    {{"if", "empty?", "return", "divide", "sum", "length?", "either", "make", "first", "foreach",
+      "+"},
+     {},
+     0},
+    {{"if", "<", "at", "unless", "make", "to", "integer!", "length?", "/", "same?", "head", "copy",
+      "while", "not", "tail?", "append", "first", "skip"},
+     {},
+     0},
 };
 static_assert(std::size(body_words_of) == static_cast<size_t>(body_words::count));
 node_t global_values = 0;

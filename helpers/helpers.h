@@ -1,13 +1,13 @@
 // Library functions with compiled bodies.
 //
 // A few helpers of the library sit under the inner loops of ordinary programs: `attempt`, `sum`,
-// `average`, `empty?`, `pad`, `rejoin`, `split`, `mod`, `modulo` (the `//` operator), the short
-// math names, `to-integer`, `to-float`, `to-string`, the tracer's `mold-part` and collector, the
-// JSON codec's `to-json` and `load-json`, the CSV codec's `to-csv` and `load-csv`. They stay
-// function! values made by their Zuv source, with that source's spec, help texts and body (what
-// `source` and `help` show); once the sources have run, each gets a C++ entry in its more series
-// (function::MORE_CODE), and a call runs the entry instead of interpreting the body. The Zuv bodies
-// stay the reference: an entry does what its body does with the same natives and actions
+// `average`, `empty?`, `pad`, `rejoin`, `split`, `extract`, `mod`, `modulo` (the `//` operator),
+// the short math names, `to-integer`, `to-float`, `to-string`, the tracer's `mold-part` and
+// collector, the JSON codec's `to-json` and `load-json`, the CSV codec's `to-csv` and `load-csv`.
+// They stay function! values made by their Zuv source, with that source's spec, help texts and body
+// (what `source` and `help` show); once the sources have run, each gets a C++ entry in its more
+// series (function::MORE_CODE), and a call runs the entry instead of interpreting the body. The Zuv
+// bodies stay the reference: an entry does what its body does with the same natives and actions
 // underneath, and hands a case it does not take on (an overflow on the way, a delimiter that would
 // never move the search on, text that is no JSON) to the body itself, in the same frame.
 //
@@ -41,6 +41,7 @@ enum class body_words : int32_t {
     keep,
     sum,
     average,
+    extract,
     count
 };
 bool body_words_hold(body_words which);
@@ -51,6 +52,7 @@ void empty_q();
 void pad();
 void rejoin();
 void split();
+void extract();
 void collect();
 void keep();  // given by collect's entry to each keep it makes
 void cos();

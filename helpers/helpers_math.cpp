@@ -61,7 +61,7 @@ void modulo() {
     const cell_t* a = stack::arguments;
     const cell_t* b = a + 1;
     if (type_of(a) != TYPE_integer || type_of(b) != TYPE_integer ||
-        !body_words_hold(body_words::modulo) || !body_words_hold(body_words::mod))
+        !body_words_hold(body_words::modulo))
         return run_body();
     int64_t x = integer::get(a), y = integer::get(b);
     if (y == 0 || x <= -SMALL || x >= SMALL || y <= -SMALL || y >= SMALL) return run_body();
@@ -116,7 +116,7 @@ void sum() {
 // with divide's own action (an integer total not a multiple gives a float).
 void average() {
     cell_t* block = stack::arguments;
-    if (!body_words_hold(body_words::average) || !body_words_hold(body_words::sum) ||
+    if (!body_words_hold(body_words::average) ||
         (type_of(block) != TYPE_block && type_of(block) != TYPE_paren))
         return run_body();
     int32_t n = block::rs_length_q(block);

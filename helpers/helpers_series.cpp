@@ -1,4 +1,4 @@
-// empty?, pad, rejoin and split: their bodies' steps, each action called as the
+// empty?, pad, rejoin, split and extract: their bodies' steps, each action called as the
 // body would call it, on a native frame of its own (an action leaves its
 // result in its frame's first cell).
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "datatypes/char.h"
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
+#include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "helpers/helpers.h"
@@ -240,6 +241,37 @@ void split() {
     series::set_head_index(out, 0);
     *arg(0) = *out;
     stack::keep();
+}
+
+// series width /index pos /into output: on a block! from its position, with
+// neither refinement, the body's loop is a copy of every width-th cell into
+// a new block (append/only of each `first`, which run nothing and raise
+// nothing there). Any other series or refinement is the body's.
+void extract() {
+    cell_t* series = arg(0);
+    if (!interpreter::short_ways || type_of(series) != TYPE_block || logic::truthy(arg(2)) ||
+        logic::truthy(arg(4)) || !body_words_hold(body_words::extract))
+        return run_body();
+    int32_t width = std::max(integer::get(arg(1)), 1);
+    int32_t from = block::head_index(series);
+    if (from < 0) return run_body();
+    int32_t length = std::max(block::abs_length(series) - from, 0);
+    // The body's `make series to integer! (length? series) / width`.
+    cell_t* top = stack::top_slot;
+    cell_t* out = stack::push_slot();
+    out->header = TYPE_unset;
+    block::make_at(out, length / width);
+    // Each cell read again after an append: the growth may move buffers.
+    for (int64_t i = from; i < from + int64_t{length}; i += width) {
+        cell_t v = block::first_cell(series)[i];
+        if (!block::append_one(out, &v)) {
+            stack::top_slot = top;
+            return run_body();
+        }
+    }
+    *arg(0) = *out;
+    stack::keep();
+    routine::entry_extracts++;
 }
 
 }  // namespace zuv::helpers

@@ -119,7 +119,8 @@ void print_counters() {
     print_each({{"native steps", counters[C_STEP]},
                 {"native quiet steps", counters[C_QUIET_STEP]},
                 {"native quiet branches", counters[C_QUIET_BRANCH]},
-                {"repeated calls", counters[C_REPEATED]}});
+                {"repeated calls", counters[C_REPEATED]},
+                {"quiet conversions", counters[C_QUIET_TO]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -137,6 +138,7 @@ void print_counters() {
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
+        {"extract entries", routine::entry_extracts},
         {"plain block appends", block::plain_appends},
         {"words from plain text", word::plain_texts},
     });

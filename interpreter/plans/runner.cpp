@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "datatypes/quiet_to.h"
 #include "interpreter/plans/pick_helpers.h"
 
 namespace zuv::interpreter {
@@ -453,6 +454,27 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     return push_poked(block, integer::get(index), value) ? pos + 4 : 0;
 }
 
+// A call of to on two leaves, a datatype! and a number or character it
+// converts quietly (quiet_to::convert), while the word still holds the action
+// and no tracer can see the call (frameless_q): the value the action would
+// give, pushed where the callee would have been, with no frame. The position
+// after the call, 0 and nothing done for anything else.
+[[gnu::noinline]] int32_t plan_to_leaves(const plan_run& x, const pnode_t* n, int32_t pos) {
+    // The datatype's word first, read alone: a conversion to any other type
+    // is left at once, before the probes of the leaves.
+    const pnode_t* a = plan::arguments_of(n);
+    if (a->kind() != plan::K_WORD) return 0;
+    const cell_t* type = plan_word(a);
+    if (type == nullptr || !quiet_to::target_q(type)) return 0;
+    if (leaf_argument(x, a) == nullptr) return 0;
+    const cell_t* spec = leaf_argument(x, a + plan::size_of(a));
+    if (spec == nullptr || !frameless_q(n) || !quiet_to::convert(type, spec, stack::top_slot))
+        return 0;
+    stack::top_slot++;
+    plan::count(plan::C_QUIET_TO);
+    return pos + 3;
+}
+
 // Whether the native node n calls the action act with count arguments.
 [[gnu::always_inline]] inline bool action_call_q(const pnode_t* n, int32_t act, int32_t count) {
     return type_of(&n->value) == TYPE_action && n->value.data1 + 1 == static_cast<uint32_t>(act) &&
@@ -467,6 +489,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     if (type_of(&n->value) == TYPE_action) {
         int32_t after = action_call_q(n, ACT_pick, 2)   ? plan_pick_leaves(x, n, code, pos)
                         : action_call_q(n, ACT_poke, 3) ? plan_poke_leaves(x, n, code, pos)
+                        : action_call_q(n, ACT_to, 2)   ? plan_to_leaves(x, n, pos)
                                                         : 0;
         if (after != 0) {
             pos = after;

@@ -114,6 +114,17 @@ def counted(zuv, source, label):
     return status, found - before
 
 
+def counted_at_least(zuv, source, label, least):
+    """A route check on counted's count: 0 when source runs and the count
+    under label is least or more; 1, after printing what it found, else."""
+    status, count = counted(zuv, source, label)
+    if status != 0 or count < least:
+        print("ROUTE LEFT: status %d, %d %s, not %d at least\n%s"
+              % (status, count, label, least, source))
+        return 1
+    return 0
+
+
 def fallbacks(zuv, source, kind):
     """Runs a program's source as run_counted does; answers its status and
     how many times the plans left nodes of the kind named (as the counts
