@@ -223,7 +223,7 @@ void make_invalid(cell_t* e, const cell_t* bad) {
 
 // An argument that is a series, map or bitset the raiser still holds (the
 // user's path, text or block, or a literal of the runtime's own) is replaced
-// by a copy of the whole of it, a series at the same index: the error goes on reporting what
+// by a copy of the whole of it (shallow), a series at the same index: the error goes on reporting what
 // failed, whatever is done to that series afterwards. A throw's argument is
 // the thrown value itself and stays so.
 void own_arguments(cell_t* e) {
@@ -240,6 +240,15 @@ void own_arguments(cell_t* e) {
         cell::begin(copy);
         actions::copy(&whole, copy, nullptr, false, nullptr);
         if (series) series::set_head_index(copy, index);
+        // A block that holds itself (a rule or draw block found looping)
+        // is copied as one that holds the copy.
+        if (series::block_kind_q(t) && t != TYPE_hash) {
+            cell_t* cells = alloc::buffer(copy->data2)->head_cell();
+            int32_t n = alloc::buffer(copy->data2)->used() / 16;
+            for (int32_t k = 0; k < n; k++)
+                if (series::block_kind_q(type_of(cells + k)) && cells[k].data2 == whole.data2)
+                    cells[k].data2 = copy->data2;
+        }
         *field(e, i) = *copy;
         stack::pop(1);
     }
