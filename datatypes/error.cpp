@@ -223,9 +223,9 @@ void make_invalid(cell_t* e, const cell_t* bad) {
 
 // An argument that is a series, map or bitset the raiser still holds (the
 // user's path, text or block, or a literal of the runtime's own) is replaced
-// by a copy of the whole of it (shallow), a series at the same index: the error goes on reporting what
-// failed, whatever is done to that series afterwards. A throw's argument is
-// the thrown value itself and stays so.
+// by a copy of the whole of it (shallow), a series at the same index: the
+// error goes on reporting what failed, whatever is done to that series
+// afterwards. A throw's argument is the thrown value itself and stays so.
 void own_arguments(cell_t* e) {
     const cell_t* code = field(e, FIELD_CODE);
     if (type_of(code) == TYPE_integer && integer::get(code) / 100 == 0) return;
