@@ -221,6 +221,39 @@ void make_invalid(cell_t* e, const cell_t* bad) {
     *field(e, FIELD_CODE) = make_integer(errors::code(err::invalid_error));
 }
 
+// An argument that is a series, map or bitset the raiser still holds (the
+// user's path, text or block, or a literal of the runtime's own) is replaced
+// by a copy of the whole of it (shallow), a series at the same index: the
+// error goes on reporting what failed, whatever is done to that series
+// afterwards. A throw's argument is the thrown value itself and stays so.
+void own_arguments(cell_t* e) {
+    const cell_t* code = field(e, FIELD_CODE);
+    if (type_of(code) == TYPE_integer && integer::get(code) / 100 == 0) return;
+    for (int32_t i = FIELD_ARG1; i <= FIELD_ARG3; i++) {
+        cell_t whole = *field(e, i);
+        uint8_t t = type_of(&whole);
+        bool series = series::series_q(t);
+        if (!series && t != TYPE_map && t != TYPE_bitset) continue;
+        int32_t index = series ? series::head_index(&whole) : 0;
+        if (series) series::set_head_index(&whole, 0);
+        cell_t* copy = stack::push_slot();
+        cell::begin(copy);
+        actions::copy(&whole, copy, nullptr, false, nullptr);
+        if (series) series::set_head_index(copy, index);
+        // A block that holds itself (a rule or draw block found looping)
+        // is copied as one that holds the copy.
+        if (series::block_kind_q(t) && t != TYPE_hash) {
+            cell_t* cells = alloc::buffer(copy->data2)->head_cell();
+            int32_t n = alloc::buffer(copy->data2)->used() / 16;
+            for (int32_t k = 0; k < n; k++)
+                if (series::block_kind_q(type_of(cells + k)) && cells[k].data2 == whole.data2)
+                    cells[k].data2 = copy->data2;
+        }
+        *field(e, i) = *copy;
+        stack::pop(1);
+    }
+}
+
 int32_t length_of(cell_t* s) { return string::rs_abs_length_q(s); }
 
 // Appends a value formed or molded (flat) within a part limit; cuts it back
@@ -326,6 +359,7 @@ cell_t* create(err id, const cell_t* arg1, const cell_t* arg2, const cell_t* arg
     cell_t* e = make(prototype_cell, spec, TYPE_error);
     for (int i = 0; i < 3; i++)
         if (given[i]) *field(e, FIELD_ARG1 + i) = args[i];
+    own_arguments(e);
     // The error takes the place of its spec: the last pushed cell.
     *spec = *e;
     stack::top_slot = spec + 1;
@@ -469,6 +503,7 @@ cell_t* make(cell_t*, cell_t* spec, int32_t) {
                 assign_set_words(e, spec);
             }
             resolve_names(e, true);
+            own_arguments(e);
         } else {
             fire(err::invalid_error);
         }

@@ -84,7 +84,9 @@ cell_t* field(const cell_t* error, int32_t index);
 inline int32_t stack_field() { return FIELD_STACK; }
 
 // A new error on the argument stack (the category and id of a catalog id;
-// absent arguments leave the fields none).
+// absent arguments leave the fields none). An argument that is a series, map
+// or bitset is held as a copy (a series at the same index), as make holds
+// the arguments of a spec: the error shows what failed as it was then.
 cell_t* create(err id, const cell_t* arg1 = nullptr, const cell_t* arg2 = nullptr,
                const cell_t* arg3 = nullptr);
 

@@ -662,7 +662,9 @@ TEST_F(Numbers, TimeParts) {
     cell_t day = words::word(words::id::hour);
     day.data2 = static_cast<uint32_t>(symbol::make("day"));
     EXPECT_EQ(fails([&] { time::field_index(&day, &t); }), err::cannot_use);
-    cell_t path{TYPE_path, 0, 0, 0};
+    // A real path: an error raised on it keeps a copy of it.
+    cell_t path = block_of({word, day});
+    cell::set_type(&path, TYPE_path);
     EXPECT_EQ(time::field_index(&day, &path), -1);
 
     cell_t four = I(4);
