@@ -118,7 +118,8 @@ void print_counters() {
     print_each({{"native steps", counters[C_STEP]},
                 {"native quiet steps", counters[C_QUIET_STEP]},
                 {"native quiet branches", counters[C_QUIET_BRANCH]},
-                {"repeated calls", counters[C_REPEATED]}});
+                {"repeated calls", counters[C_REPEATED]},
+                {"loop turns", counters[C_TURN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -117,7 +117,8 @@ bool library_body_q(const cell_t* fn);
 // (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
 // those of them an operator chain computed with no frame; C_QUIET_BRANCH:
 // case's branches of one such chain (quiet_branch_value). C_REPEATED:
-// calls a repeated_call made by the plain call's way (calls.cpp).
+// calls a repeated_call made by the plain call's way (calls.cpp). C_TURN:
+// loop turns run from the plan their loop holds (loop_turns.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -127,6 +128,7 @@ enum counter : int32_t {
     C_QUIET_STEP,
     C_QUIET_BRANCH,
     C_REPEATED,
+    C_TURN,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
