@@ -188,6 +188,42 @@ void eval(const cell_t* block, bool keep);
 // For natives that run a block argument many times (loops).
 void eval_here(const cell_t* block);
 
+namespace plan {
+struct block_plan;
+}
+
+// A loop's body (or while's condition), run a turn at a time as eval_here
+// runs it (interpreter/plans/loop_turns.cpp). The body's plan is found at
+// the first turn that has one and held for the rest of the loop, so a turn
+// runs it with no look-up: the held entry stays in the table, and alive,
+// until the loop lets go of it. Each turn still checks that the plan holds
+// at the current stamp (a body changed by its own turn, or by anything a
+// turn ran), that nothing is traced and that the loop runs from the code it
+// was found from; failing any, the turn lets go and takes eval_here's way,
+// which finds, rebuilds or refuses the plan as for any other run.
+// code: a cell that stays put for the loop's life (an argument of the loop).
+class loop_body {
+public:
+    explicit loop_body(const cell_t* code) : code_(code) {}
+    ~loop_body() {
+        if (entry_ != nullptr) let_go();
+    }
+    loop_body(const loop_body&) = delete;
+    loop_body& operator=(const loop_body&) = delete;
+
+    // eval_here(code).
+    void turn();
+
+private:
+    void general_turn();
+    void let_go();
+
+    const cell_t* code_;
+    plan::block_plan* entry_ = nullptr;  // held: its run count raised
+    cell_t* frame_ = nullptr;  // where the plan reads its function's words
+    bool library_ = false;  // library code's plan, run from library code
+};
+
 // eval(block, false) as eval_here runs it, in the current frame and through
 // the block's plan, while nothing is traced and the short ways are on: the
 // values are pushed above the top (block, a cell below it that stays put),

@@ -84,9 +84,9 @@ template <typename F> inline step guarded_step(F&& f) {
 
 // Runs the loop's body once over the base: the iteration check of what it
 // left pending (after_body).
-inline step run_body(cell_t* base, const cell_t* body) {
+inline step run_body(cell_t* base, interpreter::loop_body& body) {
     stack::top_slot = base;
-    if (!exit_after([&] { interpreter::eval_here(body); })) [[likely]]
+    if (!exit_after([&] { body.turn(); })) [[likely]]
         return step::NEXT;
     return after_body();
 }
@@ -293,11 +293,12 @@ void while_(int32_t check, const int32_t* refinements) {
         check_args(id::while_, refinements);
     giving_position_back([&] {
         cell_t* cond = stack::arguments;
-        cell_t* body = cond + 1;
+        interpreter::loop_body test(cond);
+        interpreter::loop_body body(cond + 1);
         cell_t* base = mark_loop(id::while_, cond + 2);
         for (;;) {
             stack::top_slot = base;
-            if (exit_after([&] { interpreter::eval_here(cond); })) [[unlikely]] {
+            if (exit_after([&] { test.turn(); })) [[unlikely]] {
                 if (exits::pending == exits::THROW_BREAK ||
                     exits::pending == exits::THROW_CONTINUE) {
                     exits::pending = 0;
@@ -320,8 +321,8 @@ void until(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::until, refinements);
     giving_position_back([&] {
-        cell_t* body = stack::arguments;
-        cell_t* base = mark_loop(id::until, body + 1);
+        interpreter::loop_body body(stack::arguments);
+        cell_t* base = mark_loop(id::until, stack::arguments + 1);
         for (;;) {
             step s = run_body(base, body);
             if (s == step::BREAK) break;
@@ -338,13 +339,13 @@ void loop(int32_t check, const int32_t* refinements) {
         check_args(id::loop, refinements);
     giving_position_back([&] {
         cell_t* count = stack::arguments;
-        cell_t* body = count + 1;
+        interpreter::loop_body body(count + 1);
         int32_t n = loop_count_at(count);
         if (n < 1) {
             result_none();
             return;
         }
-        cell_t* base = mark_loop(id::loop, body + 1);
+        cell_t* base = mark_loop(id::loop, count + 2);
         for (int32_t i = 0; i < n; i++) {
             step s = run_body(base, body);
             if (s == step::BREAK) break;
@@ -360,7 +361,7 @@ void repeat(int32_t check, const int32_t* refinements) {
     giving_position_back([&] {
         cell_t* word = stack::arguments;
         cell_t* counter = word + 1;
-        cell_t* body = word + 2;
+        interpreter::loop_body body(word + 2);
         int32_t n = loop_count_at(counter);
         if (n < 1) {
             result_none();
@@ -369,7 +370,7 @@ void repeat(int32_t check, const int32_t* refinements) {
         // The counter lives in its own cell: the body may set the word to
         // anything without changing the number of iterations.
         integer::make_at(counter, 1);
-        cell_t* base = mark_loop(id::repeat, body + 1);
+        cell_t* base = mark_loop(id::repeat, word + 3);
         for (;;) {
             _context::set(word, counter);
             step s = run_body(base, body);
@@ -386,8 +387,8 @@ void forever(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::forever, refinements);
     giving_position_back([&] {
-        cell_t* body = stack::arguments;
-        cell_t* base = mark_loop(id::forever, body + 1);
+        interpreter::loop_body body(stack::arguments);
+        cell_t* base = mark_loop(id::forever, stack::arguments + 1);
         for (;;) {
             step s = run_body(base, body);
             if (s == step::BREAK) break;
@@ -402,7 +403,7 @@ void foreach (int32_t check, const int32_t* refinements) {
         check_args(id::foreach, refinements);
     giving_position_back([&] {
         cell_t* a = stack::arguments;
-        cell_t* body = a + 2;
+        interpreter::loop_body body(a + 2);
         // The loop steps on its own copy of the series: setting the variable
         // that held it does not change the iteration.
         cell_t* state = push_state(a);
@@ -427,7 +428,7 @@ void forall(int32_t check, const int32_t* refinements) {
         check_args(id::forall, refinements);
     giving_position_back([&] {
         cell_t* word = stack::arguments;
-        cell_t* body = word + 1;
+        interpreter::loop_body body(word + 1);
         cell_t* v = _context::get(word);
         uint8_t t = type_of(v);
         if (!series::series_q(t)) {
@@ -437,7 +438,7 @@ void forall(int32_t check, const int32_t* refinements) {
             cell_t w = *word;
             fire(err::expect_arg, &fn, &type, &w);
         }
-        stack::top_slot = body + 1;
+        stack::top_slot = word + 2;
         cell_t* saved = stack::push(v);
         cell_t* base = mark_loop(id::forall, saved + 1);
         bool ended = false;
@@ -534,7 +535,7 @@ void remove_each(int32_t check, const int32_t* refinements) {
         check_args(id::remove_each, refinements);
     giving_position_back([&] {
         cell_t* a = stack::arguments;
-        cell_t* body = a + 2;
+        interpreter::loop_body body(a + 2);
         cell_t* state = push_state(a);
         int32_t n = word_count(a);
         if (type_of(state) == TYPE_map) fire_invalid(a + 1);

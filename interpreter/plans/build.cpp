@@ -120,7 +120,8 @@ void print_counters() {
                 {"native quiet steps", counters[C_QUIET_STEP]},
                 {"native quiet branches", counters[C_QUIET_BRANCH]},
                 {"repeated calls", counters[C_REPEATED]},
-                {"quiet conversions", counters[C_QUIET_TO]}});
+                {"quiet conversions", counters[C_QUIET_TO]},
+                {"loop turns", counters[C_TURN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

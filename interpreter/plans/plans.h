@@ -118,7 +118,8 @@ bool library_body_q(const cell_t* fn);
 // those of them an operator chain computed with no frame; C_QUIET_BRANCH:
 // case's branches of one such chain (quiet_branch_value). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp).
-// C_QUIET_TO: calls of to made with no frame (runner.cpp).
+// C_QUIET_TO: calls of to made with no frame (runner.cpp). C_TURN: loop
+// turns run from the plan their loop holds (loop_turns.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -129,6 +130,7 @@ enum counter : int32_t {
     C_QUIET_BRANCH,
     C_REPEATED,
     C_QUIET_TO,
+    C_TURN,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
