@@ -118,6 +118,8 @@ bool library_body_q(const cell_t* fn);
 // those of them an operator chain computed with no frame; C_QUIET_BRANCH:
 // case's branches of one such chain (quiet_branch_value). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp).
+// C_LEAF_NATIVE: calls of natives of leaf arguments made by their short way
+// (plan_native_leaves).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -127,6 +129,7 @@ enum counter : int32_t {
     C_QUIET_STEP,
     C_QUIET_BRANCH,
     C_REPEATED,
+    C_LEAF_NATIVE,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
