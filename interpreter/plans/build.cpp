@@ -26,6 +26,7 @@
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/string_search.h"
+#include "datatypes/typeset.h"
 #include "datatypes/word.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
@@ -121,7 +122,8 @@ void print_counters() {
                 {"native quiet branches", counters[C_QUIET_BRANCH]},
                 {"repeated calls", counters[C_REPEATED]},
                 {"quiet conversions", counters[C_QUIET_TO]},
-                {"loop turns", counters[C_TURN]}});
+                {"loop turns", counters[C_TURN]},
+                {"leaf native calls", counters[C_LEAF_NATIVE]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -911,9 +913,51 @@ struct builder {
             if (k != K_LOCAL && k != K_WORD && k != K_LIT)
                 nodes[head + 1].flags &= ~(LEAF_BODY | LEAF_PICK);
         }
+        if (p >= 0 && nodes[head].kind() == K_NATIVE && leaf_arguments_q(head, n, &expected))
+            nodes[head + 1].flags |= LEAF_ARGUMENTS;
         nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
         nodes[head].end = p;
         return p;
+    }
+
+    // The typesets of a native's or action's arguments, from its cache;
+    // nullptr while it has none.
+    static const cell_t* argument_types(const cell_t* callee) {
+        const cell_t* cache = alloc::buffer(callee->data3)->head_cell() + 1;
+        if (type_of(cache) != TYPE_block) return nullptr;
+        return alloc::buffer(cache->data2)->head_cell();
+    }
+
+    // Whether the native node at head, of count arguments, calling
+    // expected, takes LEAF_ARGUMENTS: each argument a leaf, and the callee
+    // an entry run_entry runs as it stands (not a routine, no fast
+    // operation, not a pick or poke its frameless way tries first).
+    bool leaf_arguments_q(int32_t head, int32_t count, const cell_t* expected) const {
+        uint8_t vt = type_of(expected);
+        uint32_t act = expected->data1 + 1;
+        if ((vt != TYPE_native && vt != TYPE_action) ||
+            (nodes[static_cast<size_t>(head) + 1].flags & (FAST_NATIVE | QUOTED_ARGS)) ||
+            (vt == TYPE_native &&
+             (expected->data1 == IF_INDEX || expected->data1 == EITHER_INDEX)) ||
+            (vt == TYPE_action &&
+             ((act == ACT_pick && count == 2) || (act == ACT_poke && count == 3))))
+            return false;
+        const cell_t* types = nullptr;
+        for (int32_t i = 0; i < count; i++) {
+            const pnode_t& a = nodes[static_cast<size_t>(head + CALL_ARGUMENTS + i)];
+            uint8_t k = a.kind();
+            if (k == K_LIT) {
+                // The runner takes a literal unchecked: one the callee
+                // refuses is the general way's error.
+                if (types == nullptr) types = argument_types(expected);
+                if (types == nullptr || !plain_value_q(type_of(&a.value)) ||
+                    !typeset::has_q(types + i, type_of(&a.value)))
+                    return false;
+            } else if (k != K_LOCAL && k != K_WORD) {
+                return false;
+            }
+        }
+        return static_cast<int32_t>(nodes.size()) == head + CALL_ARGUMENTS + count;
     }
 
     // A call of a native or action whose arguments are described

@@ -199,6 +199,11 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // argument descriptor (entry_arguments.h) with quoted arguments in it
 // (foreach's and repeat's word); each of those is a K_LIT of the cell the
 // call takes as it stands, never probed (plan_native_quoted).
+// LEAF_ARGUMENTS, on a K_NATIVE's K_WORDREF: every argument is a leaf (a
+// literal, a local or a word), and the callee a native or action whose
+// entry runs as it stands: no routine, no fast operation, not the pick or
+// poke a frameless call takes. Its arguments are read and checked before
+// anything is pushed, then pushed at once (plan_native_leaves).
 //
 // On a K_CALL's K_WORDREF (SELF_CALL and PLAIN_CALL also on a field
 // call's and a refined call's). SELF_CALL: the callee expected is the very

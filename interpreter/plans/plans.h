@@ -119,7 +119,9 @@ bool library_body_q(const cell_t* fn);
 // case's branches of one such chain (quiet_branch_value). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp).
 // C_QUIET_TO: calls of to made with no frame (runner.cpp). C_TURN: loop
-// turns run from the plan their loop holds (loop_turns.cpp).
+// turns run from the plan their loop holds (loop_turns.cpp). C_LEAF_NATIVE:
+// calls of natives of leaf arguments made by their short way
+// (plan_native_leaves).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -131,6 +133,7 @@ enum counter : int32_t {
     C_REPEATED,
     C_QUIET_TO,
     C_TURN,
+    C_LEAF_NATIVE,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -481,11 +481,10 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
            plan::argument_count(n) == count;
 }
 
-}  // namespace
-
-// call_native with planned arguments.
-[[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
-                                      int32_t pos, int32_t end, bool infix) {
+// call_native with planned arguments: any native node.
+[[gnu::noinline]] int32_t plan_native_general(const plan_run& x, const pnode_t* n,
+                                              const cell_t* code, int32_t pos, int32_t end,
+                                              bool infix) {
     if (type_of(&n->value) == TYPE_action) {
         int32_t after = action_call_q(n, ACT_pick, 2)   ? plan_pick_leaves(x, n, code, pos)
                         : action_call_q(n, ACT_poke, 3) ? plan_poke_leaves(x, n, code, pos)
@@ -518,6 +517,71 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     if (t == TYPE_routine) call_routine(slot);
     else run_simple_entry(t, slot, count);
     return plan_native_done(x, n, slot, code, pos, end, infix);
+}
+
+// A native node marked LEAF_ARGUMENTS, at pos: its arguments read with
+// nothing run and checked against the callee's types before anything is
+// pushed, written above the top where they will stand, then the callee,
+// its frame and the arguments made the stack's at once, and the entry run
+// as run_entry runs it (the builder left out the callees run_simple_entry
+// treats apart). Nothing the general way does between pushing the callee
+// and running the entry can be seen when every argument is a leaf holding a
+// plain value its entry takes: no tracer (the guard byte was read zero),
+// no position moved, no allocation. A literal needs no check: the builder
+// saw the callee take it, and the callee is the same cell. Anything else
+// (the word holding another value, a stack short of the room the call
+// takes, a word holding no plain value, an operator after a leaf, an
+// argument refused, the general path asked for) goes to
+// plan_native_general with nothing done, which raises what it raises.
+[[gnu::noinline]] int32_t plan_native_leaves(const plan_run& x, const pnode_t* n,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix) {
+    const cell_t* v = plan_expected(n);
+    int32_t count = plan::argument_count(n);
+    cell_t* slot = stack::top_slot;
+    if (v == nullptr || !short_ways || slot + count + 1 >= stack::end || stack::ctop >= stack::cend)
+        [[unlikely]]
+        return plan_native_general(x, n, code, pos, end, infix);
+    check_native_stack();
+    const pnode_t* ref = plan::wordref_of(n);
+    call_summary_t summary = plan::callee_summary(ref);
+    // The callee's types: its cache, made once, is the cell's.
+    const cell_t* types = alloc::buffer(alloc::buffer(v->data3)->head_cell()[1].data2)->head_cell();
+    const pnode_t* a = plan::arguments_of(n);
+    cell_t* args = slot + 1;
+    for (int32_t i = 0; i < count; i++, a++) {
+        uint8_t kind = a->kind();
+        const cell_t* value;
+        if (kind == plan::K_LIT) {
+            value = &a->value;
+        } else {
+            value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(a);
+            if (value == nullptr || !plain_value_q(type_of(value)) ||
+                (check_needed(summary, value) && !typeset::has_q(types + i, type_of(value))))
+                [[unlikely]]
+                return plan_native_general(x, n, code, pos, end, infix);
+        }
+        if (a->probe() && !no_op_probed(x, a, a)) [[unlikely]]
+            return plan_native_general(x, n, code, pos, end, infix);
+        args[i] = *value;
+    }
+    *slot = *v;
+    plan_mark(ref, slot);
+    stack::top_slot = args + count;
+    plan::count(plan::C_LEAF_NATIVE);
+    run_entry(type_of(slot), slot, no_refinements);
+    return plan_native_done(x, n, slot, code, pos + 1 + count, end, infix);
+}
+
+}  // namespace
+
+// call_native with planned arguments: a test and a jump to either way,
+// neither of which saves registers for the other.
+[[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                      int32_t pos, int32_t end, bool infix) {
+    if (plan::wordref_flags_of(n) & plan::LEAF_ARGUMENTS) [[likely]]
+        return plan_native_leaves(x, n, code, pos, end, infix);
+    return plan_native_general(x, n, code, pos, end, infix);
 }
 
 namespace {

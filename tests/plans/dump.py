@@ -38,6 +38,10 @@ CASES = [
     ("quoted_arguments",
      "g: func [b /local v] [foreach v b [v]]\ng [1]\n",
      [("wordref", "word! foreach", {"QUOTED_ARGS"})]),
+    ("leaf_arguments",
+     "b: [1 2]\ng: func [x] [append x 1 find b x]\ng [1]\n",
+     [("wordref", "word! append", {"LEAF_ARGUMENTS"}),
+      ("wordref", "word! find", {"LEAF_ARGUMENTS"})]),
 ]
 
 NODE = re.compile(r"^\s*\d+ (\w+)\s+pos -?\d+ end -?\d+ aux -?\d+ small \d+((?: [A-Z_]+)*)"
