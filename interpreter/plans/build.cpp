@@ -931,7 +931,7 @@ struct builder {
     // Whether the native node at head, of count arguments, calling
     // expected, takes LEAF_ARGUMENTS: each argument a leaf, and the callee
     // an entry run_entry runs as it stands (not a routine, no fast
-    // operation, not a pick or poke its frameless way tries first).
+    // operation, not a pick, poke or to its frameless way tries first).
     bool leaf_arguments_q(int32_t head, int32_t count, const cell_t* expected) const {
         uint8_t vt = type_of(expected);
         uint32_t act = expected->data1 + 1;
@@ -940,7 +940,8 @@ struct builder {
             (vt == TYPE_native &&
              (expected->data1 == IF_INDEX || expected->data1 == EITHER_INDEX)) ||
             (vt == TYPE_action &&
-             ((act == ACT_pick && count == 2) || (act == ACT_poke && count == 3))))
+             ((act == ACT_pick && count == 2) || (act == ACT_poke && count == 3) ||
+              (act == ACT_to && count == 2))))
             return false;
         const cell_t* types = nullptr;
         for (int32_t i = 0; i < count; i++) {
