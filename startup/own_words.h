@@ -13,8 +13,10 @@
 // to a context of the library's own that holds the value each had then. So
 // are the words of the library's functions that those bodies call, and of
 // the functions these call in turn, so a tool reaching `first` keeps the
-// library's `pick` under it. A word is bound in place, once per start, by a
-// walk in C++: a start costs no second copy of any code.
+// library's `pick` under it; and the words of the type blocks in the specs
+// of those functions and of the natives they name, which argument checks
+// and help read. A word is bound in place, once per start, by a walk in C++:
+// a start costs no second copy of any code.
 //
 // What keeps its binding: set-words and lit-words (what the code sets or
 // names), words bound to a function's frame or an object, words with no
