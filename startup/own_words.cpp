@@ -81,7 +81,7 @@ class walker {
 public:
     walker()
         : keep_{canonical("print"), canonical("prin"), canonical("write-stdout"),
-                canonical("os-info")},
+                canonical("os-info"), canonical("quit-return")},
           constants_{canonical("none"), canonical("true"), canonical("false")},
           system_(system_context()) {}
 

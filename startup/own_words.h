@@ -20,9 +20,9 @@
 //
 // What keeps its binding: set-words and lit-words (what the code sets or
 // names), words bound to a function's frame or an object, words with no
-// such value when the library has started, and print, prin, write-stdout
-// and os-info, which stay the user's: callers take a tool's output through
-// them, or describe another machine.
+// such value when the library has started, and print, prin, write-stdout,
+// os-info and quit-return, which stay the user's: callers take a tool's output,
+// describe another machine or see the state at the process's end through them.
 #pragma once
 
 #include "runtime/alloc.h"
