@@ -2,11 +2,14 @@
 #include "startup/own_words.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "datatypes/block.h"
 #include "datatypes/context.h"
 #include "datatypes/function.h"
+#include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/object.h"
 #include "datatypes/op.h"
@@ -85,6 +88,7 @@ public:
           constants_{canonical("none"), canonical("true"), canonical("false")},
           system_(system_context()) {}
 
+    // A value a tool source defined: the tools' own code, bound in place.
     void add_value(const cell_t* v) {
         if (function_q(v)) add_function(v);
         else if (type_of(v) == TYPE_object) add_object(object::context_of(v));
@@ -100,6 +104,9 @@ public:
             }
             cell_t fn = functions_.back();
             functions_.pop_back();
+            // The tools' own code was made inside the tools' objects; a copy's
+            // object words are the library's.
+            in_copy_ = copied_.count(fn.data3) != 0;
             const cell_t* body = function::more(&fn, function::MORE_BODY);
             if (type_of(body) == TYPE_block) walk(body->data2, static_cast<int32_t>(body->data1));
             walk_spec(&fn);
@@ -113,6 +120,11 @@ private:
     std::unordered_set<node_t> seen_;
     std::vector<cell_t> functions_;
     std::vector<node_t> objects_;
+    // The more node of each copy made, and the copy made of each library
+    // function (by its more node), so an alias gets the same copy.
+    std::unordered_set<node_t> copied_;
+    std::unordered_map<node_t, cell_t> copies_;
+    bool in_copy_ = false;
     // The own context's index of each global word bound so far (by its
     // global index), -1 for none yet: most words recur in many bodies.
     std::vector<int32_t> own_index_;
@@ -176,8 +188,9 @@ private:
     }
 
     // The word at index i of the series: a global word naming a lasting
-    // value is bound to the own context (its value copied there once); a
-    // function it names, or that a word of an object names, is walked too.
+    // value is bound to the own context (its value copied there once, a
+    // library function as the tools' copy of it, which is walked in turn); a
+    // word of an object the tools' code was made in walks that object.
     void bind_at(node_t series, int32_t i) {
         cell_t word = alloc::buffer(series)->head_cell()[i];
         node_t home = word.data1;
@@ -186,8 +199,8 @@ private:
             const cell_t* ctx = _context::cell_of(home);
             if (_context::kind_of(ctx) != _context::KIND_OBJECT || _context::on_stack_q(ctx))
                 return;
-            const cell_t* v = _context::get(&word);
-            if (v != nullptr && function_q(v)) add_function(v);
+            // Code defined inside a tool's object: the object is the tools'.
+            if (!in_copy_) add_object(home);
             return;
         }
         auto global = static_cast<int32_t>(word.data3);
@@ -197,22 +210,70 @@ private:
             own_index_.resize(static_cast<size_t>(global) + 256, -2);
         int32_t index = own_index_[static_cast<size_t>(global)];
         if (index == -1) return;  // not one of the lasting values
-        cell_t value = *_context::get(&word);
         if (index == -2) {
+            cell_t value = *_context::get(&word);
             int32_t sym = symbol::resolve(word::symbol_of(&word));
             if (holds(keep_, sym) || !lasting_q(&value, sym)) {
                 own_index_[static_cast<size_t>(global)] = -1;
                 return;
             }
+            // The library's functions stay as they are for every caller: the
+            // tools get a copy of each, bound as their own code is.
+            bool copy = function_q(&value) && !own_q(&value);
+            if (copy) {
+                uint32_t header = value.header;
+                value = *copy_of(value);
+                if ((header & HEADER_TYPE_MASK) == TYPE_op) value.header = header;
+            }
             _context::add_value(own_ctx, &word, &value);
+            if (copy) stack::pop(1);
             index = _context::find_word(own_ctx, sym, true);
             own_index_[static_cast<size_t>(global)] = index;
+            if (function_q(&value)) add_function(&value);
+            else if (native_q(&value) && !function_q(&value)) walk_spec(&value);
         }
         cell_t* c = alloc::buffer(series)->head_cell() + i;
         c->data1 = own_ctx;
         c->data3 = static_cast<uint32_t>(index);
-        if (function_q(&value)) add_function(&value);
-        else if (native_q(&value)) walk_spec(&value);
+    }
+
+    // Whether a function is the tools' own code (or a copy made for them).
+    bool own_q(const cell_t* fn) const {
+        const cell_t* body = function::more(fn, function::MORE_BODY);
+        return type_of(body) == TYPE_block && seen_.count(body->data2) != 0;
+    }
+
+    // Pushes the tools' copy of a library function: a frame, spec and body
+    // of its own (deep), so binding the copy's words leaves the library's
+    // function as every other caller has it. The caller roots it, then pops.
+    cell_t* copy_of(cell_t fn) {
+        // An op of a function shares the function's more series, which
+        // holds the function.
+        if (type_of(&fn) == TYPE_op) fn = *function::more(&fn, function::MORE_OP);
+        auto made = copies_.find(fn.data3);
+        if (made != copies_.end()) return stack::push(&made->second);
+        stack::push(&fn);
+        cell_t holder = fn;
+        node_t fctx = _context::clone(&holder, _context::KIND_FUNCTION);
+        collector::root_node keep(fctx);
+        cell_t spec;
+        block::init_value(&spec, TYPE_block, function::spec_node(&fn));
+        cell_t spec_copy = *block::clone(&spec, true, true);
+        cell_t body = *function::more(&fn, function::MORE_BODY);
+        const cell_t* owner = function::more(&fn, function::MORE_OWNER);
+        auto object_ctx =
+            static_cast<node_t>(type_of(owner) == TYPE_integer ? integer::get(owner) : 0);
+        function::push(&spec_copy, &body, fctx, function::code_of(&fn), object_ctx,
+                       fn.header & ~HEADER_TYPE_MASK);
+        cell_t copy_body = *function::more(stack::top(), function::MORE_BODY);
+        if (type_of(&copy_body) == TYPE_block) _context::bind(&copy_body, fctx, false);
+        cell_t copy = *stack::top();
+        if (type_of(function::more(&fn, function::MORE_OP)) == TYPE_function)
+            *function::more(&copy, function::MORE_OP) = copy;
+        stack::pop(3);
+        copies_.emplace(fn.data3, copy);
+        copied_.insert(copy.data3);
+        return stack::push(&copy);
     }
 
     void walk(node_t series, int32_t head) {

@@ -10,13 +10,16 @@
 // those functions, and of the functions of those objects and of the objects
 // nested in them, that name one of the library's functions, datatypes,
 // typesets, objects, charsets or characters (or none, true, false) are bound
-// to a context of the library's own that holds the value each had then. So
-// are the words of the library's functions that those bodies call, and of
-// the functions these call in turn, so a tool reaching `first` keeps the
-// library's `pick` under it; and the words of the type blocks in the specs
-// of those functions and of the natives they name, which argument checks
-// and help read. A word is bound in place, once per start, by a walk in C++:
-// a start costs no second copy of any code.
+// to a context of the library's own that holds the value each had then. A
+// library function those bodies call is held there as the tools' copy of it
+// (frame, spec and body of its own), whose words are bound the same way, and
+// so on for the functions it calls: a tool reaching `first` keeps the
+// library's `pick` under it, while the library's `first` itself, which every
+// other caller reaches, still calls the user's `pick`. So are the words of
+// the type blocks in the specs of those functions and of the natives they
+// name, which argument checks and help read. The tools' own code is bound in
+// place, once per start, by a walk in C++; only the library functions they
+// reach are copied.
 //
 // What keeps its binding: set-words and lit-words (what the code sets or
 // names), words bound to a function's frame or an object, words with no
