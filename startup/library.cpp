@@ -44,6 +44,7 @@
 #include "runtime/lowrt.h"
 #include "runtime/platform/platform.h"
 #include "runtime/stack.h"
+#include "startup/own_words.h"
 #include "view/backends/terminal/event_fields.h"
 #include "view/backends/terminal/flags.h"
 #include "view/backends/terminal/platform_routines.h"
@@ -498,6 +499,7 @@ const routine_def_t internal_defs[] = {
     {"__gc-nodes-cycles", R"~(return: [integer!])~", "[collector/node-cycles]", gc_nodes_cycles, TYPE_integer},
     {"__command-line", R"~("Returns the raw command line" return: [string!])~", "[platform/command-line]", command_line, -1},
     {"__command-args", R"~("Returns the program's path and its arguments as the process received them" return: [block!])~", "[platform/command-args]", command_args, -1},
+    {"__own-words", R"~("Internal Use Only: what the running library source defines calls the library's functions whatever the user defines")~", "[own-words/mark-source]", own_words::mark_source, -1},
     {"__run-restoring", R"~("Internal Use Only" code [block!] restore [block!])~", "[natives/run-restoring code restore]", natives::routines::run_restoring, -1},
     {"__set-float-flag", R"~(word [word!] value)~", "[float/set-flag word value]", set_float_flag, -1},
     {"__image-encode", R"~("Encodes an image to a file format" img [image!] where index [integer!] return: [binary!])~", "[image/encode img where index]", image::routines::encode, -1},

@@ -30,6 +30,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/stack.h"
 #include "startup/library.h"
+#include "startup/own_words.h"
 #include "startup/runtime.h"
 
 namespace zuv::boot {
@@ -77,6 +78,7 @@ void run_source(const boot::source_t& src, const cell_t* code) {
     else lex_source(src.text, src.size, base);
     library_code::mark_library(base);
     interpreter::eval(base, true);
+    own_words::source_ran();
     // A stray exit at a source's top level ends that source only.
     exits::pending = 0;
     stack::unwind();
@@ -156,6 +158,7 @@ void run() {
     if (!event_registered) register_event();
 
     library::drop_internal_routines();
+    own_words::settle();
     mark_function_bodies();
     helpers::attach();
     // The same work in every run, so part of the top level: under the stress
