@@ -435,6 +435,10 @@ int32_t _read_input(const cell_t* prompt, bool hidden) {
         return 0;
     }
     ui_hooks::before_read();
+    // However the read ends, a window still running gets the terminal back.
+    struct lent_guard {
+        ~lent_guard() { ui_hooks::after_read(); }
+    } lent;
     std::u32string prompt_text = text_of(prompt, static_cast<int32_t>(prompt->data1));
     block_history history;
     int32_t head;

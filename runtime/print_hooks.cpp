@@ -89,6 +89,7 @@ step_t before_print = nothing;
 step_t after_print = nothing;
 step_t poll_events = nothing;
 step_t before_read = nothing;
+step_t after_read = nothing;
 step_t before_child = nothing;
 step_t after_child = nothing;
 query_t terminal_owned = no;

@@ -3,7 +3,8 @@
 // text and a live terminal UI never draw over each other, and `wait` runs
 // poll_events, one pass of the UI's event loop, so that a window stays
 // responsive while a script waits; the console runs before_read before it
-// reads a line, so that a window left shown gives the terminal back; a
+// reads a line and after_read after it, so that a window left shown or
+// still running gives the terminal back for the read; a
 // program run with `call` that shares the terminal runs between
 // before_child and after_child, so that it finds the shell's modes and the
 // UI gets its own back after; terminal_owned tells whether the UI holds the
@@ -25,6 +26,7 @@ extern step_t before_print;
 extern step_t after_print;
 extern step_t poll_events;
 extern step_t before_read;
+extern step_t after_read;
 extern step_t before_child;
 extern step_t after_child;
 extern query_t terminal_owned;

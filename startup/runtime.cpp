@@ -64,8 +64,9 @@ void install_hooks() {
     ui_hooks::after_print = tui::after_print;
     ui_hooks::poll_events = tui::poll_events;
     ui_hooks::before_read = tui::before_read;
-    ui_hooks::before_child = tui::lend_terminal;
-    ui_hooks::after_child = tui::take_terminal_back;
+    ui_hooks::after_read = tui::after_read;
+    ui_hooks::before_child = tui::lend_for_while;
+    ui_hooks::after_child = tui::take_back_after_while;
     ui_hooks::terminal_owned = tui::terminal_owned;
     event::backend = {tui::push_event_field, tui::event_type_code};
     file::services = {simple_io::delete_, simple_io::rename, simple_io::query, simple_io::read,

@@ -24,6 +24,9 @@ notes the terminal's modes before and after.
 - prompts: the ending, stopping and harmless signals over the debugger's
   prompt and the console amid a block that goes on over lines.
 - hidden: the same three over ask/hide, which reads a secret.
+- nested, nested_stops: the same over ask, ask/hide, the debugger's prompt
+  and an alert that an actor starts while its window's run goes on.
+- child_signals: ending signals and a stop while such a child runs.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
   UI has its own again after.
@@ -151,6 +154,10 @@ STATES = [
 
 def debugger_ready(p):
     p.wait(lambda: any(r.rstrip() == "debug>" for r in p.rows()), "the debugger's prompt")
+
+
+def debugger_after_window(p):
+    p.wait(lambda: any(r.rstrip().endswith("debug>") for r in p.rows()), "the debugger's prompt")
 
 
 def debugger_answers(p, n):
@@ -333,6 +340,9 @@ def case_stops(states=None):
         run.shell_modes()
         os.kill(run.pid, signal.SIGCONT)
         run.pane.wait(lambda: run.process_state() not in ("T", None), "the process going on")
+        # Before any key: a read that ends and starts again would set its
+        # modes anew and hide modes the continue itself got wrong.
+        run.expect_program_modes("on SIGCONT")
         state.answers(run.pane, 1)
         run.expect_program_modes("after SIGCONT")
         run.end()
@@ -381,6 +391,87 @@ def case_hidden():
     case_harmless(HIDDEN_STATES)
 
 
+# A read or a dialog that an actor starts while its window's run goes on:
+# the terminal is the line editor's or the inner dialog's, under the
+# window's. Each starts on a key (the ready step types it) and comes back
+# until the test ends it; then the actor closes the window.
+def window_running(start, key, fullscreen=False):
+    flags = "flags: [fullscreen] " if fullscreen else ""
+    return (PRELUDE + 'w1: "seen-1" w2: "seen-2" w4: "seen-4"\n'
+            "win: make face! [type: 'window size: 20x3 %spane: reduce [make face! "
+            "[type: 'base offset: 2x1 size: 8x1 text: \"MARK-UI\"]]\n"
+            "    actors: object [on-key: func [f e] [if e/key = #\"%s\" [%s unview]]]]\n"
+            "view win\n" % (flags, key, start))
+
+
+def started_by(key, ready):
+    def start(p):
+        marker_ready(p)
+        p.text(key)
+        ready(p)
+    return start
+
+
+def prompt_after_window(p):
+    """The prompt, wherever the window's area left the cursor."""
+    p.wait(lambda: any(r.rstrip().endswith(">>") for r in p.rows()), "the prompt")
+
+
+def ask_in_window_answers(p, n):
+    p.text("line%d" % n)
+    p.keys("Enter")
+    tui_loop.wait_log(p, "got line%d" % n)
+    prompt_after_window(p)
+
+
+def inner_ready(p):
+    p.wait_text("MARK-TWO")
+    p.wait_text("OK")
+
+
+NESTED_STATES = [
+    State("ask_in_window", window_running(
+        'until [l: ask ">>" note ["got" l] exists? %stop.txt]', "a"),
+        started_by("a", prompt_after_window), ask_in_window_answers, ("Enter",), RAW_MODES),
+    State("ask_in_fullscreen", window_running(
+        'until [l: ask/hide ">>" note ["got" l] exists? %stop.txt]', "a", fullscreen=True),
+        started_by("a", prompt_after_window), ask_in_window_answers, ("Enter",), RAW_MODES),
+    State("debugger_in_window", window_running(
+        "until [debug [x: 1] exists? %stop.txt]", "d"),
+        started_by("d", debugger_after_window), debugger_answers, ("c", "Enter"), RAW_MODES),
+    State("alert_in_window", window_running(
+        'n: 0 until [alert "MARK-TWO" n: n + 1 note ["closed" n] exists? %stop.txt]', "l"),
+        started_by("l", inner_ready), closes_with("Enter", inner_ready), ("Enter",), UI_MODES),
+]
+
+
+def case_nested():
+    """The ending signals over a read or a dialog started from a window's
+    actor; while the line editor reads, the window's escape modes are off
+    (the shell's screen and cursor, no mouse reports typed into the line)."""
+    case_ending(NESTED_STATES)
+    for state in NESTED_STATES:
+        if state.raw_modes != RAW_MODES:
+            continue
+        run = Run(state)
+        try:
+            flags = mode_flags(run.pane)
+            check(flags == "0000001", "%s: the window's escape modes on during the read (flags %s)"
+                  % (state.name, flags))
+            state.answers(run.pane, 1)
+            run.end()
+        except Failure as f:
+            raise Failure("%s: %s" % (state.name, f))
+        finally:
+            run.close()
+
+
+def case_nested_stops():
+    """Stops and the harmless signals over the same reads and dialogs."""
+    case_stops(NESTED_STATES)
+    case_harmless(NESTED_STATES)
+
+
 def case_child():
     """A child that shares the terminal finds the shell's modes; the
     program has its own again once the child ends."""
@@ -415,6 +506,71 @@ view win
             raise Failure("%s: %s" % (name, f))
         finally:
             run.close()
+
+
+CHILD_WAITS = PRELUDE + """
+win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+    actors: object [on-key: func [f e] [
+        note ['key mold e/key]
+        if e/key = #"c" [call/wait "stty -a > child.txt; while [ ! -f go ]; do sleep 0.05; done" note ["called"]]
+        if e/key = #"q" [unview]
+    ]]]
+view win
+"""
+
+
+def child_states():
+    return [State(name, source, marker_ready, window_answers, ("q",), UI_MODES) for name, source in
+            (("window", CHILD_WAITS),
+             ("fullscreen", CHILD_WAITS.replace("size: 20x3 pane", "size: 20x3 flags: [fullscreen] pane")))]
+
+
+def with_child(state, launch, body):
+    run = Run(state, launch)
+    try:
+        run.pane.text("c")
+        run.pane.wait(lambda: run.pane.file("child.txt"), "the child's start")
+        body(run)
+    except Failure as f:
+        raise Failure("%s: %s" % (state.name, f))
+    finally:
+        with open(os.path.join(run.pane.dir, "go"), "w"):
+            pass
+        run.close()
+
+
+def case_child_signals():
+    """Signals while a program the window's actor waits for shares the
+    terminal: an ending one ends the process with the terminal given back
+    (the shell's modes on a terminal that echoes must not make the end wait
+    for a key); after a stop and SIGCONT the child still has the shell's
+    modes, and the UI its own once the child ends."""
+    for state in child_states():
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            def ending(run):
+                os.kill(run.pid, sig)
+                tui_loop.expect_restored(run.pane, 128 + sig)
+            with_child(state, "job", ending)
+
+        def stopped(run):
+            os.killpg(run.pid, signal.SIGTSTP)
+            run.pane.wait(lambda: run.process_state() == "T", "the process stopped")
+            run.shell_modes()
+            os.killpg(run.pid, signal.SIGCONT)
+            run.pane.wait(lambda: run.process_state() not in ("T", None), "the process going on")
+            time.sleep(0.5)
+            modes = run.stty()
+            check("icanon" in modes and "echo" in modes,
+                  "the child has the UI's modes after SIGCONT: %s" % " ".join(modes))
+            flags = mode_flags(run.pane)
+            check(flags == "0000001", "escape modes on while the child runs (flags %s)" % flags)
+            with open(os.path.join(run.pane.dir, "go"), "w"):
+                pass
+            tui_loop.wait_log(run.pane, "called")
+            state.answers(run.pane, 5)
+            run.expect_program_modes("after the child")
+            run.end()
+        with_child(state, "foreground", stopped)
 
 
 def main():

@@ -5,6 +5,7 @@
 
 #include "view/backends/terminal/console_mode.h"
 #include "view/backends/terminal/output.h"
+#include "view/backends/terminal/ui_mode.h"
 
 namespace zuv::tui {
 
@@ -55,6 +56,32 @@ poll_hook_t release_hook = no_window;
 
 void poll_events() { poll_hook(); }
 
-void before_read() { release_hook(); }
+namespace {
+// The terminal lent to the line editor for a read (ask or the debugger's
+// prompt from an actor), to take back after it.
+bool lent_for_read = false;
+}  // namespace
+
+// A window whose run goes on around the read keeps the terminal: the line
+// editor gets the shell's modes, screen and cursor, as a program `call`
+// starts does, and handles the signals itself, so that a stop or an end
+// during the read finds its raw mode rather than the UI's.
+void before_read() {
+    release_hook();
+    if (lent_for_read || !ui_mode().owned) return;
+    lent_for_read = true;
+    // Reports the window asked for arrive now or are waiting: the shell's
+    // modes would echo them, and the line editor would take them as keys.
+    drain_reports();
+    lend_for_while();
+    remove_signal_handlers();
+}
+
+void after_read() {
+    if (!lent_for_read) return;
+    lent_for_read = false;
+    install_signal_handlers();
+    take_back_after_while();
+}
 
 }  // namespace zuv::tui

@@ -23,5 +23,7 @@ void poll_events();
 // while no terminal UI exists). The next pass takes it again.
 extern poll_hook_t release_hook;
 void before_read();
+// After the read: the terminal taken back when before_read lent it.
+void after_read();
 
 }  // namespace zuv::tui

@@ -123,6 +123,12 @@ volatile sig_atomic_t continued = 0;
 void on_tstp(int sig) {
     if (passed_on(sig)) return;
     int saved_errno = errno;
+    if (mode.lent) {
+        // The shell's modes are on already, or the child's own.
+        platform::stop_by_default();
+        errno = saved_errno;
+        return;
+    }
     lend_terminal();
     continued = 0;
     platform::stop_by_default();
@@ -134,7 +140,7 @@ void on_tstp(int sig) {
 // (SIGSTOP, a read or a mode change from the background), after which the
 // shell has its own modes on the terminal and has written over the screen.
 void on_cont(int sig) {
-    if (!mode.owned) return;
+    if (!mode.owned || mode.lent) return;
     if (passed_on(sig)) return;
     int saved_errno = errno;
     continued = 1;
@@ -149,6 +155,7 @@ ui_mode_t& ui_mode() { return mode; }
 void restore_terminal() {
     if (!mode.owned) return;
     mode.owned = 0;
+    mode.lent = 0;
     screen_t& sc = screen();
     if (!sc.fullscreen && sc.drawn) {
         raw_cursor_down(sc.height() - 1 - sc.cursor_row);
@@ -206,6 +213,18 @@ void take_terminal_back() {
     wake();
 }
 
+void lend_for_while() {
+    if (!mode.owned) return;
+    lend_terminal();
+    mode.lent = 1;
+}
+
+void take_back_after_while() {
+    if (!mode.lent) return;
+    mode.lent = 0;
+    take_terminal_back();
+}
+
 void drain_reports() {
     screen_t& sc = screen();
     int64_t start = now_ms();
@@ -222,7 +241,14 @@ void drain_reports() {
         for (ssize_t i = 0; i < n; ++i)
             if (chunk[i] == 'R') ++sc.reports_seen;
     }
-    while (::read(STDIN_FILENO, chunk, sizeof chunk) > 0) {
+    // Polled first: the line editor's raw mode or the shell's cooked one
+    // (while the terminal is lent) would make a bare read wait for a key,
+    // and an ending signal would then never end the process.
+    for (;;) {
+        struct pollfd p {
+            STDIN_FILENO, POLLIN, 0
+        };
+        if (poll(&p, 1, 0) <= 0 || ::read(STDIN_FILENO, chunk, sizeof chunk) <= 0) break;
     }
     sc.reports_seen = sc.reports_asked = 0;
 }

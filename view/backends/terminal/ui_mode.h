@@ -27,6 +27,9 @@ struct ui_mode_t {
     // Ctrl-C typed at the terminal ends the innermost one, and with none
     // it ends the process as it would without a window.
     volatile sig_atomic_t runs_going = 0;
+    // Lent to a program `call` waits for, or to the line editor: a stop
+    // leaves the terminal to them, and a continue does not take it back.
+    volatile sig_atomic_t lent = 0;
 };
 ui_mode_t& ui_mode();
 
@@ -40,6 +43,10 @@ void restore_terminal();
 // next frame. Nothing unless owned; both safe in a signal handler.
 void lend_terminal();
 void take_terminal_back();
+// The same around a program `call` waits for or a line the console reads,
+// which keep the terminal through a stop and a continue.
+void lend_for_while();
+void take_back_after_while();
 bool terminal_owned();
 
 // Awaits a cursor report asked for and not yet come (up to 100 ms), lest it
