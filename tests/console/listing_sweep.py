@@ -40,6 +40,14 @@ gone: func [/local zz] ['zz]
 register-scheme make system/standard/scheme [name: 'sweep title: "Sweep" actor: object [open: func [port new read write] [port/data: copy "" port] close: func [port] [port]]]
 closed-port: open sweep://a close closed-port
 tg: func [a [any-type!]] [:a]
+; A native whose spec block the user changed (through the value's own spec)
+; and functions whose spec the grammar of help does not match.
+nsc: :checksum insert spec-of :nsc [1.5 #{00} /ref [[bad]] x: (paren) 'lit :get]
+fsc: func [a /b c] [a] append spec-of :fsc [/q 1 2 "x" [integer!]]
+osc: make op! func [a b] [a] clear spec-of :osc
+mk-closure: func [x] [func [] [x]]
+mm: make map! [] mm/a: make map! [] mm/a/b: mm
+om: object [m: make map! []] om/m/o: om
 """
 
 # name, code whose value is listed. Controls are written as escapes in the
@@ -109,6 +117,54 @@ MAKERS = [
     ("port unopened", "make port! [scheme: 'sweep]"),
     ("event empty", "make event! []"),
     ("event odd", 'make event! [type: \'key key: #"^["]'),
+    # Values made by natives, inside other values.
+    ("port in block", "reduce [closed-port open sweep://c]"),
+    ("port in map", "make map! reduce ['p closed-port]"),
+    ("error in block", "reduce [:eo]"),
+    ("error in object", "object [e: :ec]"),
+    ("error in map", "make map! reduce ['e :en]"),
+    ("event in object", "object [e: make event! [type: 'key key: #\"^[\"]]"),
+    ("image in map", "make map! reduce ['i make image! 2x2]"),
+    ("image with alpha", "make image! [2x1 #{FF0000 00FF00} #{8000}]"),
+    ("vector in block", "reduce [make vector! [float! 32 [1.5]]]"),
+    ("vector int8", "make vector! [integer! 8 [-128 127]]"),
+    ("vector float32", "make vector! [float! 32 [1.5 1e38 -0.0]]"),
+    ("vector percent", "make vector! [percent! 64 [50% 1%]]"),
+    ("vector char32", 'make vector! [char! 32 [#"a" #"^(10FFFF)"]]'),
+    ("function in block", "reduce [:tg :print :+]"),
+    # Functions with odd specs.
+    ("native spec changed", ":nsc"),
+    ("function spec changed", ":fsc"),
+    ("op spec cleared", ":osc"),
+    ("op from a function", "make op! func [a b] [a]"),
+    ("closure", "mk-closure 1"),
+    ("refinements without arguments", "func [/a /b /local c] [c]"),
+    ("typed return", 'func [return: [integer! none!] "r"] [1]'),
+    ("spec of texts only", 'func ["a" "b"] []'),
+    # Containers in odd states.
+    ("map none values", "make map! [a: none b: 2]"),
+    ("map through a map cyclic", "mm"),
+    ("object through a map cyclic", "om"),
+    ("unset in map", "m: make map! [] m/a: () m"),
+    ("bitset not", 'charset [not "abc"]'),
+    ("hash with none", "make hash! [a none b]"),
+    ("hash in map", "make map! reduce ['h make hash! [1 2]]"),
+    ("typeset in block", "reduce [any-type!]"),
+    ("object deep", "o: object [a: 1] loop 300 [o: object [p: o]] o"),
+    ("map deep", "m: make map! [] loop 300 [m: make map! reduce ['m m]] m"),
+    # Scalars at their ends.
+    ("string with NUL", '"a^@b"'),
+    ("date with zone", "1-Jan-2020/10:00:00-12:00"),
+    ("float inf", "1e308 * 10"),
+    ("float nan", "(1e308 * 10) - (1e308 * 10)"),
+    ("float tiny", "5e-324"),
+    ("integer min", "-9223372036854775808"),
+    ("char max", '#"^(10FFFF)"'),
+    ("char surrogate", "to char! 55296"),
+    ("word long", 'to word! append/dup copy "w" "x" 10000'),
+    ("issue empty", 'to issue! ""'),
+    ("file empty", 'to file! ""'),
+    ("tag empty", 'to tag! ""'),
 ]
 
 # name, code listing v; whether its output is a tool's (no controls).
@@ -130,6 +186,12 @@ WAYS = [
     ("to-json", "to-json :v", False),
     ("csv", "save/as copy #{} reduce [reduce [:v]] 'csv", False),
     ("trace", "trace [tg :v]", True),
+    ("mold/only", "mold/only :v", False),
+    ("mold/all/flat", "mold/all/flat :v", False),
+    ("mold/part 0", "mold/part :v 0", False),
+    ("form/part", "form/part :v 3", False),
+    ("help of its type", "do reduce ['help type? :v]", True),
+    ("help of a text", "set/any 'sweep-odd-value :v help {sweep-odd-value}", True),
 ]
 
 # Errors that are a clear answer: (way or "*", maker or "*", error id).
@@ -143,6 +205,8 @@ ALLOWED = [
     ("zuvbin", "block deep", "stack-overflow"),  # the encoder's own nesting limit
     ("to-json", "* cyclic", "no-cycle"),   # no JSON text holds itself
     ("to-json", "path odd", "no-cycle"),
+    ("to-json", "unset in map", "need-value"),
+    ("print", "function in block", "not-done"),  # print reduces: an op! value cannot be evaluated
 ]
 
 CONTROLS = re.compile(rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
