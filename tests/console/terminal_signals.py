@@ -245,7 +245,13 @@ class Run:
         p.wait(lambda: p.file("pid.txt"), "the pid")
         self.pid = int(p.file("pid.txt"))
         self.tty = p.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").strip()
-        state.ready(p)
+        try:
+            state.ready(p)
+        except BaseException:
+            # No caller holds the run yet to close it: zuv and the pane's
+            # server would outlive the test.
+            self.close()
+            raise
 
     def stty(self):
         return subprocess.run(["stty", "-F", self.tty, "-a"], stdout=subprocess.PIPE,

@@ -70,9 +70,10 @@ void before_read() {
     release_hook();
     if (lent_for_read || !ui_mode().owned) return;
     lent_for_read = true;
-    // Reports the window asked for arrive now or are waiting: the shell's
-    // modes would echo them, and the line editor would take them as keys.
-    drain_reports();
+    // Reports the window asked for (after a print) arrive now or are
+    // waiting: the shell's modes would echo them, and the line editor would
+    // take them as keys. With none due, keys typed ahead stay for the read.
+    if (screen().reports_seen < screen().reports_asked) drain_reports();
     lend_for_while();
     remove_signal_handlers();
 }
