@@ -92,12 +92,17 @@ def console_answers(p, n):
     console_ready(p)
 
 
-def ask_answers(p, n):
-    """A line typed is the answer of ask: raw mode is on."""
-    p.text("line%d" % n)
-    p.keys("Enter")
-    tui_loop.wait_log(p, "got line%d" % n)
-    console_ready(p)
+def ask_answers_then(ready):
+    def answers(p, n):
+        """A line typed is the answer of ask: raw mode is on."""
+        p.text("line%d" % n)
+        p.keys("Enter")
+        tui_loop.wait_log(p, "got line%d" % n)
+        ready(p)
+    return answers
+
+
+ask_answers = ask_answers_then(console_ready)
 
 
 def marker_ready(p):
@@ -423,11 +428,7 @@ def prompt_after_window(p):
     p.wait(lambda: any(r.rstrip().endswith(">>") for r in p.rows()), "the prompt")
 
 
-def ask_in_window_answers(p, n):
-    p.text("line%d" % n)
-    p.keys("Enter")
-    tui_loop.wait_log(p, "got line%d" % n)
-    prompt_after_window(p)
+ask_in_window_answers = ask_answers_then(prompt_after_window)
 
 
 def inner_ready(p):
