@@ -962,7 +962,7 @@ void reader::read_op(node_t into, int32_t idx) {
     if (t != TYPE_native && t != TYPE_action && t != TYPE_function) fault(a);
     if (!op::check_spec(made.data2)) fault(a);
     made.header &= ~FLAG_NEW_LINE;
-    if (t == TYPE_function) *function::more(&made, function::MORE_OP) = made;
+    if (t == TYPE_function) *function::more_far_slot(&made, function::MORE_OP) = made;
     made.header = (static_cast<uint32_t>(t) << op::WRAPPED_SHIFT) | TYPE_op;
     *at(into, idx) = made;
 }

@@ -66,8 +66,15 @@ void check_type_block(const cell_t* types) {
 }  // namespace
 
 int32_t code_of(const cell_t* fn) {
-    const cell_t* c = more(fn, MORE_CODE);
+    const cell_t* c = more_far(fn, MORE_CODE);
     return type_of(c) == TYPE_integer ? integer::get(c) : 0;
+}
+
+cell_t* more_far_slot(const cell_t* fn, far_cell which) {
+    node_t node = fn->data3;
+    while (alloc::buffer(node)->used() < MORE_COUNT * 16)
+        *alloc::alloc_tail(alloc::buffer(node)) = cell_t{TYPE_unset, 0, 0, 0};
+    return alloc::buffer(node)->head_cell() + static_cast<int32_t>(which);
 }
 
 node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, node_t object_ctx,
@@ -89,9 +96,12 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
     if (has_body && block::head_index(bp) > block::abs_length(bp))
         block::set_head_index(bp, block::abs_length(bp));
 
-    node_t more_series = alloc::alloc_unset_cells(MORE_COUNT);
+    // Compiled code is the only far cell known now; an op! made of the
+    // function later grows the series.
+    int32_t more_count = code != 0 ? MORE_COUNT : MORE_SHORT;
+    node_t more_series = alloc::alloc_unset_cells(more_count);
     collector::root_node keep_more(more_series);
-    alloc::buffer(more_series)->tail = alloc::buffer(more_series)->head + MORE_COUNT * 16;
+    alloc::buffer(more_series)->tail = alloc::buffer(more_series)->head + more_count * 16;
 
     bool own_context = ctx == 0;
     if (own_context) ctx = _context::make(sp, true, true, _context::KIND_FUNCTION);
@@ -115,7 +125,7 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
     }
     cell_t* m = alloc::buffer(more_series)->head_cell();
     m[MORE_BODY] = body_copy;
-    if (code != 0) integer::make_at(&m[MORE_CODE], code);
+    if (code != 0) integer::make_at(&m[static_cast<int32_t>(MORE_CODE)], code);
     if (object_ctx != 0) integer::make_at(&m[MORE_OWNER], static_cast<int32_t>(object_ctx));
     if (own_context && has_body) _context::bind(&m[MORE_BODY], ctx, false);
 

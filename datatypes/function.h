@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "datatypes/action_types.h"
+#include "datatypes/unset.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
 
@@ -27,16 +28,26 @@ namespace zuv::function {
 constexpr uint32_t FLAG_NO_TRACE = 1u << 9;
 constexpr uint32_t FLAG_TRACE = 1u << 10;
 
-// The more series.
+// The more series. Its first MORE_SHORT cells are every function's; the two
+// after them only a function that runs compiled code or was wrapped by an
+// op! has, so that a method copied into each of 50,000 objects carries four
+// cells, not six. Those two are read through more_far (unset! when absent)
+// and written through more_far_slot (which grows the series to its full
+// length): their indices are of another type, so `more` refuses them.
 constexpr int32_t MORE_COUNT = 6;
+constexpr int32_t MORE_SHORT = 4;
 constexpr int32_t MORE_BODY = 0;  // deep copy of the body, or none
-constexpr int32_t MORE_CODE = 2;  // integer!: compiled body's entry index; unset when none
-constexpr int32_t MORE_OP = 3;  // for a function wrapped by an op!: a copy of the function
-constexpr int32_t MORE_OWNER = 4;  // integer!: node of the object context it belongs to; else unset
+// Cell 1: the arguments cache (interpreter/arguments_cache.cpp), read by index.
+constexpr int32_t MORE_OWNER = 2;  // integer!: node of the object context it belongs to; else unset
 // The interpreter's plan of the body (interpreter/plans/plans.h): unset before the
 // first call, integer! the calls counted after it, then the plan's block (a fixed series), or
 // none when the body has no plan.
-constexpr int32_t MORE_PLAN = 5;
+constexpr int32_t MORE_PLAN = 3;
+enum class far_cell : int32_t { code = 4, op = 5 };
+constexpr far_cell MORE_CODE =
+    far_cell::code;  // integer!: compiled body's entry index; unset when none
+constexpr far_cell MORE_OP =
+    far_cell::op;  // for a function wrapped by an op!: a copy of the function
 
 inline node_t context_of(const cell_t* fn) { return fn->data1; }
 inline node_t spec_node(const cell_t* fn) { return fn->data2; }
@@ -45,6 +56,15 @@ inline node_t more_node(const cell_t* fn) { return fn->data3; }
 inline cell_t* more(const cell_t* fn, int32_t index) {
     return alloc::buffer(fn->data3)->head_cell() + index;
 }
+// A cell past the short part; unset! when the series has not grown to it.
+inline const cell_t* more_far(const cell_t* fn, far_cell which) {
+    series_buffer_t* s = alloc::buffer(fn->data3);
+    auto index = static_cast<int32_t>(which);
+    return s->used() > index * 16 ? s->head_cell() + index : &unset_value;
+}
+// The same cell to write, the series grown to MORE_COUNT cells first (may
+// allocate); valid until the next allocation.
+cell_t* more_far_slot(const cell_t* fn, far_cell which);
 
 // The events a callback takes (a lexer, parse or trace callback): all, unless
 // the function's body begins with a block of event words; then bit e for each

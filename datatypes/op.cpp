@@ -62,7 +62,8 @@ cell_t* make(cell_t*, cell_t* spec, int32_t) {
     }
     if (!check_spec(spec->data2)) fire(err::bad_op_spec);
     cell_t made = *spec;
-    if (t == TYPE_function || t == TYPE_routine) *function::more(&made, function::MORE_OP) = made;
+    if (t == TYPE_function || t == TYPE_routine)
+        *function::more_far_slot(&made, function::MORE_OP) = made;
     made.header = (static_cast<uint32_t>(t) << WRAPPED_SHIFT) | TYPE_op;
     stack::set_last(&made);
     return stack::arguments;

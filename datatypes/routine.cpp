@@ -57,7 +57,7 @@ cell_t* push(const cell_t* spec, const cell_t* body, int32_t code, int32_t retur
     m->tail = m->head + function::MORE_COUNT * 16;
     cell_t* c = m->head_cell();
     c[function::MORE_BODY] = *bp;
-    integer::make_at(&c[function::MORE_CODE], code);
+    integer::make_at(&c[static_cast<int32_t>(function::MORE_CODE)], code);
     integer::make_at(&c[function::MORE_OWNER], return_type);
 
     // The arity counts every word! of the spec series from its first cell.

@@ -123,7 +123,8 @@ const cell_t* object_at(std::initializer_list<const char*> path) {
 
 void give_entry(cell_t* fn, routine::entry_t entry) {
     if (fn == nullptr || type_of(fn) != TYPE_function) return;
-    integer::make_at(function::more(fn, function::MORE_CODE), routine::add_entry(entry));
+    int32_t code = routine::add_entry(entry);
+    integer::make_at(function::more_far_slot(fn, function::MORE_CODE), code);
 }
 
 }  // namespace
@@ -143,10 +144,14 @@ void attach() {
     for (const helper_t& h : HELPERS)
         give_entry(_context::get_in(symbol::make(h.word), _context::global_node), h.entry);
     find_collect_layout(_context::get_in(symbol::make("collect"), _context::global_node));
-    if (const cell_t* tracers = object_at({"system", "tools", "tracers"})) {
-        give_entry(_context::get_in(symbol::make("mold-part"), object::context_of(tracers)),
+    if (const cell_t* found = object_at({"system", "tools", "tracers"})) {
+        // Giving an entry may grow the function's more series (an allocation,
+        // so a collection): the object is held by system, its cell copied
+        // out of the context that may move.
+        cell_t tracers = *found;
+        give_entry(_context::get_in(symbol::make("mold-part"), object::context_of(&tracers)),
                    mold_part);
-        find_collector_words(tracers);
+        find_collector_words(&tracers);
         if (const cell_t* data = object_at({"system", "tools", "tracers", "data"}))
             give_entry(_context::get_in(symbol::make("collector"), object::context_of(data)),
                        collector);

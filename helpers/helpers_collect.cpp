@@ -105,7 +105,8 @@ void collect() {
         cell_t* keep_fn = _context::get_in(sym.keep, object::context_of(ctx));
         if (keep_fn != nullptr && type_of(keep_fn) == TYPE_function &&
             buffer_word(keep_fn) != nullptr)
-            integer::make_at(function::more(keep_fn, function::MORE_CODE), layout.keep_code);
+            integer::make_at(function::more_far_slot(keep_fn, function::MORE_CODE),
+                             layout.keep_code);
     }
     // The rest runs in collect's own frame, as a body runs.
     series::set_head_index(code, layout.do_at);

@@ -932,7 +932,7 @@ void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind)
         ctx = function::context_of(fn);
         complete_frame(ctx);
     }
-    const cell_t* code_cell = function::more(fn, function::MORE_CODE);
+    const cell_t* code_cell = function::more_far(fn, function::MORE_CODE);
     // A callback is traced only when its kind is switched on, and then shows
     // its call and return.
     bool traced_callback = false;

@@ -249,7 +249,7 @@ private:
     cell_t* copy_of(cell_t fn) {
         // An op of a function shares the function's more series, which
         // holds the function.
-        if (type_of(&fn) == TYPE_op) fn = *function::more(&fn, function::MORE_OP);
+        if (type_of(&fn) == TYPE_op) fn = *function::more_far(&fn, function::MORE_OP);
         auto made = copies_.find(fn.data3);
         if (made != copies_.end()) return stack::push(&made->second);
         stack::push(&fn);
@@ -268,8 +268,8 @@ private:
         cell_t copy_body = *function::more(stack::top(), function::MORE_BODY);
         if (type_of(&copy_body) == TYPE_block) _context::bind(&copy_body, fctx, false);
         cell_t copy = *stack::top();
-        if (type_of(function::more(&fn, function::MORE_OP)) == TYPE_function)
-            *function::more(&copy, function::MORE_OP) = copy;
+        if (type_of(function::more_far(&fn, function::MORE_OP)) == TYPE_function)
+            *function::more_far_slot(&copy, function::MORE_OP) = copy;
         stack::pop(3);
         copies_.emplace(fn.data3, copy);
         copied_.insert(copy.data3);

@@ -276,7 +276,7 @@ template <bool plain = false, bool library = false>
 [[gnu::always_inline]] inline const cell_t*
 run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nullptr) {
     cell_t* more = alloc::buffer(fn->data3)->head_cell();
-    const cell_t* compiled = more + function::MORE_CODE;
+    const cell_t* compiled = function::more_far(fn, function::MORE_CODE);
     if (tracing || (!plain && ((fn->header & (function::FLAG_NO_TRACE | function::FLAG_TRACE)) ||
                                !series::block_kind_q(type_of(more + function::MORE_BODY)) ||
                                (type_of(compiled) == TYPE_integer && integer::get(compiled) != 0))))

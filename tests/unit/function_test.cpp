@@ -145,15 +145,16 @@ TEST_F(Functions, MakeBuildsContextMoreSeriesAndBoundBody) {
         EXPECT_EQ(block::rs_abs_at(&words, i)->data1, ctx);
         EXPECT_EQ(block::rs_abs_at(&words, i)->data3, static_cast<uint32_t>(i));
     }
-    // The body is a bound deep copy; the more series has its five cells.
+    // The body is a bound deep copy; the more series has its short part
+    // only (no compiled code, no op! made of it).
     cell_t body = anchor(*function::more(&fn, function::MORE_BODY));
     EXPECT_EQ(molded(&body), "[a + b [c]]");
     EXPECT_EQ(block::rs_abs_at(&body, 0)->data1, ctx);
     cell_t nested = anchor(*block::rs_abs_at(&body, 3));
     EXPECT_EQ(block::rs_abs_at(&nested, 0)->data1, ctx);
     EXPECT_EQ(block::abs_length(&body) + 0, 4);
-    EXPECT_EQ(alloc::buffer(function::more_node(&fn))->used(), function::MORE_COUNT * 16);
-    EXPECT_EQ(type_of(function::more(&fn, function::MORE_CODE)), TYPE_unset);
+    EXPECT_EQ(alloc::buffer(function::more_node(&fn))->used(), function::MORE_SHORT * 16);
+    EXPECT_EQ(type_of(function::more_far(&fn, function::MORE_CODE)), TYPE_unset);
     EXPECT_EQ(function::code_of(&fn), 0);
 }
 
@@ -403,7 +404,7 @@ TEST_F(Ops, WrapFunctionsAndNatives) {
     EXPECT_EQ(o1.data1, fn.data1);
     EXPECT_EQ(o1.data3, fn.data3);
     // The shared more series leads back to the function.
-    cell_t* back = function::more(&o1, function::MORE_OP);
+    const cell_t* back = function::more_far(&o1, function::MORE_OP);
     EXPECT_EQ(type_of(back), TYPE_function);
     EXPECT_EQ(back->data1, fn.data1);
 
@@ -422,6 +423,28 @@ TEST_F(Ops, WrapFunctionsAndNatives) {
     EXPECT_EQ(molded(&plus), "make op! [[value1 value2]]");
     // Molding leaves the frames as they were.
     EXPECT_EQ(stack::frame_depth(), 0);
+}
+
+TEST_F(Ops, OpOfAFunctionGrowsItsMoreSeriesKeepingItsCells) {
+    cell_t fn = make_function("[[a b] [a + b]]");
+    cell_t* m = function::more(&fn, 0);
+    integer::make_at(&m[function::MORE_OWNER], 77);
+    integer::make_at(&m[function::MORE_PLAN], 5);
+    node_t body = m[function::MORE_BODY].data2;
+    EXPECT_EQ(alloc::buffer(function::more_node(&fn))->used(), function::MORE_SHORT * 16);
+    cell_t o = make_op(fn);
+    EXPECT_EQ(alloc::buffer(function::more_node(&fn))->used(), function::MORE_COUNT * 16);
+    EXPECT_EQ(o.data3, fn.data3);
+    EXPECT_EQ(function::more(&fn, function::MORE_BODY)->data2, body);
+    EXPECT_EQ(integer::get(function::more(&fn, function::MORE_OWNER)), 77);
+    EXPECT_EQ(integer::get(function::more(&fn, function::MORE_PLAN)), 5);
+    EXPECT_EQ(type_of(function::more_far(&fn, function::MORE_CODE)), TYPE_unset);
+    EXPECT_EQ(type_of(function::more_far(&fn, function::MORE_OP)), TYPE_function);
+    EXPECT_EQ(function::code_of(&fn), 0);
+    // A second op! finds the series grown and leaves its length.
+    make_op(fn);
+    EXPECT_EQ(alloc::buffer(function::more_node(&fn))->used(), function::MORE_COUNT * 16);
+    EXPECT_EQ(integer::get(function::more(&fn, function::MORE_OWNER)), 77);
 }
 
 }  // namespace
