@@ -384,41 +384,32 @@ struct builder {
         return r;
     }
 
-    // Whether the path at c is a word and then words, integers and
-    // get-words, the paths read_path_in_place may read.
-    static bool field_path_q(const cell_t* c) {
+    // The number of paren elements of the path at c when it is a word and
+    // then words, integers, get-words and parens, -1 for any other path.
+    static int32_t in_place_parens(const cell_t* c) {
         series_buffer_t* b = alloc::buffer(c->data2);
         auto head = static_cast<int32_t>(c->data1);
         int32_t count = static_cast<int32_t>(b->used() >> 4) - head;
-        if (head < 0 || count < 2) return false;
+        if (head < 0 || count < 2) return -1;
         const cell_t* cells = b->head_cell() + head;
-        if (type_of(cells) != TYPE_word) return false;
+        if (type_of(cells) != TYPE_word) return -1;
+        int32_t parens = 0;
         for (int32_t k = 1; k < count; k++) {
             uint8_t t = type_of(cells + k);
-            if (t != TYPE_word && t != TYPE_integer && t != TYPE_get_word) return false;
+            if (t == TYPE_paren) parens++;
+            else if (t != TYPE_word && t != TYPE_integer && t != TYPE_get_word) return -1;
         }
-        return true;
+        return parens;
     }
 
-    // Whether the path at c is a word and then words, integers, get-words
-    // and parens, a paren among them: the paths whose parens the plan runs
-    // before reading or setting the path in place.
-    static bool paren_path_q(const cell_t* c) {
-        series_buffer_t* b = alloc::buffer(c->data2);
-        auto head = static_cast<int32_t>(c->data1);
-        int32_t count = static_cast<int32_t>(b->used() >> 4) - head;
-        if (head < 0 || count < 2) return false;
-        const cell_t* cells = b->head_cell() + head;
-        if (type_of(cells) != TYPE_word) return false;
-        bool paren = false;
-        for (int32_t k = 1; k < count; k++) {
-            uint8_t t = type_of(cells + k);
-            paren = paren || t == TYPE_paren;
-            if (t != TYPE_word && t != TYPE_integer && t != TYPE_get_word && t != TYPE_paren)
-                return false;
-        }
-        return paren;
-    }
+    // Whether the path at c is a word and then words, integers and
+    // get-words, the paths read_path_in_place may read.
+    static bool field_path_q(const cell_t* c) { return in_place_parens(c) == 0; }
+
+    // Whether the path at c is such a path with parens among its elements:
+    // the paths whose parens the plan runs before reading or setting the
+    // path in place.
+    static bool paren_path_q(const cell_t* c) { return in_place_parens(c) > 0; }
 
     // A K_PAREN per paren element of the path at c, in its order, each
     // waiting for its block's plan.

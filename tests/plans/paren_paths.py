@@ -88,7 +88,8 @@ def table():
 
 # Parens that run something a program sees, in the order the walk runs
 # them: after the head word and the elements before them, after a
-# set-path's value; each once.
+# set-path's value; each once. Last, a word after a quiet path that holds
+# an operator by the time the plan runs.
 ORDERS = SETUP + """
 n: 0
 b: [1 2 3 4]
@@ -106,7 +107,11 @@ o10: func [/local x] [x: b/(append b 5 length? b) x]
 o11: func [/local j] [j: 1 b/(j: j + 1): j b]
 o12: func [/local x] [x: the-o/(print "field" 'a) x]
 o13: func [] [watched/(print "handler" 'a): 5 watched/a]
-foreach f [o1 o2 o3 o4 o5 o6 o7 o8 o9 o10 o11 o12 o13] [
+o14: func [/local y] [y: b/(1) zz 5 y]
+zz: :+
+foreach f [o1 o2 o3 o4 o5 o6 o7 o8 o9 o10 o11 o12 o13 o14 o14 o14] [
+    ; o14's plan is built with zz no operator: its second round finds one.
+    if f = 'o14 [zz: either :zz [none] [:+]]
     loop 3 [show reduce [f]]
     g: [[1 2] [3 4]]
     b: [1 2 3 4]
