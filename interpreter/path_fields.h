@@ -176,23 +176,31 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
 // ZUV_NO_FAST_PATHS.
 [[gnu::noinline]] bool scalar_part(const cell_t* v, const cell_t* sel, cell_t* out);
 
-// read_in_place, a part of a value held whole in its cell or a string's
-// character included: that part is computed into out, and out given back.
-[[gnu::always_inline]] inline const cell_t* read_value_in_place(cell_t* cells, int32_t count,
-                                                                cell_t* out) {
-    const cell_t* v = prefix_in_place(cells, count);
-    if (v == nullptr) return nullptr;
-    const cell_t* r = step_in_place(v, cells + count - 1);
+// The last step of read_value_in_place: the value the element sel reaches
+// in v, a part computed into out included; nullptr where the walk must
+// take it.
+[[gnu::always_inline]] inline const cell_t* last_step_in_place(const cell_t* v, cell_t* sel,
+                                                               cell_t* out) {
+    const cell_t* r = step_in_place(v, sel);
     if (r == nullptr) [[unlikely]] {
         // Asked first here so that a refused step on a block or an object
         // (a paren element) does not pay for the call.
         uint8_t t = type_of(v);
         bool part = t == TYPE_date || t == TYPE_time || t == TYPE_pair || t == TYPE_tuple ||
                     t == TYPE_string;
-        return part && scalar_part(v, cells + count - 1, out) ? out : nullptr;
+        return part && scalar_part(v, sel, out) ? out : nullptr;
     }
     if (callable_q(r)) return nullptr;
     return r;
+}
+
+// read_in_place, a part of a value held whole in its cell or a string's
+// character included: that part is computed into out, and out given back.
+[[gnu::always_inline]] inline const cell_t* read_value_in_place(cell_t* cells, int32_t count,
+                                                                cell_t* out) {
+    const cell_t* v = prefix_in_place(cells, count);
+    if (v == nullptr) return nullptr;
+    return last_step_in_place(v, cells + count - 1, out);
 }
 
 // The cells and length of the path cell path from its head, nullptr when it
@@ -237,19 +245,10 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     return true;
 }
 
-// A set of the path of count elements at cells to value (a set-path's, the
-// first argument of its frame in the interpreter's run), its last element a
-// field of an object without change handlers, a word key a map holds, or a
-// cell inside a block that tells no one of its changes (not owned, not
-// planned), the elements before it read as read_in_place reads them:
-// whether it was done. The general walk does the rest, handlers and errors
-// included. (The walk tells the container's owner of the change only for
-// containers of other types.)
-[[gnu::always_inline]] inline bool write_in_place(cell_t* cells, int32_t count,
-                                                  const cell_t* value) {
-    const cell_t* v = prefix_in_place(cells, count);
-    if (v == nullptr) return false;
-    cell_t* sel = cells + count - 1;
+// The last step of write_in_place: the store of value through the element
+// sel into v, the container the elements before it reached.
+[[gnu::always_inline]] inline bool write_step_in_place(const cell_t* v, cell_t* sel,
+                                                       const cell_t* value) {
     uint8_t vt = type_of(v);
     if (vt == TYPE_block) return poke_in_place(v, sel, value);
     if (vt == TYPE_map) {
@@ -276,6 +275,20 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     _context::mark_set(ctx, index);
     *_context::value_at(ctx, index) = stored;
     return true;
+}
+
+// A set of the path of count elements at cells to value (a set-path's, the
+// first argument of its frame in the interpreter's run), its last element a
+// field of an object without change handlers, a word key a map holds, or a
+// cell inside a block that tells no one of its changes (not owned, not
+// planned), the elements before it read as read_in_place reads them:
+// whether it was done. The general walk does the rest, handlers and errors
+// included. (The walk tells the container's owner of the change only for
+// containers of other types.)
+[[gnu::always_inline]] inline bool write_in_place(cell_t* cells, int32_t count,
+                                                  const cell_t* value) {
+    const cell_t* v = prefix_in_place(cells, count);
+    return v != nullptr && write_step_in_place(v, cells + count - 1, value);
 }
 
 // write_in_place for the set-path cell path.

@@ -123,7 +123,8 @@ void print_counters() {
                 {"repeated calls", counters[C_REPEATED]},
                 {"quiet conversions", counters[C_QUIET_TO]},
                 {"loop turns", counters[C_TURN]},
-                {"leaf native calls", counters[C_LEAF_NATIVE]}});
+                {"leaf native calls", counters[C_LEAF_NATIVE]},
+                {"paren paths", counters[C_PAREN_PATH]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -310,6 +311,11 @@ struct builder {
             bool own = c->data1 == fn_ctx;
             emit(make(K_GETWORD, pos, pos + 1, own ? static_cast<int32_t>(c->data3) : -1, c));
             after = pos + 1;
+        } else if (t == TYPE_path && paren_path_q(c) && !path_call_q(c)) {
+            emit(make(K_PARENPATH, pos, pos + 1, 0, c));
+            paren_elements(c);
+            nodes[first].aux = static_cast<int32_t>(nodes.size()) - first;
+            after = pos + 1;
         } else if (t == TYPE_get_word || t == TYPE_get_path || t == TYPE_lit_path ||
                    (t == TYPE_path && !path_call_q(c))) {
             // The interpreter's own path, for one cell: the walk comes back
@@ -353,6 +359,7 @@ struct builder {
             // As a set-word: the value's nodes, then the store (eval_path's).
             int32_t n = emit(make(K_SETPATH, pos, -1, 0, c));
             after = expression(cells, pos + 1, end, false);
+            if (paren_path_q(c)) paren_elements(c);
             nodes[n].aux = static_cast<int32_t>(nodes.size()) - n;
             nodes[n].end = after;
             return after;  // the value had its lookahead
@@ -377,20 +384,45 @@ struct builder {
         return r;
     }
 
-    // Whether the path at c is a word and then words, integers and
-    // get-words, the paths read_path_in_place may read.
-    static bool field_path_q(const cell_t* c) {
+    // The number of paren elements of the path at c when it is a word and
+    // then words, integers, get-words and parens, -1 for any other path.
+    static int32_t in_place_parens(const cell_t* c) {
         series_buffer_t* b = alloc::buffer(c->data2);
         auto head = static_cast<int32_t>(c->data1);
         int32_t count = static_cast<int32_t>(b->used() >> 4) - head;
-        if (head < 0 || count < 2) return false;
+        if (head < 0 || count < 2) return -1;
         const cell_t* cells = b->head_cell() + head;
-        if (type_of(cells) != TYPE_word) return false;
+        if (type_of(cells) != TYPE_word) return -1;
+        int32_t parens = 0;
         for (int32_t k = 1; k < count; k++) {
             uint8_t t = type_of(cells + k);
-            if (t != TYPE_word && t != TYPE_integer && t != TYPE_get_word) return false;
+            if (t == TYPE_paren) parens++;
+            else if (t != TYPE_word && t != TYPE_integer && t != TYPE_get_word) return -1;
         }
-        return true;
+        return parens;
+    }
+
+    // Whether the path at c is a word and then words, integers and
+    // get-words, the paths read_path_in_place may read.
+    static bool field_path_q(const cell_t* c) { return in_place_parens(c) == 0; }
+
+    // Whether the path at c is such a path with parens among its elements:
+    // the paths whose parens the plan runs before reading or setting the
+    // path in place.
+    static bool paren_path_q(const cell_t* c) { return in_place_parens(c) > 0; }
+
+    // A K_PAREN per paren element of the path at c, in its order, each
+    // waiting for its block's plan.
+    void paren_elements(const cell_t* c) {
+        series_buffer_t* b = alloc::buffer(c->data2);
+        auto head = static_cast<int32_t>(c->data1);
+        int32_t count = static_cast<int32_t>(b->used() >> 4) - head;
+        for (int32_t k = 1; k < count; k++) {
+            const cell_t* e = b->head_cell() + head + k;
+            if (type_of(e) != TYPE_paren) continue;
+            int32_t n = emit(make(K_PAREN, -1, k, 0, e));
+            pending.push_back({n, *e});
+        }
     }
 
     // The node of the values of the context ctx while it lives, 0 when it
@@ -1026,6 +1058,7 @@ struct builder {
         int32_t holder = i;
         if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_REFCALL || k == K_FIELDCALL)
             holder = i + 1;  // its K_WORDREF
+        else if (k == K_PARENPATH) holder = i + 1;  // its first K_PAREN, never probed itself
         else if (k == K_INFIX) holder = first_ref;
         else if (k != K_LIT && k != K_LOCAL && k != K_WORD && k != K_PAREN && k != K_BRANCH &&
                  k != K_PATH && k != K_GETWORD)
@@ -1309,6 +1342,31 @@ struct builder {
         }
     }
 
+    // Marks QUIET_PARENS the paths with parens whose every paren gives its
+    // value with nothing run (quiet_paren_value): one leaf, a pick of two
+    // leaves, or a quiet chain with no probe after it. After quiet_chains.
+    void quiet_paren_paths() {
+        auto quiet = [this](const pnode_t& paren) {
+            const pnode_t& b = nodes[static_cast<size_t>(paren.aux)];
+            if (b.flags & ONE_LEAF) return true;
+            if (!(b.flags & ONE_EXPRESSION)) return false;
+            const pnode_t& c = nodes[static_cast<size_t>(paren.aux) + 2];
+            return quiet_pick_q(paren.aux + 2) ||
+                   (c.kind() == K_INFIX && (c.flags & QUIET_CHAIN) && !(c.flags & PROBE));
+        };
+        for (size_t i = 0; i < nodes.size(); i++) {
+            pnode_t& n = nodes[i];
+            size_t first = i + 1;
+            if (n.kind() == K_SETPATH) first += static_cast<size_t>(size_of(&nodes[first]));
+            else if (n.kind() != K_PARENPATH) continue;
+            size_t last = i + static_cast<size_t>(n.aux);
+            if (first == last) continue;
+            bool all = true;
+            for (size_t p = first; p < last && all; p++) all = quiet(nodes[p]);
+            if (all) n.flags |= QUIET_PARENS;
+        }
+    }
+
     // Conditionals whose condition is a quiet chain, where no lane or leaf
     // takes it, with no probe after it: their condition computed with
     // nothing run, as a lane's (CHAIN_CONDITION). After quiet_chains.
@@ -1510,6 +1568,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.body_returns();
     b.paren_calls();
     b.quiet_chains();
+    b.quiet_paren_paths();
     b.chain_conditions();
     b.entries();
     auto count = static_cast<int32_t>(b.nodes.size());

@@ -26,6 +26,117 @@ namespace zuv::interpreter {
     return pos + 1;
 }
 
+namespace {
+
+// Whether two cells are the same 16 bytes.
+[[gnu::always_inline]] inline bool same_cell(const cell_t* a, const cell_t* b) {
+    uint64_t l[2], r[2];
+    std::memcpy(l, a, sizeof l);
+    std::memcpy(r, b, sizeof r);
+    return ((l[0] ^ r[0]) | (l[1] ^ r[1])) == 0;
+}
+
+// The value the paren element p (a K_PAREN after a path's node, its path
+// QUIET_PARENS) gives with nothing run, copied into out; nullptr where
+// anything would have to run, and for a value of any kind but an integer or
+// a word: the walk takes a paren's value as the element as it stands, while
+// the steps in place read a get-word's value through its word, for one.
+[[gnu::always_inline]] inline cell_t* paren_element(const plan_run& x, const pnode_t* p,
+                                                    cell_t* out) {
+    const pnode_t* block = plan::block_of(x.head, p);
+    const pnode_t* c = plan::statements_of(block);
+    uint32_t lane = c->value.data1;
+    if (block->flags & plan::ONE_LEAF) {
+        const cell_t* v = plan_leaf_value(x, block);
+        if (v == nullptr) return nullptr;
+        *out = *v;
+    } else if ((c->flags & plan::SIMPLE_INFIX) && (lane & plan::INFIX_LANE)) {
+        // Two integers, the commonest index, computed as the lane computes
+        // them; anything else as the quiet chains compute it.
+        const cell_t* left = plan_lane_operand(x, plan::lane_left(c), lane >> 2);
+        const cell_t* right = plan_lane_operand(x, plan::lane_right(c), lane);
+        *out = *left;  // the header the sum keeps
+        if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer ||
+            plan_expected(plan::lane_op(c)) == nullptr ||
+            !fast_integers(static_cast<fast_op>(c->value.data2), out, integer::get(left),
+                           integer::get(right))) [[unlikely]]
+            return quiet_paren_value(x, p, out) && type_of(out) == TYPE_integer ? out : nullptr;
+        return out;
+    } else if (!quiet_paren_value(x, p, out)) {
+        return nullptr;
+    }
+    uint8_t t = type_of(out);
+    return t == TYPE_integer || t == TYPE_word ? out : nullptr;
+}
+
+// The container that the elements of the path with parens at cells (count
+// of them) reach before its last, with that last element in *last: each
+// element read as prefix_in_place reads it, a paren's value computed from
+// its node (p the first, stop past the last) into the cell element. nullptr,
+// having run nothing, where the walk must take the path: the plan no longer
+// holding (a set-path's value may have written a paren's block), a paren
+// cell that is not the one planned, a paren that would run anything, a step
+// refused, or too little room for the walk's own run of a paren (a full
+// stack raises there).
+[[gnu::always_inline]] inline const cell_t* paren_prefix(const plan_run& x, const pnode_t* p,
+                                                         const pnode_t* stop, const cell_t* path,
+                                                         cell_t* element, cell_t** last) {
+    int32_t count;
+    cell_t* cells = path_cells(path, &count);
+    // The walk's six cells, a paren's cell and frame, and what its chain
+    // takes (quiet chains nest parens two deep at most).
+    if (!plan_holds(x) || cells == nullptr || type_of(cells) != TYPE_word ||
+        stack::top_slot + 32 >= stack::end || stack::ctop + 4 >= stack::cend || native_stack_low())
+        [[unlikely]]
+        return nullptr;
+    const cell_t* v = word_in_place(cells);
+    for (int32_t k = 1; v != nullptr; k++) {
+        cell_t* sel = cells + k;
+        if (type_of(sel) == TYPE_paren) {
+            if (p == stop || !same_cell(sel, &p->value)) [[unlikely]]
+                return nullptr;
+            sel = paren_element(x, p, element);
+            if (sel == nullptr) return nullptr;
+            p++;
+        }
+        if (k == count - 1) {
+            *last = sel;
+            return v;
+        }
+        v = step_in_place(v, sel);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A get of a path with paren elements (K_PARENPATH) as eval_operand takes
+// it: while its parens are quiet, read in place as plan_path reads a path,
+// each paren's value the element; else, or where the read is refused, the
+// interpreter's path, which runs the parens again (a quiet one runs nothing
+// a program could see, and gives the same value).
+[[gnu::noinline]] int32_t plan_paren_path(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                          int32_t pos, int32_t end, bool infix) {
+    check_native_stack();  // as eval_expression does
+    const cell_t* v = nullptr;
+    cell_t element, part;
+    if (n->flags & plan::QUIET_PARENS) [[likely]] {
+        cell_t* last = nullptr;
+        const cell_t* c = paren_prefix(x, n + 1, n + n->aux, &n->value, &element, &last);
+        if (c != nullptr) v = last_step_in_place(c, last, &part);
+    }
+    if (v == nullptr) [[unlikely]]
+        return plan_fallback(n, code, pos, end, infix);
+    plan::count(plan::C_PAREN_PATH);
+    cell_t result = *v;
+    stack::push(&result);
+    // The caller read the guards just before this node, and the read ran
+    // nothing.
+    if (!infix && n->probe() && op_after(x, n, code, pos + 1)) [[unlikely]]
+        return plan_infix_generic(code, pos + 1, end);
+    return pos + 1;
+}
+
 // A set-path and its value (K_SETPATH), as eval_expression runs them: the
 // value in the set-path's frame, then the store through eval_path, whose
 // fast path and walk run every check and change handler. The path stays
@@ -54,6 +165,19 @@ namespace zuv::interpreter {
         if (exits::pending) [[unlikely]]
             return pos;
     }
+    // Parens in the path, all quiet: the store in place through their
+    // values, the walk's fast path's store.
+    if (n->flags & plan::QUIET_PARENS) {
+        cell_t element;
+        cell_t* last = nullptr;
+        const cell_t* c =
+            paren_prefix(x, v + plan::size_of(v), n + n->aux, &n->value, &element, &last);
+        if (c != nullptr && write_step_in_place(c, last, stack::arguments)) {
+            plan::count(plan::C_PAREN_PATH);
+            stack::unwind();
+            return pos;
+        }
+    }
     cell_t path = n->value;
     eval_path(&path, code, pos, end, true, false, true, false);
     if (exits::pending) [[unlikely]]
@@ -63,14 +187,6 @@ namespace zuv::interpreter {
 }
 
 namespace {
-
-// Whether two cells are the same 16 bytes.
-[[gnu::always_inline]] inline bool same_cell(const cell_t* a, const cell_t* b) {
-    uint64_t l[2], r[2];
-    std::memcpy(l, a, sizeof l);
-    std::memcpy(r, b, sizeof r);
-    return ((l[0] ^ r[0]) | (l[1] ^ r[1])) == 0;
-}
 
 // The object the field call n reads through the path's cells, its head
 // word's value, when its field holds the function the plan expects or

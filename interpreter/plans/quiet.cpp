@@ -165,4 +165,8 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     return true;
 }
 
+bool quiet_paren_value(const plan_run& x, const pnode_t* paren, cell_t* out) {
+    return quiet_number(x, paren, out);
+}
+
 }  // namespace zuv::interpreter

@@ -189,6 +189,8 @@ template <bool self>
                                     int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t plan_set_path(const plan_run& x, const pnode_t* n, const cell_t* code,
                                         int32_t pos, int32_t end);
+[[gnu::noinline]] int32_t plan_paren_path(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                          int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t plan_field_call(const plan_run& x, const pnode_t* n, const cell_t* code,
                                           int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t plan_path_call(const plan_run& x, const pnode_t* n, const cell_t* code,
@@ -196,6 +198,10 @@ template <bool self>
 
 // quiet.cpp
 [[gnu::noinline]] bool quiet_chain_value(const plan_run& x, const pnode_t* n, cell_t* out);
+// The number a paren the builder found quiet (not of one leaf: a quiet chain
+// or a pick of two leaves) gives with nothing run, into out; false, having
+// run nothing, where anything would have to run.
+[[gnu::noinline]] bool quiet_paren_value(const plan_run& x, const pnode_t* paren, cell_t* out);
 
 // block_runs.cpp
 // The frame the plan of entry e reads its words in: the values of the
