@@ -35,6 +35,8 @@ entry_t entry_at(int32_t index);
 extern uint64_t entry_keeps;
 // Calls of extract its entry made without the body (the same report).
 extern uint64_t entry_extracts;
+// Matches split's entry found by its own scan of one-byte text (the same report).
+extern uint64_t entry_split_scans;
 
 inline int32_t get_arity(const cell_t* r) {
     return static_cast<int32_t>((r->header & ARITY_MASK) >> ARITY_SHIFT);

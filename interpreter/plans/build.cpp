@@ -143,6 +143,7 @@ void print_counters() {
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"extract entries", routine::entry_extracts},
+        {"split scans", routine::entry_split_scans},
         {"plain block appends", block::plain_appends},
         {"words from plain text", word::plain_texts},
     });

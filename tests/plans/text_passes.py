@@ -98,13 +98,18 @@ def check_route(zuv):
     if status != 0 or found != 9:
         print("ROUTE: %d replaces took the one pass, not 9 (status %d)" % (found, status))
         failed += 1
-    status, found = plans_run.counted(
-        zuv, "t: function [s p] [split s p]\n"
-        "foreach s [\"a,b\" \"ä,€\" \"😀,b\"] [t s \",\" t s \"€\"]\n",
-        "text char scans")
-    if status != 0 or found != 9:
-        print("ROUTE: %d searches for a text of one character took the unit's loop, not 9"
+    # One-byte text split on an ASCII text is scanned by split itself (one
+    # match in "a,b", counted apart): seven searches are find's.
+    source = ("t: function [s p] [split s p]\n"
+              "foreach s [\"a,b\" \"ä,€\" \"😀,b\"] [t s \",\" t s \"€\"]\n")
+    status, found = plans_run.counted(zuv, source, "text char scans")
+    if status != 0 or found != 7:
+        print("ROUTE: %d searches for a text of one character took the unit's loop, not 7"
               " (status %d)" % (found, status))
+        failed += 1
+    status, found = plans_run.counted(zuv, source, "split scans")
+    if status != 0 or found != 1:
+        print("ROUTE: %d matches found by split's own scan, not 1 (status %d)" % (found, status))
         failed += 1
     return failed
 
