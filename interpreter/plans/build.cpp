@@ -123,7 +123,8 @@ void print_counters() {
                 {"repeated calls", counters[C_REPEATED]},
                 {"quiet conversions", counters[C_QUIET_TO]},
                 {"loop turns", counters[C_TURN]},
-                {"leaf native calls", counters[C_LEAF_NATIVE]}});
+                {"leaf native calls", counters[C_LEAF_NATIVE]},
+                {"quiet path sets", counters[C_QUIET_PATH]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
