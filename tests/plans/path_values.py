@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Set-words whose value is a path (`x: s/kind`, `n: m/date`, `y: d/year`)
-give the same bytes and status with plans off, on, verified, built at the
-first call, and on the general path (ZUV_NO_FAST_PATHS=1).
+"""Set-words whose value is a path (`x: s/kind`, `n: m/date`, `y: d/year`),
+and set-paths whose value is a leaf (`s/w: 5`, `s/w: v`), give the same
+bytes and status with plans off, on, verified, built at the first call, and
+on the general path (ZUV_NO_FAST_PATHS=1).
 
 A planned set-word stores a value a path reads in place with no frame of
 its own: an object's field (objects of many shapes met by one path cell in
@@ -10,6 +11,14 @@ time, pair or tuple. Anything else is the set-word's own run: a field that
 holds a function (called) or is unset (raised), a missing field or key, an
 operator after the path (the word after it rebound to one between calls),
 a set-word bound to an object's field (its change handler told).
+
+A planned set-path whose value is a leaf holding a plain value (a literal,
+a local, a global word) takes it with no frame for the value and stores it
+in place where the path walk's own fast path would: an object's field with
+no change handler, a map's key it holds, a block's cell inside it. The
+rest is the walk's: a handler's object, `self`, a new key, an index
+outside, a word holding a function (called) or no value (raised), an
+operator after the leaf.
 
 Each case is a function called several times (its plan is built on its
 second call) over values that change between calls and while its loops
@@ -144,6 +153,28 @@ CASES = [
     # The result of the set-word used: as an argument, in a paren, last.
     ("value_used", called("reduce [x: a/w (y: a/h) x + y]", "rect")),
     ("value_last", called("x: a/kind", "rect")),
+    # Set-paths of leaves: objects of many shapes, literal, local and
+    # global values, the field missing from one.
+    ("set_many_shapes", called(
+        "k: 0 foreach s a [k: k + 1 s/kind: k] out: copy [] foreach s a [x: s/kind "
+        "append out x] out", "reduce [make circle [] make rect [] make tri [] make blob []]")),
+    ("set_local_and_global", called(
+        "y: 'local s: copy [] foreach o a [o/w: y append s o/w o/w: total append s o/w "
+        "o/w: 'lit append s o/w] s", "reduce [make rect [] make bare []]",
+        between="total: 'changed")),
+    ("set_missing_field", called("foreach s a [s/kind: 1] 'done", "reduce [make rect [] bare]")),
+    ("set_handler_object", called("a/w: 5 a/w: 6 a/w", "watched")),
+    ("set_self", called("a/self: 1 'done", "make rect []")),
+    ("set_map_keys", called("a/date: 1 a/WHO: 'me a/new: 3 a", "make map! [date: 0 who: 1]")),
+    ("set_block_cells", called(
+        "i: 2 a/1: 'one a/:i: 'two a/3: 'far a", "copy [1 2 3]")),
+    ("set_block_outside", called("a/9: 'far a", "copy [1 2 3]")),
+    ("set_function_word", called(
+        "k: func [] ['called] a/w: k type? get in a 'w", "make rect []")),
+    ("set_unset_word", called("a/w: total a/w", "make rect []", between="unset 'total")),
+    ("set_operator_after_rebound", called("a/w: 5 pl 1 a/w", "make rect []", between="pl: :+")),
+    ("set_no_container", called("a/w: 1", "none")),
+    ("set_value_used", called("reduce [a/w: 4 (a/h: 'x) x: a/w: 3 x a/w]", "make rect []")),
 ]
 
 # The frameless route: a loop over objects of three shapes storing a field
@@ -157,10 +188,22 @@ print f print f print f
 """
 
 
+# The set-paths' route: a loop storing a local's value into objects of
+# three shapes.
+SET_ROUTE = """circle: make object! [kind: 'circle r: 2]
+rect: make object! [w: 3 h: 4 kind: 'rect]
+tri: make object! [base: 3 height: 5 note: "" kind: 'tri]
+shapes: reduce [circle rect tri]
+f: func [/local v] [v: 0 loop 50 [foreach s shapes [s/kind: v v: v + 1]] v]
+print f print f print f
+"""
+
+
 def routes(zuv):
-    """1 when the set-words of the loop were not stored with no frame: two
-    of the three calls run the plan, 150 stores each."""
-    return plans_run.counted_at_least(zuv, ROUTE, "quiet path sets", 300)
+    """1 for each loop whose stores were not made with no frame: two of the
+    three calls run the plan, 150 stores each."""
+    return (plans_run.counted_at_least(zuv, ROUTE, "quiet path sets", 300)
+            + plans_run.counted_at_least(zuv, SET_ROUTE, "quiet set-path leaves", 300))
 
 
 if __name__ == "__main__":
