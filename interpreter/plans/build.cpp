@@ -124,7 +124,9 @@ void print_counters() {
                 {"quiet conversions", counters[C_QUIET_TO]},
                 {"loop turns", counters[C_TURN]},
                 {"leaf native calls", counters[C_LEAF_NATIVE]},
-                {"paren paths", counters[C_PAREN_PATH]}});
+                {"paren paths", counters[C_PAREN_PATH]},
+                {"quiet path sets", counters[C_QUIET_PATH]},
+                {"quiet set-path leaves", counters[C_QUIET_SETPATH]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

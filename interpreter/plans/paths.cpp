@@ -108,6 +108,25 @@ namespace {
     return nullptr;
 }
 
+// The value of the set-path's value node v when it is a leaf holding a
+// plain value with no operator after it, copied to top (the set-path
+// frame's first argument) once the room that frame takes is seen to be
+// there; false, having changed nothing, otherwise.
+[[gnu::always_inline]] inline bool quiet_leaf_set(const plan_run& x, const pnode_t* v,
+                                                  const cell_t* code, cell_t* top) {
+    uint8_t kind = v->kind();
+    if (kind != plan::K_LIT && kind != plan::K_LOCAL && kind != plan::K_WORD) return false;
+    if (top + 2 >= stack::end || stack::ctop >= stack::cend) [[unlikely]]
+        return false;
+    const cell_t* value = plan_leaf(x, v);
+    if (value == nullptr || !plain_value_q(type_of(value)) ||
+        (v->probe() && op_probed(x, v, v, code, v->pos + 1)))
+        return false;
+    *top = *value;
+    plan::count(plan::C_QUIET_SETPATH);
+    return true;
+}
+
 }  // namespace
 
 // A get of a path with paren elements (K_PARENPATH) as eval_operand takes
@@ -146,11 +165,13 @@ namespace {
     check_native_stack();
     const pnode_t* v = plan::set_value(n);
     cell_t* top = stack::top_slot;
-    // A number computed with nothing run, stored in place: nothing could see
-    // the frame the value would be made in (where it lands, top, is the
-    // frame's first argument), and the store runs no code. The room that
-    // frame takes the chain saw to be there.
-    if ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top)) {
+    // A number computed with nothing run, or a leaf holding a plain value,
+    // stored in place: nothing could see the frame the value would be made
+    // in (where it lands, top, is the frame's first argument), and the store
+    // runs no code. The room that frame takes the chain saw to be there,
+    // and is seen here for a leaf.
+    if (quiet_leaf_set(x, v, code, top) ||
+        ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top))) {
         if (write_path_in_place(&n->value, top)) [[likely]] {
             stack::top_slot = top + 1;
             return v->end;

@@ -122,7 +122,10 @@ bool library_body_q(const cell_t* fn);
 // turns run from the plan their loop holds (loop_turns.cpp). C_LEAF_NATIVE:
 // calls of natives of leaf arguments made by their short way
 // (plan_native_leaves). C_PAREN_PATH: reads and sets of paths with paren
-// elements made in place (plans/paths.cpp).
+// elements made in place (plans/paths.cpp). C_QUIET_PATH: set-words whose
+// value, a path read in place, was stored with no frame (plan_quiet_set).
+// C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
+// (plan_set_path).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -136,6 +139,8 @@ enum counter : int32_t {
     C_TURN,
     C_LEAF_NATIVE,
     C_PAREN_PATH,
+    C_QUIET_PATH,
+    C_QUIET_SETPATH,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

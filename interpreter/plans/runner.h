@@ -894,8 +894,9 @@ enum quiet_t : int32_t {
     return compare_values(f, out, right);
 }
 
-// A set-word whose value is a leaf holding a plain value, two integers the
-// operators' lane computes or a quiet chain, with no operator after it: nothing runs
+// A set-word whose value is a leaf holding a plain value, a path read in
+// place (read_path_value) to one, two integers the operators' lane computes
+// or a quiet chain, with no operator after it: nothing runs
 // between the set-word's frame and its unwinding, so nothing could see
 // them; the value is stored where the frame's result would be left, once
 // the room the frame and the set-word's cell take is seen to be there.
@@ -910,6 +911,13 @@ enum quiet_t : int32_t {
     const cell_t* value;
     if (kind == plan::K_LOCAL || kind == plan::K_LIT || kind == plan::K_WORD) {
         value = plan_leaf(x, v);
+        if (value == nullptr || !plain_value_q(type_of(value)) ||
+            (v->probe() && op_probed(x, v, v, code, v->pos + 1)))
+            return false;
+    } else if (kind == plan::K_PATH) {
+        // A part of a date, time, pair or tuple is computed where the value
+        // lands.
+        value = read_path_value(&v->value, top);
         if (value == nullptr || !plain_value_q(type_of(value)) ||
             (v->probe() && op_probed(x, v, v, code, v->pos + 1)))
             return false;
@@ -941,6 +949,7 @@ enum quiet_t : int32_t {
     *top = *value;
     *slot = *value;
     stack::top_slot = top + 1;
+    if (kind == plan::K_PATH) plan::count(plan::C_QUIET_PATH);
     return true;
 }
 
