@@ -21,6 +21,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/op.h"
+#include "helpers/helpers.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
 
@@ -49,7 +50,12 @@ enum fast_op : int32_t {
     // Floats, an integer and a float, or integers (an inexact quotient is
     // the float of it); not an integer by zero or INT32_MIN by -1 (the
     // action raises). No routine stands for it either.
-    FAST_DIVIDE
+    FAST_DIVIDE,
+    // `//`, an op! of the library's modulo: integers small enough for its
+    // entry's short way, while that way holds (helpers::small_modulo); the
+    // function is called for the rest. Only plans take it (a function, not
+    // a native or action, so fast_op_of never answers it).
+    FAST_MODULO
 };
 constexpr bool fast_math_q(fast_op f) { return f <= FAST_XOR; }
 // The seven comparisons, whose codes are cmp::EQUAL to cmp::GREATER_EQUAL
@@ -187,6 +193,9 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
             }
             wide = static_cast<double>(l) / static_cast<double>(r);
             goto as_float;
+        case FAST_MODULO:
+            if (!helpers::small_modulo(l, r, &v, true)) return false;
+            break;
         default: return false;
         }
         integer::make_at(left, v);
@@ -257,6 +266,9 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
         // An inexact quotient is a float: fast_compute's.
         if (r == 0 || (l == INT32_MIN && r == -1) || l % r != 0) return false;
         v = l / r;
+        break;
+    case FAST_MODULO:
+        if (!helpers::small_modulo(l, r, &v, true)) return false;
         break;
     default: return false;
     }

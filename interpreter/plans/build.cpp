@@ -28,6 +28,7 @@
 #include "datatypes/string_search.h"
 #include "datatypes/typeset.h"
 #include "datatypes/word.h"
+#include "helpers/helpers.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
@@ -123,7 +124,8 @@ void print_counters() {
                 {"repeated calls", counters[C_REPEATED]},
                 {"quiet conversions", counters[C_QUIET_TO]},
                 {"loop turns", counters[C_TURN]},
-                {"leaf native calls", counters[C_LEAF_NATIVE]}});
+                {"leaf native calls", counters[C_LEAF_NATIVE]},
+                {"quiet modulos", helpers::quiet_modulos}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1113,9 +1115,14 @@ struct builder {
             if (v == nullptr) break;
             if (p + 1 >= end) return -1;
             fast_op f = fast_op_of(v);
+            // `//` wraps a function: a step of its own only where its right
+            // operand is a leaf, as below; called, it is no native.
+            bool modulo = f == FAST_NONE && helpers::modulo_op_q(v);
+            if (modulo) f = FAST_MODULO;
             const cell_t* right = cells + p + 1;
             bool fast = false;
-            if (f != FAST_NONE && start_up_value(op::wrapped_type(v), v->data1) != nullptr) {
+            if (f != FAST_NONE &&
+                (modulo || start_up_value(op::wrapped_type(v), v->data1) != nullptr)) {
                 if (inert_q(type_of(right))) fast = true;
                 else if (type_of(right) == TYPE_word) {
                     if (right->data1 == fn_ctx ||
