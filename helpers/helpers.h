@@ -52,11 +52,8 @@ bool body_words_hold(body_words which);
 // overflow, while the words of both bodies are the library's: into r, true.
 // False for any other pair (a zero divisor too): the body answers those.
 // quiet: asked by a plan's operator step, which runs no call (counted for
-// the plans' report, in quiet_modulos).
+// the plans' report).
 bool small_modulo(int32_t a, int32_t b, int32_t* r, bool quiet);
-extern uint64_t quiet_modulos;
-// Whether op, an op!, wraps the library's modulo with its entry (`//`).
-bool modulo_op_q(const cell_t* op);
 
 // Entries, one file per family.
 void attempt();

@@ -6,11 +6,8 @@
 #include "datatypes/actions.h"
 #include "datatypes/block.h"
 #include "datatypes/float.h"
-#include "datatypes/function.h"
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
-#include "datatypes/op.h"
-#include "datatypes/routine.h"
 #include "helpers/helpers.h"
 #include "interpreter/plans/plans.h"
 #include "natives/natives.h"
@@ -71,8 +68,6 @@ void modulo() {
     stack::keep();
 }
 
-uint64_t quiet_modulos = 0;
-
 bool small_modulo(int32_t a, int32_t b, int32_t* r, bool quiet) {
     constexpr int32_t SMALL = int32_t{1} << 29;
     if (b == 0 || a <= -SMALL || a >= SMALL || b <= -SMALL || b >= SMALL ||
@@ -81,15 +76,8 @@ bool small_modulo(int32_t a, int32_t b, int32_t* r, bool quiet) {
     b = b < 0 ? -b : b;
     int32_t m = a % b;
     *r = m < 0 ? m + b : m;
-    if (quiet && interpreter::plan::counting) [[unlikely]]
-        quiet_modulos++;
+    if (quiet) interpreter::plan::count(interpreter::plan::C_QUIET_MODULO);
     return true;
-}
-
-bool modulo_op_q(const cell_t* op) {
-    if (type_of(op) != TYPE_op || op::wrapped_type(op) != TYPE_function) return false;
-    const cell_t* code = function::more(op, function::MORE_CODE);
-    return type_of(code) == TYPE_integer && routine::entry_at(integer::get(code)) == modulo;
 }
 
 namespace {

@@ -21,7 +21,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/op.h"
-#include "helpers/helpers.h"
+#include "datatypes/routine.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
 
@@ -109,6 +109,19 @@ inline fast_op fast_op_of(uint8_t type, uint32_t index) {
 }
 inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type(op), op->data1); }
 
+// What the library's modulo (the `//` operator, a function) lends the plans,
+// installed with the upper layers' hooks at start-up: its entry, by which
+// the builder knows the operator, and its result on two small integers
+// (helpers::small_modulo; quiet: counted as a plan's step). Unset, no `//`
+// is a step of its own.
+struct modulo_way_t {
+    routine::entry_t entry = nullptr;
+    bool (*small)(int32_t a, int32_t b, int32_t* r, bool quiet) = nullptr;
+};
+extern modulo_way_t modulo_way;
+// Whether op, an op!, wraps a function whose entry is modulo's.
+bool modulo_op_q(const cell_t* op);
+
 // The comparison f (fast_compare_q) of two values, not both integers, by the
 // left one's type's quiet compare (datatypes/registry.h): its logic! result
 // into left. False, having changed nothing, where that type has none, where
@@ -194,7 +207,7 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
             wide = static_cast<double>(l) / static_cast<double>(r);
             goto as_float;
         case FAST_MODULO:
-            if (!helpers::small_modulo(l, r, &v, true)) return false;
+            if (modulo_way.small == nullptr || !modulo_way.small(l, r, &v, true)) return false;
             break;
         default: return false;
         }
@@ -268,7 +281,7 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
         v = l / r;
         break;
     case FAST_MODULO:
-        if (!helpers::small_modulo(l, r, &v, true)) return false;
+        if (modulo_way.small == nullptr || !modulo_way.small(l, r, &v, true)) return false;
         break;
     default: return false;
     }

@@ -28,7 +28,6 @@
 #include "datatypes/string_search.h"
 #include "datatypes/typeset.h"
 #include "datatypes/word.h"
-#include "helpers/helpers.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
@@ -125,7 +124,7 @@ void print_counters() {
                 {"quiet conversions", counters[C_QUIET_TO]},
                 {"loop turns", counters[C_TURN]},
                 {"leaf native calls", counters[C_LEAF_NATIVE]},
-                {"quiet modulos", helpers::quiet_modulos}});
+                {"quiet modulos", counters[C_QUIET_MODULO]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1117,7 +1116,7 @@ struct builder {
             fast_op f = fast_op_of(v);
             // `//` wraps a function: a step of its own only where its right
             // operand is a leaf, as below; called, it is no native.
-            bool modulo = f == FAST_NONE && helpers::modulo_op_q(v);
+            bool modulo = f == FAST_NONE && modulo_op_q(v);
             if (modulo) f = FAST_MODULO;
             const cell_t* right = cells + p + 1;
             bool fast = false;

@@ -121,7 +121,8 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_TO: calls of to made with no frame (runner.cpp). C_TURN: loop
 // turns run from the plan their loop holds (loop_turns.cpp). C_LEAF_NATIVE:
 // calls of natives of leaf arguments made by their short way
-// (plan_native_leaves).
+// (plan_native_leaves). C_QUIET_MODULO: `//` steps computed with no call
+// (helpers::small_modulo).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -134,6 +135,7 @@ enum counter : int32_t {
     C_QUIET_TO,
     C_TURN,
     C_LEAF_NATIVE,
+    C_QUIET_MODULO,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
