@@ -122,6 +122,22 @@ same bytes (checked on every run; a difference stops the table):
   bignum     numbers of any size as blocks of base-10000 limbs: add,
              multiply by pick and poke, divide by small numbers, powers by
              squaring, digits formed and summed
+  diff       line differences of texts of 400 lines: a table of common
+             run lengths as a block of blocks (pick of pick, poke), the
+             edit script as a flat block of triples walked by foreach,
+             hunks built with rejoin and insert, the patch checked with =
+  forest     spanning forests of up to 90,000 edges held as a flat block
+             sorted with sort/skip, union-find with path halving and ranks
+             over blocks (pick, poke, a/:i), set sizes counted in a map
+  trie       60,000 words in a trie of objects each holding a map of
+             children keyed by chars, completions gathered by recursion
+             over sorted keys-of, ranked with sort/compare, body-of walks
+  compress   texts compressed by back references found through a map of
+             three-letter keys (copy/part at, select, put) and expanded
+             again, run lengths of a drawing with append/dup, ==
+  numerals   Roman numerals both ways (foreach with two words, switch on
+             chars), numbers in English words (case, pick, rejoin, form),
+             other bases built with insert, palindromes by reverse copy
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -160,7 +176,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tokens", "closures", "sorting", "ledger", "graph", "queens", "calc",
             "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits",
             "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
-            "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum"]
+            "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
+            "diff", "forest", "trie", "compress", "numerals"]
 
 
 def output_of(argv):

@@ -16,6 +16,8 @@
 // checked against the spec; the result goes to stack::arguments.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/cell.h"
 
 namespace zuv::helpers {
@@ -45,6 +47,13 @@ enum class body_words : int32_t {
     count
 };
 bool body_words_hold(body_words which);
+
+// modulo's result on two integers small enough that none of mod's sums can
+// overflow, while the words of both bodies are the library's: into r, true.
+// False for any other pair (a zero divisor too): the body answers those.
+// quiet: asked by a plan's operator step, which runs no call (counted for
+// the plans' report).
+bool small_modulo(int32_t a, int32_t b, int32_t* r, bool quiet);
 
 // Entries, one file per family.
 void attempt();

@@ -9,6 +9,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "helpers/helpers.h"
+#include "interpreter/plans/plans.h"
 #include "natives/natives.h"
 #include "runtime/stack.h"
 
@@ -57,19 +58,26 @@ void mod() {
 // while the words of both bodies are the library's; the `//` operator is
 // this function, so every `i // n` in a loop comes here.
 void modulo() {
-    constexpr int64_t SMALL = int64_t{1} << 29;
     const cell_t* a = stack::arguments;
     const cell_t* b = a + 1;
+    int32_t r;
     if (type_of(a) != TYPE_integer || type_of(b) != TYPE_integer ||
-        !body_words_hold(body_words::modulo))
+        !small_modulo(integer::get(a), integer::get(b), &r, false))
         return run_body();
-    int64_t x = integer::get(a), y = integer::get(b);
-    if (y == 0 || x <= -SMALL || x >= SMALL || y <= -SMALL || y >= SMALL) return run_body();
-    y = y < 0 ? -y : y;
-    int64_t r = x % y;
-    if (r < 0) r += y;
-    integer::make_at(stack::arguments, static_cast<int32_t>(r));
+    integer::make_at(stack::arguments, r);
     stack::keep();
+}
+
+bool small_modulo(int32_t a, int32_t b, int32_t* r, bool quiet) {
+    constexpr int32_t SMALL = int32_t{1} << 29;
+    if (b == 0 || a <= -SMALL || a >= SMALL || b <= -SMALL || b >= SMALL ||
+        !body_words_hold(body_words::modulo))
+        return false;
+    b = b < 0 ? -b : b;
+    int32_t m = a % b;
+    *r = m < 0 ? m + b : m;
+    if (quiet) interpreter::plan::count(interpreter::plan::C_QUIET_MODULO);
+    return true;
 }
 
 namespace {

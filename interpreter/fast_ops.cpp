@@ -1,6 +1,7 @@
 #include "interpreter/fast_ops.h"
 
 #include "datatypes/block.h"
+#include "datatypes/function.h"
 #include "datatypes/logic.h"
 #include "datatypes/money.h"
 #include "datatypes/none.h"
@@ -32,6 +33,18 @@ bool compare_values(fast_op f, cell_t* left, const cell_t* right) {
     }
     logic::make_at(left, truth);
     return true;
+}
+
+modulo_way_t modulo_way;
+
+bool modulo_op_q(const cell_t* op) {
+    if (modulo_way.entry == nullptr || type_of(op) != TYPE_op ||
+        op::wrapped_type(op) != TYPE_function)
+        return false;
+    // The op and the function share one more series (datatypes/op.h).
+    const cell_t* code = function::more(op, function::MORE_CODE);
+    return type_of(code) == TYPE_integer &&
+           routine::entry_at(integer::get(code)) == modulo_way.entry;
 }
 
 bool money_math(fast_op f, cell_t* left, const cell_t* right) {

@@ -21,6 +21,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/op.h"
+#include "datatypes/routine.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
 
@@ -49,7 +50,12 @@ enum fast_op : int32_t {
     // Floats, an integer and a float, or integers (an inexact quotient is
     // the float of it); not an integer by zero or INT32_MIN by -1 (the
     // action raises). No routine stands for it either.
-    FAST_DIVIDE
+    FAST_DIVIDE,
+    // `//`, an op! of the library's modulo: integers small enough for its
+    // entry's short way, while that way holds (helpers::small_modulo); the
+    // function is called for the rest. Only plans take it (a function, not
+    // a native or action, so fast_op_of never answers it).
+    FAST_MODULO
 };
 constexpr bool fast_math_q(fast_op f) { return f <= FAST_XOR; }
 // The seven comparisons, whose codes are cmp::EQUAL to cmp::GREATER_EQUAL
@@ -102,6 +108,19 @@ inline fast_op fast_op_of(uint8_t type, uint32_t index) {
     }
 }
 inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type(op), op->data1); }
+
+// What the library's modulo (the `//` operator, a function) lends the plans,
+// installed with the upper layers' hooks at start-up: its entry, by which
+// the builder knows the operator, and its result on two small integers
+// (helpers::small_modulo; quiet: counted as a plan's step). Unset, no `//`
+// is a step of its own.
+struct modulo_way_t {
+    routine::entry_t entry = nullptr;
+    bool (*small)(int32_t a, int32_t b, int32_t* r, bool quiet) = nullptr;
+};
+extern modulo_way_t modulo_way;
+// Whether op, an op!, wraps a function whose entry is modulo's.
+bool modulo_op_q(const cell_t* op);
 
 // The comparison f (fast_compare_q) of two values, not both integers, by the
 // left one's type's quiet compare (datatypes/registry.h): its logic! result
@@ -187,6 +206,9 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
             }
             wide = static_cast<double>(l) / static_cast<double>(r);
             goto as_float;
+        case FAST_MODULO:
+            if (modulo_way.small == nullptr || !modulo_way.small(l, r, &v, true)) return false;
+            break;
         default: return false;
         }
         integer::make_at(left, v);
@@ -257,6 +279,9 @@ inline fast_op fast_op_of(const cell_t* op) { return fast_op_of(op::wrapped_type
         // An inexact quotient is a float: fast_compute's.
         if (r == 0 || (l == INT32_MIN && r == -1) || l % r != 0) return false;
         v = l / r;
+        break;
+    case FAST_MODULO:
+        if (modulo_way.small == nullptr || !modulo_way.small(l, r, &v, true)) return false;
         break;
     default: return false;
     }

@@ -21,6 +21,8 @@
 #include "datatypes/registry.h"
 #include "datatypes/symbol.h"
 #include "datatypes/url.h"
+#include "helpers/helpers.h"
+#include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
 #include "io/call.h"
 #include "io/http.h"
@@ -58,7 +60,8 @@ void set_booting() { block::booting_q = 1; }
 // The hooks through which lower layers reach the ones above them: the
 // terminal UI's steps (print and `wait`) and event readers, the I/O services
 // of the file! and url! actions, and the runtime's own natives and actions
-// that the Zuvbin decoder hands out.
+// that the Zuvbin decoder hands out, the short way of the library's modulo
+// that the plans' `//` steps take.
 void install_hooks() {
     ui_hooks::before_print = tui::before_print;
     ui_hooks::after_print = tui::after_print;
@@ -74,6 +77,7 @@ void install_hooks() {
     url::request_http = simple_io::request_http;
     zuvbin::native_value = natives::value_of;
     zuvbin::action_value = library::action_value;
+    interpreter::modulo_way = {helpers::modulo, helpers::small_modulo};
 }
 
 void start_platform() { platform::init(); }

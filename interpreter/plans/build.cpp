@@ -126,7 +126,9 @@ void print_counters() {
                 {"leaf native calls", counters[C_LEAF_NATIVE]},
                 {"paren paths", counters[C_PAREN_PATH]},
                 {"quiet path sets", counters[C_QUIET_PATH]},
-                {"quiet set-path leaves", counters[C_QUIET_SETPATH]}});
+                {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
+
+                {"quiet modulos", counters[C_QUIET_MODULO]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1149,9 +1151,14 @@ struct builder {
             if (v == nullptr) break;
             if (p + 1 >= end) return -1;
             fast_op f = fast_op_of(v);
+            // `//` wraps a function: a step of its own only where its right
+            // operand is a leaf, as below; called, it is no native.
+            bool modulo = f == FAST_NONE && modulo_op_q(v);
+            if (modulo) f = FAST_MODULO;
             const cell_t* right = cells + p + 1;
             bool fast = false;
-            if (f != FAST_NONE && start_up_value(op::wrapped_type(v), v->data1) != nullptr) {
+            if (f != FAST_NONE &&
+                (modulo || start_up_value(op::wrapped_type(v), v->data1) != nullptr)) {
                 if (inert_q(type_of(right))) fast = true;
                 else if (type_of(right) == TYPE_word) {
                     if (right->data1 == fn_ctx ||

@@ -126,6 +126,7 @@ bool library_body_q(const cell_t* fn);
 // value, a path read in place, was stored with no frame (plan_quiet_set).
 // C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
 // (plan_set_path).
+// C_QUIET_MODULO: `//` steps computed with no call (helpers::small_modulo).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -141,6 +142,7 @@ enum counter : int32_t {
     C_PAREN_PATH,
     C_QUIET_PATH,
     C_QUIET_SETPATH,
+    C_QUIET_MODULO,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -234,7 +234,7 @@ TEST_F(FastOps, IntegerRoutineAgreesWithTheGeneralOne) {
     const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -65536,   -7, -2, -1, 0, 1, 2, 3,
                               7,         65536,         INT32_MAX};
     using namespace interpreter;
-    for (int32_t code = FAST_NONE; code <= FAST_DIVIDE; code++) {
+    for (int32_t code = FAST_NONE; code <= FAST_MODULO; code++) {
         auto f = static_cast<fast_op>(code);
         for (int32_t l : values) {
             for (int32_t r : values) {
