@@ -591,6 +591,15 @@ void fire_on_set(cell_t* obj, cell_t* word, cell_t* old_value, cell_t* new_value
     call_handler(&handler, words::id::on_change_star, args, 3, interpreter::CALL_ON_CHANGE);
 }
 
+bool quiet_handler_q(const cell_t* obj) {
+    node_t record = record_of(obj);
+    if (record == 0) return true;
+    uint32_t slot = slot_of(record_cells(record));
+    if (slot == NO_HANDLER) return false;
+    const cell_t* handler = _context::value_at(obj->data1, static_cast<int32_t>(slot));
+    return type_of(handler) == TYPE_function && noted_handler_q(handler);
+}
+
 bool quiet_set_q(const cell_t* obj, int32_t index) {
     node_t record = record_of(obj);
     if (record == 0) return true;

@@ -105,9 +105,12 @@ void note_quiet_handler(const cell_t* fn) {
     noted.spec = function::spec_node(fn);
 }
 
+bool noted_handler_q(const cell_t* fn) {
+    return function::spec_node(fn) == noted.spec && noted.spec != 0 && interpreter::short_ways;
+}
+
 bool quiet_change_q(const cell_t* handler, const cell_t* word) {
-    if (function::spec_node(handler) != noted.spec || noted.spec == 0 || !interpreter::short_ways)
-        return false;
+    if (!noted_handler_q(handler)) return false;
     const cell_t* c = body_cells(handler);
     if (c == nullptr || !holds(c + AT_IF, &noted.if_value) || !holds(c + AT_IF2, &noted.if_value) ||
         !holds(c + AT_SELECT, &noted.select_value) ||

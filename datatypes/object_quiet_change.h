@@ -23,10 +23,17 @@ namespace zuv::object {
 // share, and what its body's `if` and `select` words hold now.
 void note_quiet_handler(const cell_t* fn);
 
+// Whether fn is the noted handler or a copy of it, with short ways on.
+bool noted_handler_q(const cell_t* fn);
+
 // Whether calling handler (a function!) for a set of word would do
 // nothing: it is the noted handler's shape, with debugging off and word in
 // no relation.
 bool quiet_change_q(const cell_t* handler, const cell_t* word);
+
+// Whether obj's change handler is one quiet_change_q may find quiet (the
+// noted handler's copy, short ways on): the cheap question before a store.
+bool quiet_handler_q(const cell_t* obj);
 
 // Whether the set just made of obj's field at index would call no handler
 // or only a quiet one (obj an object!): fire_on_set would then do nothing.

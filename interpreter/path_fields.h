@@ -265,6 +265,8 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
         return true;
     }
     if (vt != TYPE_object) return false;
+    bool heard = object::record_of(v) != 0;
+    if (heard && !object::quiet_handler_q(v)) return false;
     int32_t index = element_field(sel, v);
     if (index < 0) return false;
     const cell_t* name = type_of(sel) == TYPE_get_word ? held_word(sel) : sel;
@@ -284,7 +286,7 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     // nothing with this set (asked once the value is in, as the handler
     // would see it) keeps the store; any other gets its field back, and
     // the walk stores it again and calls the handler.
-    if (object::record_of(&obj) != 0 && !object::quiet_set_q(&obj, index)) [[unlikely]] {
+    if (heard && !object::quiet_set_q(&obj, index)) [[unlikely]] {
         *_context::value_at(ctx, index) = old;
         return false;
     }
