@@ -9,6 +9,7 @@
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
+#include "datatypes/object_quiet_change.h"
 #include "datatypes/object_shape.h"
 #include "datatypes/registry.h"
 #include "datatypes/series.h"
@@ -586,7 +587,29 @@ void fire_on_set(cell_t* obj, cell_t* word, cell_t* old_value, cell_t* new_value
         args[0].data3 = static_cast<uint32_t>(-1);
         _context::bind_word(ctx, &args[0]);
     }
+    if (quiet_change_q(&handler, &args[0])) return;
     call_handler(&handler, words::id::on_change_star, args, 3, interpreter::CALL_ON_CHANGE);
+}
+
+bool quiet_handler_q(const cell_t* obj) {
+    node_t record = record_of(obj);
+    if (record == 0) return true;
+    uint32_t slot = slot_of(record_cells(record));
+    if (slot == NO_HANDLER) return false;
+    const cell_t* handler = _context::value_at(obj->data1, static_cast<int32_t>(slot));
+    return type_of(handler) == TYPE_function && noted_handler_q(handler);
+}
+
+bool quiet_set_q(const cell_t* obj, int32_t index) {
+    node_t record = record_of(obj);
+    if (record == 0) return true;
+    uint32_t slot = slot_of(record_cells(record));
+    if (slot == NO_HANDLER) return false;
+    const cell_t* handler = _context::value_at(obj->data1, static_cast<int32_t>(slot));
+    if (type_of(handler) != TYPE_function) return false;
+    cell_t w = _context::field_word(obj->data1, index);
+    cell::set_type(&w, TYPE_word);
+    return quiet_change_q(handler, &w);
 }
 
 void fire_on_deep_change(cell_t* owner, cell_t* word, cell_t* target, cell_t* action,
@@ -846,6 +869,7 @@ cell_t* find(cell_t* series, cell_t* value, const find_options_t&) {
 
 void init() {
     shape::reset();
+    note_quiet_handler(nullptr);  // the library notes its handler once it has run
     datatype::record_t r(TYPE_object, 0, "object!");
     r.own<ACT_make>(make);
     r.own<ACT_reflect>(reflect);

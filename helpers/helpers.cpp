@@ -9,6 +9,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/object.h"
+#include "datatypes/object_quiet_change.h"
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
@@ -144,6 +145,11 @@ void attach() {
     for (const helper_t& h : HELPERS)
         give_entry(_context::get_in(symbol::make(h.word), _context::global_node), h.entry);
     find_collect_layout(_context::get_in(symbol::make("collect"), _context::global_node));
+    // Not a helper: a reactor's sets ask its change handler's questions
+    // without the call when the answers are no.
+    if (const cell_t* proto = object_at({"reactor!"}))
+        object::note_quiet_handler(
+            _context::get_in(symbol::make("on-change*"), object::context_of(proto)));
     if (const cell_t* found = object_at({"system", "tools", "tracers"})) {
         // Giving an entry may grow the function's more series (an allocation,
         // so a collection): the object is held by system, its cell copied

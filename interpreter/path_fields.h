@@ -11,6 +11,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
 #include "datatypes/object.h"
+#include "datatypes/object_quiet_change.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
@@ -261,7 +262,9 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
         cell::clear_new_line(k + 1);
         return true;
     }
-    if (vt != TYPE_object || object::record_of(v) != 0) return false;
+    if (vt != TYPE_object) return false;
+    bool heard = object::record_of(v) != 0;
+    if (heard && !object::quiet_handler_q(v)) return false;
     int32_t index = element_field(sel, v);
     if (index < 0) return false;
     const cell_t* name = type_of(sel) == TYPE_get_word ? held_word(sel) : sel;
@@ -269,17 +272,29 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     if (symbol::resolve(word::symbol_of(name)) ==
         symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::self))))
         return false;
-    node_t ctx = v->data1;
+    cell_t obj = *v;
+    node_t ctx = obj.data1;
     // Marking may allocate: the value is stored from a copy.
     cell_t stored = *value;
     _context::mark_set(ctx, index);
-    *_context::value_at(ctx, index) = stored;
+    cell_t* slot = _context::value_at(ctx, index);
+    cell_t old = *slot;
+    *slot = stored;
+    // An object that hears its sets: only one whose handler would do
+    // nothing with this set (asked once the value is in, as the handler
+    // would see it) keeps the store; any other gets its field back, and
+    // the walk stores it again and calls the handler.
+    if (heard && !object::quiet_set_q(&obj, index)) [[unlikely]] {
+        *_context::value_at(ctx, index) = old;
+        return false;
+    }
     return true;
 }
 
 // A set of the path of count elements at cells to value (a set-path's, the
 // first argument of its frame in the interpreter's run), its last element a
-// field of an object without change handlers, a word key a map holds, or a
+// field of an object without change handlers or whose handler would do
+// nothing with the set (object_quiet_change.h), a word key a map holds, or a
 // cell inside a block that tells no one of its changes (not owned, not
 // planned), the elements before it read as read_in_place reads them:
 // whether it was done. The general walk does the rest, handlers and errors

@@ -22,6 +22,7 @@
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
+#include "datatypes/object_quiet_change.h"
 #include "datatypes/op.h"
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
@@ -146,6 +147,7 @@ void print_counters() {
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
+        {"quiet change handlers", object::quiet_changes},
         {"extract entries", routine::entry_extracts},
         {"split scans", routine::entry_split_scans},
         {"plain block appends", block::plain_appends},
