@@ -1,8 +1,10 @@
 #include "helpers/helpers.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 #include "datatypes/context.h"
 #include "datatypes/function.h"
@@ -13,6 +15,7 @@
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
+#include "helpers/helpers_reached.h"
 #include "interpreter/interpreter.h"
 #include "natives/natives.h"
 #include "runtime/alloc.h"
@@ -28,16 +31,19 @@ namespace {
 struct helper_t {
     const char* word;
     routine::entry_t entry;
+    // Whether the entry checks a body_words set of its own; any other is
+    // given behind the check of the words its body reaches.
+    bool listed = false;
 };
 
 constexpr helper_t HELPERS[] = {
-    {"attempt", attempt},
-    {"empty?", empty_q},
+    {"attempt", attempt, true},
+    {"empty?", empty_q, true},
     {"pad", pad},
     {"rejoin", rejoin},
     {"split", split},
-    {"extract", extract},
-    {"collect", collect},
+    {"extract", extract, true},
+    {"collect", collect, true},
     {"cos", cos},
     {"sin", sin},
     {"tan", tan},
@@ -46,10 +52,10 @@ constexpr helper_t HELPERS[] = {
     {"atan", atan},
     {"atan2", atan2},
     {"sqrt", sqrt},
-    {"mod", mod},
-    {"modulo", modulo},
-    {"sum", sum},
-    {"average", average},
+    {"mod", mod, true},
+    {"modulo", modulo, true},
+    {"sum", sum, true},
+    {"average", average, true},
     {"to-json", to_json},
     {"load-json", load_json},
     {"to-csv", to_csv},
@@ -122,6 +128,19 @@ const cell_t* object_at(std::initializer_list<const char*> path) {
     return value;
 }
 
+// The place in reached-word sets of each helper given behind that check.
+int32_t reached_set[std::size(HELPERS)];
+
+template <size_t I> void checked() {
+    if (!reached_words_hold(reached_set[I])) return run_body();
+    HELPERS[I].entry();
+}
+template <size_t... I>
+constexpr std::array<routine::entry_t, sizeof...(I)> checked_entries(std::index_sequence<I...>) {
+    return {checked<I>...};
+}
+constexpr auto CHECKED = checked_entries(std::make_index_sequence<std::size(HELPERS)>());
+
 void give_entry(cell_t* fn, routine::entry_t entry) {
     if (fn == nullptr || type_of(fn) != TYPE_function) return;
     int32_t code = routine::add_entry(entry);
@@ -142,8 +161,17 @@ bool body_words_hold(body_words which) {
 
 void attach() {
     note_body_words();
-    for (const helper_t& h : HELPERS)
-        give_entry(_context::get_in(symbol::make(h.word), _context::global_node), h.entry);
+    forget_reached_words();
+    for (size_t i = 0; i < std::size(HELPERS); i++) {
+        const helper_t& h = HELPERS[i];
+        cell_t* fn = _context::get_in(symbol::make(h.word), _context::global_node);
+        if (h.listed || fn == nullptr || type_of(fn) != TYPE_function) {
+            give_entry(fn, h.entry);
+            continue;
+        }
+        reached_set[i] = note_reached_words(fn);
+        give_entry(fn, CHECKED[i]);
+    }
     find_collect_layout(_context::get_in(symbol::make("collect"), _context::global_node));
     // Not a helper: a reactor's sets ask its change handler's questions
     // without the call when the answers are no.

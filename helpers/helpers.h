@@ -33,7 +33,8 @@ void run_body();
 // The global words a helper's body calls, for an entry that does the body's
 // work only while each still holds what it held when the entries were
 // given (a user's function under one of those names is called by the body,
-// so the body runs then).
+// so the body runs then). The helpers not listed here are given behind the
+// same check on the words read from their bodies (helpers_reached.h).
 enum class body_words : int32_t {
     attempt,
     empty_q,

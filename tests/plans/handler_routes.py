@@ -171,6 +171,33 @@ FORMS = [
     "o/t: 42",
     "o/s: V",
     "o/x: :print",
+    "pad o/t 6",
+    "pad/left/with o/t 5 #\".\"",
+    "extract/into [1 2 3 4] 2 o/s",
+    "collect/into [keep V] o/s",
+    "repend o/s [V]",
+    "insert/part o/s [7 8 9] 2",
+    "change/dup o/t \"x\" 2",
+    "append/part o/t \"xyz\" 1",
+    "remove-each v o/s [v = 2]",
+    "random/seed 1 random o/s",
+    "parse o/t [change skip \"X\"]",
+    "parse o/s [remove skip insert V]",
+    "parse o/t [some [change \"b\" \"BB\" | skip]]",
+    "put o/kb \"k\" V",
+    "remove/key o/kb \"k\"",
+    "take/part o/s 2",
+    "move/part o/s tail o/s 1",
+    "reverse/part o/s 2",
+    "sort/part o/s 2",
+    "uppercase/part o/t 1",
+    "replace/all o/s 1 V",
+    "o/kb/k2: V",
+    "foreach [a] o/s [o/s/1: a]",
+    "change/only o/s [V]",
+    "append next o/s V",
+    "clear skip o/t 1",
+    "o/s/1: o/s/1 + 1",
 ]
 
 VALUES = ["9", "\"v\""]
@@ -257,10 +284,28 @@ PARTS = [
 ]
 PART_KINDS = ["plain", "watched", "made-empty", "refusing", "reactor", "deep-reactor"]
 
+# A compiled library helper changing a series an object owns tells the owner
+# what its own body (run as a twin, a function of the helper's spec and
+# body) tells: the entries run in every mode, so the modes alone cannot show
+# an event they drop.
+TWINS = """pad*: func spec-of :pad body-of :pad
+extract*: func spec-of :extract body-of :extract
+collect*: func spec-of :collect body-of :collect
+"""
+ENTRIES = [
+    ("pad o/t 6", "pad* o/t 6"),
+    ('pad/left/with o/t 5 #"."', 'pad*/left/with o/t 5 #"."'),
+    ("pad o/t 2", "pad* o/t 2"),
+    ("extract/into [1 2 3 4] 2 o/s", "extract*/into [1 2 3 4] 2 o/s"),
+    ("extract/into/index [1 2 3 4] 2 next o/s 2", "extract*/into/index [1 2 3 4] 2 next o/s 2"),
+    ("collect/into [keep 9 keep/only [8]] o/s", "collect*/into [keep 9 keep/only [8]] o/s"),
+    ("collect/into [keep #\"z\"] o/t", "collect*/into [keep #\"z\"] o/t"),
+]
 
-def parts_source(kind, side):
-    body = []
-    for i, pair in enumerate(PARTS):
+
+def parts_source(kind, side, pairs=PARTS):
+    body = [TWINS] if pairs is ENTRIES else []
+    for i, pair in enumerate(pairs):
         code = pair[side]
         body.append("print %d" % i)
         body += two_runs(kind, code, "[/local w h]", ("p%d" % i, "show [%s]"),
@@ -315,7 +360,19 @@ def main():
                 failed += 1
                 plans_run.report("a part set on %s, %s" % (kind, mode),
                                  [("whole value", whole), ("part", part)], parts_source(kind, 0))
-    print("%d programs, %d differ" % (len(programs) + len(PART_KINDS), failed))
+    twins = [(kind, side, mode) for kind in PART_KINDS for side in (0, 1) for mode in plans_run.WITH_GENERAL]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        twin_runs = dict(zip(twins, pool.map(
+            lambda j: plans_run.run_source(zuv, "entries", parts_source(j[0], j[1], ENTRIES), j[2]),
+            twins)))
+    for kind in PART_KINDS:
+        for mode in plans_run.WITH_GENERAL:
+            body, entry = twin_runs[(kind, 1, mode)], twin_runs[(kind, 0, mode)]
+            if entry != body:
+                failed += 1
+                plans_run.report("a helper's entry on %s, %s" % (kind, mode),
+                                 [("body", body), ("entry", entry)], parts_source(kind, 0, ENTRIES))
+    print("%d programs, %d differ" % (len(programs) + 2 * len(PART_KINDS), failed))
     sys.exit(1 if failed else 0)
 
 

@@ -216,6 +216,18 @@ def routes(zuv):
     if None in (h3, h203, p3, p203) or h203 - h3 != p203 - p3:
         print("ROUTE LEFT: helpers' bodies run: %s" % runs)
         failed += 1
+    # The entries that check the words their bodies reach take their calls
+    # while those words hold the library's values.
+    reached = {}
+    for body in ('rejoin ["a" 1] pad "ab" 4 split "a,b" "," cos 1.0 sqrt 4 to-integer "3" '
+                 'to-string 4 to-json [1 "a"] load-json "[1]" to-csv [[1 2]] load-csv "a,b"',
+                 '["a" 1] "ab" "a,b" 1.0 4 "3" 4 [1 "a"] "[1]" [[1 2]] "a,b"'):
+        src = HELPERS % body
+        reached[body] = (plan_runs(zuv, src % 3), plan_runs(zuv, src % 203))
+    (h3, h203), (p3, p203) = reached.values()
+    if None in (h3, h203, p3, p203) or h203 - h3 != p203 - p3:
+        print("ROUTE LEFT: helpers' bodies run: %s" % reached)
+        failed += 1
     return failed
 
 
