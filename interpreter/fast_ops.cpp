@@ -42,7 +42,7 @@ bool modulo_op_q(const cell_t* op) {
         op::wrapped_type(op) != TYPE_function)
         return false;
     // The op and the function share one more series (datatypes/op.h).
-    const cell_t* code = function::more(op, function::MORE_CODE);
+    const cell_t* code = function::more_far(op, function::MORE_CODE);
     return type_of(code) == TYPE_integer &&
            routine::entry_at(integer::get(code)) == modulo_way.entry;
 }
