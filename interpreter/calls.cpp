@@ -930,10 +930,12 @@ namespace {
 // interpreter's own call (its plan, no <body> frame), so that a sort's
 // comparator, a change handler or `apply` costs what a call from code does.
 // The caller marked the frame and filled it; the result goes where
-// call_function leaves it.
-[[gnu::noinline]] void call_plain(const cell_t* fn) {
+// call_function leaves it. filled: the caller's frame is known to fill the
+// function's context (a simple call summary's arguments and locals, which
+// build_cache made simple only so), and needs no padding.
+template <bool filled = false> [[gnu::noinline]] void call_plain(const cell_t* fn) {
     check_native_stack();
-    complete_frame(function::context_of(fn));
+    if constexpr (!filled) complete_frame(function::context_of(fn));
     const cell_t* result = run_function(fn);
     if (result == nullptr) return;
     *stack::arguments = *result;
@@ -1130,7 +1132,7 @@ bool repeated_call::call(cell_t* args, cell_t* result) {
     for (int32_t i = 0; i < taken_; i++) stack::push(&args[i]);
     for (int32_t i = 0; i < missing_; i++) stack::push(&none_value);
     push_locals(locals_);
-    call_plain(slot);
+    call_plain<true>(slot);
     return finish_call_back(first, 0, args, saved_top, result);
 }
 
