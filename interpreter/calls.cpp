@@ -847,34 +847,6 @@ inline void path_refinements(argument_walk& w, const cell_t* path, int32_t ref_p
     }
 }
 
-// `apply` of a function of a simple summary, no path, no /all or /safer:
-// the general walk's frame (each normal argument evaluated from the block as
-// a call's argument is, none past its end, then the locals) from the
-// summary, with no walk of the cache's entries.
-int32_t fetch_applied(call_summary_t summary, const cell_t* callee, const cell_t* code, int32_t pos,
-                      int32_t end) {
-    plan::count(plan::C_APPLIED);
-    int32_t n = call_summary::args(summary);
-    for (int32_t i = 0; i < n; i++) {
-        int32_t live = end;
-        const cell_t* cells = live_cells(code, &live);
-        if (pos >= live) {
-            stack::push_slot()->header = TYPE_none;
-            continue;
-        }
-        pos = eval_operand(cells + pos, live, code, pos, end, false);
-        if (exits::pending) [[unlikely]]
-            return pos;
-        if (check_needed(summary, stack::top_slot - 1)) check_argument(callee, i);
-    }
-    push_locals(call_summary::locals(summary));
-    if (tracing) [[unlikely]] {
-        cell_t name = call_word();
-        fire_event(event::CALL, code, pos, &name, callee);
-    }
-    return pos;
-}
-
 }  // namespace
 
 int32_t fetch_args(const cell_t* callee, const cell_t* code, int32_t pos, int32_t end,
@@ -885,9 +857,6 @@ int32_t fetch_args(const cell_t* callee, const cell_t* code, int32_t pos, int32_
     call_summary_t summary = summary_of_callee(callee);
     if (call_summary::simple_q(summary) && path == nullptr && mode == mode::EVAL) [[likely]]
         return fetch_simple(summary, t, callee, code, pos, end, infix);
-    if (mode == mode::APPLY && t == TYPE_function && call_summary::simple_q(summary) &&
-        path == nullptr && !infix && short_ways)
-        return fetch_applied(summary, callee, code, pos, end);
     bool native_like = t == TYPE_native || t == TYPE_action;
     node_t cache = arguments_cache(callee)->data2;
     if (native_like && path == nullptr && mode == mode::EVAL && !infix)
@@ -950,6 +919,34 @@ inline bool plain_callee_q(const cell_t* fn) {
            short_ways && !tracing_anywhere() &&
            series::block_kind_q(type_of(function::more(fn, function::MORE_BODY)));
 }
+// apply_function's frame for a function of a simple summary: the general
+// walk's frame (each normal argument evaluated from the block as
+// a call's argument is, none past its end, then the locals) from the
+// summary, with no walk of the cache's entries.
+int32_t fetch_applied(call_summary_t summary, const cell_t* callee, const cell_t* code, int32_t pos,
+                      int32_t end) {
+    plan::count(plan::C_APPLIED);
+    int32_t n = call_summary::args(summary);
+    for (int32_t i = 0; i < n; i++) {
+        int32_t live = end;
+        const cell_t* cells = live_cells(code, &live);
+        if (pos >= live) {
+            stack::push_slot()->header = TYPE_none;
+            continue;
+        }
+        pos = eval_operand(cells + pos, live, code, pos, end, false);
+        if (exits::pending) [[unlikely]]
+            return pos;
+        if (check_needed(summary, stack::top_slot - 1)) check_argument(callee, i);
+    }
+    push_locals(call_summary::locals(summary));
+    if (tracing) [[unlikely]] {
+        cell_t name = call_word();
+        fire_event(event::CALL, code, pos, &name, callee);
+    }
+    return pos;
+}
+
 }  // namespace
 
 void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind) {
@@ -1096,6 +1093,23 @@ bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int
     }
     call_function(slot, frame_word, kind);
     return finish_call_back(first, kept, args, saved_top, result);
+}
+
+void apply_function(const cell_t* fn, const cell_t* code, int32_t pos, int32_t end, int32_t mode) {
+    call_summary_t summary = summary_of_callee(fn);
+    if (mode == mode::APPLY && call_summary::simple_q(summary) && short_ways) [[likely]] {
+        fetch_applied(summary, fn, code, pos, end);
+        if (exits::pending) return;
+        // The summary's frame fills the context: no padding.
+        if (plain_callee_q(fn)) [[likely]] {
+            call_plain<true>(fn);
+            return;
+        }
+    } else {
+        fetch_args(fn, code, pos, end, nullptr, 0, mode, false);
+        if (exits::pending) return;
+    }
+    call_function(fn, nullptr, callback::NONE);
 }
 
 // After a first call that returned, so that the arguments cache is made

@@ -319,6 +319,12 @@ int32_t fetch_quoted(const cell_t* code, int32_t pos, int32_t end);
 // from the interpreter.
 void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind);
 
+// apply of the function at fn (a stable cell, its frame marked) to the
+// values of code from pos: the arguments fetched as fetch_args fetches them
+// in mode (APPLY or APPLY_ALL, with or without SAFER; no path), then the
+// call. Its result is in the frame's result slot unless an exit is pending.
+void apply_function(const cell_t* fn, const cell_t* code, int32_t pos, int32_t end, int32_t mode);
+
 // Calls back into Zuv from C++: the one way datatypes, the lexer, parse and
 // natives run a Zuv function (change handlers, sort comparators, port
 // actors, lexer and parse callbacks, do-file). The frame follows the
