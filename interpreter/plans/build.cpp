@@ -145,6 +145,7 @@ void print_counters() {
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},
+        {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
