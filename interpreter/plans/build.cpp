@@ -130,7 +130,8 @@ void print_counters() {
                 {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
 
                 {"quiet modulos", counters[C_QUIET_MODULO]},
-                {"applied frames", counters[C_APPLIED]}});
+                {"applied frames", counters[C_APPLIED]},
+                {"text picks", counters[C_TEXT_PICK]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -145,6 +146,7 @@ void print_counters() {
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},
+        {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},

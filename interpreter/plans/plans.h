@@ -129,6 +129,8 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_MODULO: `//` steps computed with no call (helpers::small_modulo).
 // C_APPLIED: frames of `apply` filled from a function's call summary
 // (fetch_applied in calls.cpp).
+// C_TEXT_PICK: picks of a character from text, or a byte from binary, made
+// with no frame (runner.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -146,6 +148,7 @@ enum counter : int32_t {
     C_QUIET_SETPATH,
     C_QUIET_MODULO,
     C_APPLIED,
+    C_TEXT_PICK,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

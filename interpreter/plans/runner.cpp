@@ -317,23 +317,54 @@ namespace {
            stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
 }
 
+// Whether a pick of the series v is the series action's look at one unit of
+// text (a character) or binary (a byte): what its type's pick does unchanged.
+[[gnu::always_inline]] inline bool unit_pick_q(const cell_t* v) {
+    uint8_t t = type_of(v);
+    return (string::any_string_q(t) || t == TYPE_binary) &&
+           type_action_table[(t << 8) + ACT_pick - 1] ==
+               reinterpret_cast<action_entry_t>(&series::pick);
+}
+
 // The block leaf a frameless pick or poke (the native node n) takes, under
 // frameless_q; nullptr where the call is the action's: a poke's block that
 // tells its owner or the stamp of its changes (owned or planned) included.
+// A pick takes text and binary as well (unit_pick_q).
 [[gnu::always_inline]] inline const cell_t* frameless_block(const plan_run& x, const pnode_t* n,
                                                             bool poked) {
     if (!frameless_q(n)) [[unlikely]]
         return nullptr;
     const cell_t* block = leaf_argument(x, plan::arguments_of(n));
-    if (block == nullptr || type_of(block) != TYPE_block || (poked && series::owned_q(block)))
-        return nullptr;
+    if (block == nullptr) return nullptr;
+    if (type_of(block) != TYPE_block) return !poked && unit_pick_q(block) ? block : nullptr;
+    if (poked && series::owned_q(block)) return nullptr;
     return block;
 }
 
-// The end of a frameless pick: the cell at index of the block pushed where
-// the callee would have been; false, nothing done, for an index outside
-// (the action answers it).
+// The end of a frameless pick of text or binary (unit_pick_q): the
+// character or byte at index pushed as the action's element_at makes it;
+// false, nothing done, for an index outside (the action's none). Out of
+// line: a block's pick saves no registers for it.
+[[gnu::noinline]] bool push_picked_unit(const cell_t* v, int32_t index) {
+    int64_t at = static_cast<int64_t>(series::head_index(v)) + index + (index < 0 ? 0 : -1);
+    series_buffer_t* s = alloc::buffer(v->data2);
+    uint32_t unit = s->unit();
+    if (index == 0 || at < 0 || at >= (s->used() >> series::shift_of(unit))) return false;
+    const uint8_t* p = s->head_ptr() + static_cast<size_t>(at) * unit;
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_TEXT_PICK);
+    *stack::top_slot++ = type_of(v) == TYPE_binary
+                             ? cell_t{TYPE_integer, 0, *p, 0}
+                             : cell_t{TYPE_char_, 0, string::get_char(p, unit), 0};
+    return true;
+}
+
+// The end of a frameless pick: the cell at index of the block (or the unit
+// of text or binary) pushed where the callee would have been; false,
+// nothing done, for an index outside (the action answers it).
 [[gnu::always_inline]] inline bool push_picked(const cell_t* block, const cell_t* index) {
+    if (type_of(block) != TYPE_block) [[unlikely]]
+        return push_picked_unit(block, integer::get(index));
     const cell_t* r = actions::pick_inline(block, integer::get(index));
     if (r == &none_value) return false;
     plan::count(plan::C_RUN);
