@@ -182,12 +182,18 @@ int32_t isoweek(uint32_t d) {
 }
 
 int32_t normalize_time(int32_t days, double* t, uint32_t zone) {
+    int32_t n;
+    if (!normalize_time_quiet(days, t, zone, &n)) fire_overflow();
+    return n;
+}
+
+bool normalize_time_quiet(int32_t days, double* t, uint32_t zone, int32_t* out) {
     double z = zone_seconds(zone);
     double local = *t + z;
-    if (!std::isfinite(local)) fire_overflow();
+    if (!std::isfinite(local)) return false;
     double shift = std::floor(local / DAY_SECONDS);
     double n = days + shift;
-    if (n < static_cast<double>(FIRST_DAY) || n > static_cast<double>(LAST_DAY)) fire_overflow();
+    if (n < static_cast<double>(FIRST_DAY) || n > static_cast<double>(LAST_DAY)) return false;
     double rest = *t - shift * DAY_SECONDS;
     // Rounding in the division may leave the local time a hair outside the
     // day; one step back in either direction settles it.
@@ -199,7 +205,8 @@ int32_t normalize_time(int32_t days, double* t, uint32_t zone) {
         n += 1;
     }
     *t = rest;
-    return static_cast<int32_t>(n);
+    *out = static_cast<int32_t>(n);
+    return true;
 }
 
 void normalize(cell_t* c, double t, bool local) {
@@ -390,9 +397,13 @@ double instant(const cell_t* c) {
 
 // --- arithmetic ---------------------------------------------------------------
 
-void do_math(int32_t code) {
-    cell_t* value1 = stack::arguments;
-    cell_t* value2 = value1 + 1;
+namespace {
+
+enum class math_fault { none, not_related, invalid_type, overflow };
+
+// value1 (a date) op value2 into value1, or the fault the action raises,
+// value1 then unchanged.
+math_fault compute(int32_t code, cell_t* value1, const cell_t* value2) {
     uint32_t d = get(value1);
     int64_t days = to_days(d);
     double t = get_time(value1);
@@ -405,20 +416,54 @@ void do_math(int32_t code) {
         timed = true;
         break;
     case TYPE_date: {
-        if (code != math_op::SUBTRACT) integer::fire_not_related(TYPE_date);
+        if (code != math_op::SUBTRACT) return math_fault::not_related;
         // Whole days elapsed between the two instants, rounded down, so that
         // the answer depends on the moments and not on how they are written.
         double days_between = std::floor(difference(value1, value2) / DAY_SECONDS);
         value1->header = TYPE_integer;
         value1->data2 = static_cast<uint32_t>(static_cast<int32_t>(days_between));
-        return;
+        return math_fault::none;
     }
-    default: integer::fire_invalid_type(value2);
+    default: return math_fault::invalid_type;
     }
     uint32_t zone = timed ? zone_of(d) : 0u;
-    if (days < FIRST_DAY || days > LAST_DAY) fire_overflow();
-    int32_t n = normalize_time(static_cast<int32_t>(days), &t, zone);
+    int32_t n;
+    if (days < FIRST_DAY || days > LAST_DAY ||
+        !normalize_time_quiet(static_cast<int32_t>(days), &t, zone, &n))
+        return math_fault::overflow;
     put(value1, from_days(n, zone, timed), t);
+    return math_fault::none;
+}
+
+}  // namespace
+
+void do_math(int32_t code) {
+    cell_t* value1 = stack::arguments;
+    cell_t* value2 = value1 + 1;
+    switch (compute(code, value1, value2)) {
+    case math_fault::none: return;
+    case math_fault::not_related: integer::fire_not_related(TYPE_date);
+    case math_fault::invalid_type: integer::fire_invalid_type(value2);
+    case math_fault::overflow: fire_overflow();
+    }
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    const cell_t* date = left;
+    const cell_t* other = right;
+    if (type_of(left) != TYPE_date) {
+        // An integer or a time on the left: their actions add a date by
+        // taking it as the left operand, and refuse the rest.
+        uint8_t lt = type_of(left);
+        if (code != math_op::ADD || (lt != TYPE_integer && lt != TYPE_time)) return false;
+        date = right;
+        other = left;
+    }
+    if (code != math_op::ADD && code != math_op::SUBTRACT) return false;
+    cell_t result = *date;
+    if (compute(code, &result, other) != math_fault::none) return false;
+    *left = result;
+    return true;
 }
 
 void add() { do_math(math_op::ADD); }

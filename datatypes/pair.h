@@ -43,6 +43,11 @@ int32_t coordinate_from_float(double d, const cell_t* value);
 // The arithmetic worker (math_op codes): the pair in the first argument slot,
 // the other operand after it, the result in the first slot.
 void do_math(int32_t code);
+// do_math on the operands left and right (a pair either side of a sum or
+// product, on the left of the rest; the other an integer or a pair), the
+// result in left, for the cases that raise nothing and stay a pair: false,
+// left unchanged, for the others, which do_math answers.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to

@@ -332,6 +332,31 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     return value;
 }
 
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    uint8_t lt = type_of(left);
+    uint8_t rt = type_of(right);
+    auto number_q = [](uint8_t t) { return t == TYPE_integer || t == TYPE_float_; };
+    if (lt == TYPE_time) {
+        if (rt == TYPE_time ? code == math_op::MULTIPLY : !number_q(rt)) return false;
+    } else if (!number_q(lt) || rt != TYPE_time) {
+        return false;
+    }
+    // The remainder is float!'s own action; a zero divisor is left to the
+    // actions as well.
+    if (code > math_op::DIVIDE) return false;
+    auto seconds = [](const cell_t* c) {
+        return type_of(c) == TYPE_integer ? static_cast<double>(integer::get(c))
+                                          : cell::get_float(c);
+    };
+    double r = seconds(right);
+    if (code == math_op::DIVIDE && r == 0.0) return false;
+    double v = float_::do_math_op(seconds(left), r, code);
+    // A time by a time is a ratio; any other mix with a time is a time.
+    left->header = lt == rt && code == math_op::DIVIDE ? TYPE_float_ : TYPE_time;
+    cell::put_float(left, v);
+    return true;
+}
+
 void add() {
     cell_t* value1 = stack::arguments;
     cell_t* value2 = value1 + 1;

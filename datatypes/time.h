@@ -53,6 +53,12 @@ bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
 // negative time is kept); invalid-arg for another type.
 double set_field(double seconds, int32_t index, const cell_t* v);
 
+// The arithmetic of the actions (math_op codes) on a time and a time, an
+// integer or a float (either side), the result in left, for the cases that
+// raise nothing: false, left unchanged, for the others, which the actions
+// answer.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
+
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to
 int32_t form(cell_t* value, cell_t* buffer, bool part, int32_t limit);

@@ -51,6 +51,11 @@ bool zero_q(const cell_t* value);
 // The arithmetic worker (math_op codes): operands in the first two argument
 // slots, either may be the tuple; the result in the first.
 void do_math(int32_t code);
+// do_math on the operands left and right (a tuple either side of a sum or
+// product, on the left of the rest; the other an integer or a tuple), the
+// result in left, for the cases that raise nothing: false, left unchanged,
+// for the others, which do_math answers.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to
