@@ -1,5 +1,6 @@
 #include "datatypes/date.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +62,6 @@ inline void put(cell_t* c, uint32_t d, double t) {
 const char* const month_names[12] = {"January",   "February", "March",    "April",
                                      "May",       "June",     "July",     "August",
                                      "September", "October",  "November", "December"};
-
-inline bool same_symbol(int32_t a, words::id w) {
-    return symbol::resolve(a) == symbol::resolve(static_cast<int32_t>(words::symbol_of(w)));
-}
 
 // The integer of a path-set value, else invalid-arg with the value.
 int32_t integer_arg(const cell_t* v) {
@@ -298,12 +295,19 @@ int32_t field_index(const cell_t* w) {
                                     words::id::hour,    words::id::minute,  words::id::second,
                                     words::id::weekday, words::id::yearday, words::id::timezone,
                                     words::id::week,    words::id::isoweek};
-    static const int8_t indexes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    int32_t s = word::symbol_of(w);
-    for (size_t i = 0; i < sizeof ids / sizeof ids[0]; i++)
-        if (same_symbol(s, ids[i])) return indexes[i];
-    if (same_symbol(s, words::id::julian)) return 11;
-    return -1;
+    constexpr size_t count = sizeof ids / sizeof ids[0];
+    // The words' own symbols never become another's variant: resolved once.
+    static const std::array<int32_t, count + 1> known = [] {
+        std::array<int32_t, count + 1> r{};
+        for (size_t i = 0; i < count; i++)
+            r[i] = symbol::resolve(static_cast<int32_t>(words::symbol_of(ids[i])));
+        r[count] = symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::julian)));
+        return r;
+    }();
+    int32_t s = symbol::resolve(word::symbol_of(w));
+    for (size_t i = 0; i < count; i++)
+        if (s == known[i]) return static_cast<int32_t>(i) + 1;
+    return s == known[count] ? 11 : -1;
 }
 
 void field_at(const cell_t* c, int32_t index, cell_t* out) {
@@ -725,6 +729,34 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
 }
 
 // --- path access and pick -----------------------------------------------------
+
+bool set_part_quiet(cell_t* date, const cell_t* element, const cell_t* data) {
+    int32_t index = -1;
+    if (type_of(element) == TYPE_integer) index = integer::get(element);
+    else if (type_of(element) == TYPE_word) index = field_index(element);
+    if (index < 2 || index > 4 || type_of(data) != TYPE_integer) return false;
+    uint32_t d = get(date);
+    int64_t v = integer::get(data);
+    int64_t days;
+    switch (index) {
+    case 2:
+        if (v < MIN_YEAR || v > MAX_YEAR) return false;
+        days = days_of(v, month_of(d), day_of(d));
+        break;
+    case 3: {
+        // Months past the year's ends carry into the years, which must stay
+        // in range.
+        int64_t year = year_of(d) + fdiv(v - 1, 12);
+        if (year < MIN_YEAR || year > MAX_YEAR) return false;
+        days = days_of(year, fmod_(v - 1, 12) + 1, day_of(d));
+        break;
+    }
+    default: days = days_of(year_of(d), month_of(d), 0) + v; break;
+    }
+    if (days < FIRST_DAY || days > LAST_DAY) return false;
+    set_days(date, days);
+    return true;
+}
 
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t*, cell_t*,
                   int32_t, bool, bool, bool, bool) {

@@ -112,6 +112,11 @@ cell_t* get_field(const cell_t* date, int32_t index);
 // The value a get of the path element element (an integer or a word)
 // reaches in date, into out; false where the path action raises.
 bool path_value(const cell_t* date, const cell_t* element, cell_t* out);
+// A set of the year, month or day (the path element element an integer 2 to
+// 4 or the word) of the date to the integer data, as the path action sets
+// it: false, the date unchanged, where that action raises and for every
+// other part.
+bool set_part_quiet(cell_t* date, const cell_t* element, const cell_t* data);
 void set_isoweek(cell_t* date, int32_t week);
 void set_weekday(cell_t* date, int32_t weekday);
 void set_yearday(cell_t* date, int32_t day);

@@ -288,6 +288,16 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     return value;
 }
 
+bool set_part_quiet(cell_t* pair, const cell_t* element, const cell_t* data) {
+    int32_t index = 0;
+    if (type_of(element) == TYPE_integer) index = integer::get(element);
+    else if (type_of(element) == TYPE_word) index = word_axis(element);
+    if ((index != 1 && index != 2) || type_of(data) != TYPE_integer) return false;
+    if (index == 1) pair->data2 = data->data2;
+    else pair->data3 = data->data2;
+    return true;
+}
+
 bool path_value(const cell_t* value, const cell_t* element, cell_t* out) {
     int32_t index = 0;
     if (type_of(element) == TYPE_integer) index = integer::get(element);

@@ -36,6 +36,10 @@ int32_t word_axis(const cell_t* word);
 // The value a get of the path element element (an integer or a word)
 // reaches in the pair, into out; false where the path action raises.
 bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
+// A set of the path element element (an integer, or the word x or y) of the
+// pair to data, as the path action sets it: false, the pair unchanged,
+// where that action raises or for any other element.
+bool set_part_quiet(cell_t* pair, const cell_t* element, const cell_t* data);
 // A coordinate from a float, truncated; infinite, NaN or out of the 32-bit
 // range raises invalid-arg with the value.
 int32_t coordinate_from_float(double d, const cell_t* value);

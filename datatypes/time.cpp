@@ -69,10 +69,6 @@ bool scan_time(const char* text, double* seconds) {
     return true;
 }
 
-inline bool same_symbol(int32_t a, words::id w) {
-    return symbol::resolve(a) == symbol::resolve(words::symbol_of(w));
-}
-
 }  // namespace
 
 cell_t* make_in(cell_t* block, double seconds) {
@@ -203,10 +199,14 @@ int32_t field_index(const cell_t* word, const cell_t* context) {
 
 int32_t word_field(const cell_t* word) {
     if (word::any_word_q(type_of(word))) {
-        int32_t s = word::symbol_of(word);
-        if (same_symbol(s, words::id::hour)) return 1;
-        if (same_symbol(s, words::id::minute)) return 2;
-        if (same_symbol(s, words::id::second)) return 3;
+        // The parts' own symbols never become another's variant: resolved once.
+        static const int32_t known[3] = {
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::hour))),
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::minute))),
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::second)))};
+        int32_t s = symbol::resolve(word::symbol_of(word));
+        for (int32_t i = 0; i < 3; i++)
+            if (s == known[i]) return i + 1;
     }
     return -1;
 }
@@ -259,6 +259,17 @@ double set_field(double t, int32_t index, const cell_t* v) {
     default: m -= std::fmod(m, SECONDS_PER_MINUTE) - x; break;
     }
     return negative ? -m : m;
+}
+
+bool set_part_quiet(cell_t* time, const cell_t* element, const cell_t* data) {
+    int32_t index = -1;
+    if (type_of(element) == TYPE_integer) index = static_cast<int32_t>(element->data2);
+    else if (type_of(element) == TYPE_word) index = word_field(element);
+    if (index < 1 || index > 3) return false;
+    uint8_t tv = type_of(data);
+    if (tv != TYPE_integer && !(index == 3 && tv == TYPE_float_)) return false;
+    cell::put_float(time, set_field(cell::get_float(time), index, data));
+    return true;
 }
 
 // --- actions ------------------------------------------------------------------

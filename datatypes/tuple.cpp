@@ -348,6 +348,14 @@ cell_t* poke(cell_t* value, int32_t index, cell_t* index_cell, cell_t* data) {
     return data;
 }
 
+bool set_part_quiet(cell_t* tuple, const cell_t* element, const cell_t* data) {
+    if (type_of(element) != TYPE_integer || type_of(data) != TYPE_integer) return false;
+    int32_t index = integer::get(element);
+    if (index < 1 || index > length_of(tuple)) return false;
+    store(tuple, index, element, data);
+    return true;
+}
+
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t*, cell_t*, cell_t*,
                   int32_t, bool, bool, bool, bool) {
     if (type_of(element) != TYPE_integer) integer::fire_invalid_type(element);

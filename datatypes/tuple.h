@@ -79,6 +79,10 @@ cell_t* pick(cell_t* value, int32_t index, cell_t* index_cell);
 // The value a get of the path element element (an integer) reaches in the
 // tuple, into out; false where the path action raises.
 bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
+// A set of the byte at the integer element of the tuple to the integer
+// data, as the path action sets it: false, the tuple unchanged, where that
+// action raises or does anything else (data none cuts the tuple).
+bool set_part_quiet(cell_t* tuple, const cell_t* element, const cell_t* data);
 // The store of a path set (not in tuple!'s action row): an integer clamped
 // to 0..255, none cuts the tuple before the index.
 cell_t* poke(cell_t* value, int32_t index, cell_t* index_cell, cell_t* data);

@@ -14,8 +14,14 @@ step's left operand), with a literal on the right, as a condition, and read
 through a path. Each result prints molded, or its error with its id, where
 and near.
 
-The route check: a planned loop of these operators leaves its plan for no
-operator step.
+Then the set-paths of each part of pairs, tuples, times and dates, taken
+and refused, to values of each kind, through a local, a global, a block's
+cell, an object's field and a block an object
+holds, each printing the value it leaves.
+
+The route checks: a planned loop of these operators leaves its plan for no
+operator step, and a loop of set-paths sets each part in the cell that
+holds it.
 
 Usage: scalar_math.py ZUV
 """
@@ -95,7 +101,59 @@ def table(rng):
     return "\n".join(lines) + "\n"
 
 
+# The parts a set-path sets, taken and refused, and the values it sets them
+# to.
+SET_PARTS = {
+    "pair": ["x", "y", "X", "1", "2", "0", "3", "z"],
+    "tuple": ["1", "2", "3", "4", "10", "11", "0", "-1", "x"],
+    "time": ["hour", "minute", "second", "Minute", "1", "2", "3", "0", "4", "foo"],
+    "date": ["year", "month", "day", "Month", "2", "3", "4", "1", "5", "hour", "weekday",
+             "yearday", "julian", "foo", "15"],
+}
+SET_VALUES = ["5", "-1", "0", "255", "256", "2147483647", "-2147483648", "14", "-14", "31",
+              "32", "-400", "16383", "16384", "-16384", "200000", "1.5", "none", '"s"',
+              "12:30", "1-Jan-2000"]
+
+
+def parts_table(rng):
+    lines = [plans_run.SHOW]
+    for kind, parts in SET_PARTS.items():
+        for k, part in enumerate(parts):
+            name = "%s%d" % (kind, k)
+            # A local, a global, a block's cell, an object's field and a
+            # block of an object (whose change the object hears), each
+            # giving the value it leaves.
+            lines.append("%sl: func [v d] [v/%s: d v]" % (name, part))
+            lines.append("%sg: func [d] [G/%s: d G]" % (name, part))
+            lines.append("%sb: func [b d] [b/2/%s: d b/2]" % (name, part))
+            lines.append("%so: func [o d] [o/v/%s: d o/v]" % (name, part))
+            lines.append("%sp: func [d /local x] [loop 2 [x: P/%s: d] reduce [x P]]"
+                         % (name, part))
+            for f in "lgbop":
+                lines.append("loop 2 [try [%s%s 1 2]]" % (name, f))
+    lines.append("w: func [v k d] [v/:k: d v]")
+    lines.append("loop 2 [try [w 1 2 3]]")
+    for kind, parts in SET_PARTS.items():
+        for v in KINDS[kind]:
+            for k, part in enumerate(parts):
+                name = "%s%d" % (kind, k)
+                for d in rng.sample(SET_VALUES, 5):
+                    lines.append("G: %s P: %s b: reduce [0 %s] o: make object! [v: %s]"
+                                 % (v, v, v, v))
+                    lines.append("show [%sl %s %s] show [%sg %s] show [%sb b %s]"
+                                 % (name, v, d, name, d, name, d))
+                    lines.append("show [%so o %s] show [%sp %s]" % (name, d, name, d))
+                held = part if part.lstrip("-").isdigit() else "'" + part
+                lines.append("show [w %s %s 7]" % (v, held))
+    # A block held by an object, which hears its changes.
+    lines.append("R: make object! [b: reduce [0 3x4 1.2.3 1:00]] "
+                 "ro: func [d] [R/b/2/x: d R/b/3/1: d R/b/4/hour: d R/b] show [ro 5] show [ro 6]")
+    lines.append('print "done"')
+    return "\n".join(lines) + "\n"
+
+
 CASES = [("scalar-math-%d" % seed, table(random.Random(seed))) for seed in (1, 2)]
+CASES.append(("scalar-parts", parts_table(random.Random(3))))
 
 # Statements that must stay in the plan: each operator on pairs, tuples,
 # times and dates, with numbers either side.
@@ -125,7 +183,18 @@ def route(zuv):
     if status != 0 or count != 0:
         failed += 1
         print("ROUTE LEFT: status %d, %d op fallbacks, not 0\n%s" % (status, count, ROUTE))
-    return failed
+    # Each set of a part made in the cell that holds it: 5 calls of 10 turns
+    # of 8 sets.
+    return failed + plans_run.counted_at_least(zuv, PART_ROUTE, "scalar part sets", 400)
+
+
+PART_ROUTE = """f: func [/local p u t d b] [
+    p: 3x4 u: 1.2.3 t: 26:15:30 d: 29-Feb-2024 b: reduce [0 5x6]
+    repeat k 10 [p/x: k p/2: k u/3: k t/minute: k t/second: 1.5 d/month: k d/day: k b/2/y: k]
+    reduce [p u t d b]
+]
+loop 5 [print mold f]
+"""
 
 
 if __name__ == "__main__":
