@@ -131,6 +131,8 @@ bool library_body_q(const cell_t* fn);
 // (fetch_applied in calls.cpp).
 // C_TEXT_PICK: picks of a character from text, or a byte from binary, made
 // with no frame (runner.cpp).
+// C_SCALAR_PART_SET: set-paths of a part of a date, time, pair or tuple
+// made in the cell holding it (set_part_in_place), planned or not.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -149,6 +151,7 @@ enum counter : int32_t {
     C_QUIET_MODULO,
     C_APPLIED,
     C_TEXT_PICK,
+    C_SCALAR_PART_SET,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
