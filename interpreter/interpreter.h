@@ -231,6 +231,14 @@ private:
 // that run one of several blocks and go on (case's branches).
 cell_t* eval_branch_pushed(const cell_t* block);
 
+// The value eval_here(block) gives with nothing run, when block holds one
+// literal that stands for itself (a number, a string, a block) and its run
+// leaves nothing to see: the short ways on, nothing traced anywhere, code of
+// the running origin (its position given back, or never moved), room on the
+// stack for the block's cell and the value. nullptr otherwise: the caller
+// runs the block. For natives that pick one block and run it (switch).
+const cell_t* literal_block_value(const cell_t* block);
+
 // eval(paren, false) through the paren's plan when it has one: the result is
 // left as one new cell pushed on the stack. For natives that run a paren they
 // hold many times (parse's actions).

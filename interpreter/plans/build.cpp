@@ -132,7 +132,8 @@ void print_counters() {
                 {"quiet modulos", counters[C_QUIET_MODULO]},
                 {"applied frames", counters[C_APPLIED]},
                 {"text picks", counters[C_TEXT_PICK]},
-                {"scalar part sets", counters[C_SCALAR_PART_SET]}});
+                {"scalar part sets", counters[C_SCALAR_PART_SET]},
+                {"literal branches", counters[C_LITERAL_BRANCH]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -133,6 +133,8 @@ bool library_body_q(const cell_t* fn);
 // with no frame (runner.cpp).
 // C_SCALAR_PART_SET: set-paths of a part of a date, time, pair or tuple
 // made in the cell holding it (set_part_in_place), planned or not.
+// C_LITERAL_BRANCH: switch branches of one literal given with nothing run
+// (literal_block_value, eval.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -152,6 +154,7 @@ enum counter : int32_t {
     C_APPLIED,
     C_TEXT_PICK,
     C_SCALAR_PART_SET,
+    C_LITERAL_BRANCH,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
