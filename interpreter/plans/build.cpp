@@ -129,7 +129,8 @@ void print_counters() {
                 {"quiet path sets", counters[C_QUIET_PATH]},
                 {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
 
-                {"quiet modulos", counters[C_QUIET_MODULO]}});
+                {"quiet modulos", counters[C_QUIET_MODULO]},
+                {"quiet map calls", counters[C_QUIET_MAP]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -127,6 +127,8 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
 // (plan_set_path).
 // C_QUIET_MODULO: `//` steps computed with no call (helpers::small_modulo).
+// C_QUIET_MAP: calls of select, find and put on a map made with no frame
+// (plan_map_leaves).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -143,6 +145,7 @@ enum counter : int32_t {
     C_QUIET_PATH,
     C_QUIET_SETPATH,
     C_QUIET_MODULO,
+    C_QUIET_MAP,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
