@@ -589,7 +589,11 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
             return plan_native_general(x, n, code, pos, end, infix);
         args[i] = *value;
     }
-    if (type_of(args) == TYPE_map && plan_map_leaves(v, count, args, slot)) {
+    // A text key's find is the action's (quiet_find): not tried, so that it
+    // pays nothing for the quiet way.
+    if (type_of(args) == TYPE_map &&
+        !(v->data1 + 1 == ACT_find && string::any_string_q(type_of(args + 1))) &&
+        plan_map_leaves(v, count, args, slot)) {
         // Still a leaf native call, made shorter.
         plan::count(plan::C_LEAF_NATIVE);
         pos += 1 + count;
