@@ -133,7 +133,8 @@ void print_counters() {
                 {"applied frames", counters[C_APPLIED]},
                 {"text picks", counters[C_TEXT_PICK]},
                 {"scalar part sets", counters[C_SCALAR_PART_SET]},
-                {"literal branches", counters[C_LITERAL_BRANCH]}});
+                {"literal branches", counters[C_LITERAL_BRANCH]},
+                {"quiet map calls", counters[C_QUIET_MAP]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -135,6 +135,8 @@ bool library_body_q(const cell_t* fn);
 // made in the cell holding it (set_part_in_place), planned or not.
 // C_LITERAL_BRANCH: switch branches of one literal given with nothing run
 // (literal_block_value, eval.cpp).
+// C_QUIET_MAP: calls of select, find and put on a map made with no frame
+// (plan_map_leaves).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -155,6 +157,7 @@ enum counter : int32_t {
     C_TEXT_PICK,
     C_SCALAR_PART_SET,
     C_LITERAL_BRANCH,
+    C_QUIET_MAP,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "datatypes/map.h"
 #include "datatypes/quiet_to.h"
 #include "interpreter/plans/pick_helpers.h"
 
@@ -550,6 +551,29 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     return plan_native_done(x, n, slot, code, pos, end, infix);
 }
 
+// A call of select or find (two arguments) or put (three) on a map, its
+// arguments read above the top at args (plan_native_leaves), made with no
+// frame where the map's quiet ways answer it (a word, text or integer key
+// found, or its value stored over: nothing allocated, raised or called),
+// its result where the callee would have been. False, nothing done, for
+// anything else (a tracer asking for its caller's frames included).
+[[gnu::noinline]] bool plan_map_leaves(const cell_t* callee, int32_t count, const cell_t* args,
+                                       cell_t* slot) {
+    if (type_of(callee) != TYPE_action || caller_tracing_request >= 0) return false;
+    uint32_t act = callee->data1 + 1;
+    bool done;
+    if (count == 2 && act == ACT_select) done = map::quiet_select(args, args + 1, slot);
+    else if (count == 2 && act == ACT_find) done = map::quiet_find(args, args + 1, slot);
+    else if (count == 3 && act == ACT_put && map::quiet_put(args, args + 1, args + 2)) {
+        *slot = args[2];
+        done = true;
+    } else done = false;
+    if (!done) return false;
+    stack::top_slot = slot + 1;
+    plan::count(plan::C_QUIET_MAP);
+    return true;
+}
+
 // A native node marked LEAF_ARGUMENTS, at pos: its arguments read with
 // nothing run and checked against the callee's types before anything is
 // pushed, written above the top where they will stand, then the callee,
@@ -595,6 +619,16 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
         if (a->probe() && !no_op_probed(x, a, a)) [[unlikely]]
             return plan_native_general(x, n, code, pos, end, infix);
         args[i] = *value;
+    }
+    // A text key's find is the action's (quiet_find): not tried, so that it
+    // pays nothing for the quiet way.
+    if (type_of(args) == TYPE_map &&
+        !(v->data1 + 1 == ACT_find && string::any_string_q(type_of(args + 1))) &&
+        plan_map_leaves(v, count, args, slot)) {
+        // Still a leaf native call, made shorter.
+        plan::count(plan::C_LEAF_NATIVE);
+        pos += 1 + count;
+        return infix ? pos : plan_lookahead(x, n, code, pos, end);
     }
     *slot = *v;
     plan_mark(ref, slot);
