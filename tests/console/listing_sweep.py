@@ -41,6 +41,10 @@ gone: func [/local zz] ['zz]
 register-scheme make system/standard/scheme [name: 'sweep title: "Sweep" actor: object [open: func [port new read write] [port/data: copy "" port] close: func [port] [port]]]
 closed-port: open sweep://a close closed-port
 tg: func [a [any-type!]] [:a]
+json-trip: func [v [any-type!] /local r] [
+    set/any 'r load-json to-json :v
+    if error? :r [do :r]
+]
 zuvbin-trip: func [v [any-type!] /local b r] [
     b: save/as copy #{} :v 'zuvbin
     set/any 'r load/as b 'zuvbin
@@ -201,6 +205,9 @@ WAYS = [
     # What the binary form writes it must read back as it was: a stream the
     # reader refuses is data lost at the save that reported success.
     ("zuvbin round trip", "zuvbin-trip :v", False),
+    # JSON text the writer made must read back (load-json answers its
+    # failure as a value: it is raised here so that it counts).
+    ("json round trip", "json-trip :v", False),
 ]
 
 # Errors that are a clear answer: (way or "*", maker or "*", error id).
@@ -221,6 +228,11 @@ ALLOWED = [
     ("to-json", "* cyclic", "no-cycle"),   # no JSON text holds itself
     ("to-json", "path odd", "no-cycle"),
     ("to-json", "unset in map", "need-value"),
+    ("json round trip", "unset", "expect-arg"),
+    ("json round trip", "* cyclic", "no-cycle"),
+    ("json round trip", "path odd", "no-cycle"),
+    ("json round trip", "unset in map", "need-value"),
+    ("json round trip", "block deep", "message"),  # the reader's nesting limit
     ("print", "function in block", "not-done"),  # print reduces: an op! value cannot be evaluated
 ]
 
