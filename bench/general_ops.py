@@ -493,7 +493,7 @@ def scalar_rows():
         ("x: f1 / 3", "x = f1 / 3"),
         ("x: negate p1", "x = (-p1[0], -p1[1])"),
         ("x: negate t1", "x = -t1"),
-        ("x: abs m1", "x = abs(m1)"),
+        ("x: absolute m1", "x = abs(m1)"),
         ("x: min p1 p2", "x = (min(p1[0], p2[0]), min(p1[1], p2[1]))"),
         ("x: max t1 t2", "x = max(t1, t2)"),
         ("x: even? 6", "x = 6 % 2 == 0"),
