@@ -129,7 +129,9 @@ void print_counters() {
                 {"quiet path sets", counters[C_QUIET_PATH]},
                 {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
 
-                {"quiet modulos", counters[C_QUIET_MODULO]}});
+                {"quiet modulos", counters[C_QUIET_MODULO]},
+                {"quiet set picks", counters[C_QUIET_SET_PICK]},
+                {"quiet step picks", counters[C_QUIET_STEP_PICK]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

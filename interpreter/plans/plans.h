@@ -127,6 +127,9 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
 // (plan_set_path).
 // C_QUIET_MODULO: `//` steps computed with no call (helpers::small_modulo).
+// C_QUIET_SET_PICK: set-words whose value, a pick of a block by an integer,
+// was stored with no frame (plan_quiet_set); C_QUIET_STEP_PICK: expressions
+// of a native's block, such a pick, read with no frame (native_blocks.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -143,6 +146,8 @@ enum counter : int32_t {
     C_QUIET_PATH,
     C_QUIET_SETPATH,
     C_QUIET_MODULO,
+    C_QUIET_SET_PICK,
+    C_QUIET_STEP_PICK,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
