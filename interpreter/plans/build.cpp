@@ -134,7 +134,9 @@ void print_counters() {
                 {"text picks", counters[C_TEXT_PICK]},
                 {"scalar part sets", counters[C_SCALAR_PART_SET]},
                 {"literal branches", counters[C_LITERAL_BRANCH]},
-                {"quiet map calls", counters[C_QUIET_MAP]}});
+                {"quiet map calls", counters[C_QUIET_MAP]},
+                {"quiet set picks", counters[C_QUIET_SET_PICK]},
+                {"quiet step picks", counters[C_QUIET_STEP_PICK]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -137,6 +137,9 @@ bool library_body_q(const cell_t* fn);
 // (literal_block_value, eval.cpp).
 // C_QUIET_MAP: calls of select, find and put on a map made with no frame
 // (plan_map_leaves).
+// C_QUIET_SET_PICK: set-words whose value, a pick of a block by an integer,
+// was stored with no frame (plan_quiet_set); C_QUIET_STEP_PICK: expressions
+// of a native's block, such a pick, read with no frame (native_blocks.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -158,6 +161,8 @@ enum counter : int32_t {
     C_SCALAR_PART_SET,
     C_LITERAL_BRANCH,
     C_QUIET_MAP,
+    C_QUIET_SET_PICK,
+    C_QUIET_STEP_PICK,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
