@@ -139,6 +139,12 @@ CONDITIONS = [
     ("deep reactor", "H: deep-reactor append copy/deep fields []\n"
      "react [print [\"reacted\" mold/flat H/b mold/flat H/t mold/flat H/p mold/flat H/bs]]", ""),
     ("currencies", "H: fresh []\nH/b: system/locale/currencies/list", ""),
+    ("moved on", "H: fresh []\nH/b: next H/b H/t: skip H/t 2 H/bs: next H/bs H/bn: next H/bn", ""),
+    ("at the tail", "H: fresh []\nH/b: tail H/b H/t: tail H/t H/bs: tail H/bs H/bn: tail H/bn", ""),
+    ("wide text", "H: fresh []\nH/t: copy \"äbc€bc😀\"", ""),
+    ("keys by case", "H: fresh []\nH/m: make map! [A: 1 B: 2 3 4 \"K\" 5]", ""),
+    ("of other kinds", "H: fresh []\nH/b: make hash! [10 20 30] H/t: copy %abcabc H/bs: to paren! H/bs\n"
+     "H/p: -3x-4 H/u: 1.2.3.4.5 H/tm: -1:02:03.5 H/d: 29-Feb-2024/23:59:59-8:00", ""),
     ("wrong kinds", "", "H: make object! [b: bs: m: t: bn: p: u: tm: d: mn: \"s\" n: none]"),
     ("missing fields", "", "H: make object! []"),
     ("arg raises", "", "arg: does [1 / 0]"),
