@@ -20,7 +20,7 @@ and what `arg` does, or what the words the routes call mean:
   past their buffers, and the comparator of a sort doing the same);
 - every native, action and op a route calls redefined by the user after
   the plans were built (and put back), refinements given as get-words;
-- everything run traced.
+- everything run traced, and under the debugger.
 
 Each expression is the body of a function called three times before the
 condition's change (its plan is built on the second call) and three times
@@ -45,7 +45,7 @@ SETUP = """show: func [code] [either error? set/any 'e try code [
 ] [print [mold/all/flat :e either error? try [equal? load mold/all :e :e] ["unloadable"] [
     either equal? load mold/all :e :e ["loads"] ["loads other"]]]]]
 fields: [
-    b: [10 20 30] bs: reduce [1x2 3x4 1.2.3 1:02:03 1-Jan-2000] m: make map! [a: 1 b: 2 3 4 "k" 5]
+    b: [10 20 30] bs: reduce [1x2 3x4 1.2.3 1:02:03 1-Jan-2000] m: make map! [a: 1 b: 2 3 4 "k" 5 s: [1 2]]
     t: "abcabc" bn: #{010203} p: 3x4 u: 1.2.3 tm: 1:02:03 d: 29-Feb-2024 mn: $1.50 n: 7
 ]
 hear: [
@@ -86,6 +86,7 @@ ROUTES = [
     ("select by an integer", "quiet map calls", "w: H/m x: select w 3"),
     ("find by a word", "quiet map calls", "w: H/m x: find w 'b"),
     ("find by a text", None, "w: H/m x: find w \"k\" append x \"!\" reduce [x H/m]"),
+    ("select of a series, changed", "quiet map calls", "w: H/m x: select w 's append x i H/m"),
     ("put a found key", "quiet map calls", "w: H/m q: 'a put w q i"),
     ("put by a text", "quiet map calls", "w: H/m q: \"k\" put w q i"),
     ("select/case by a get-word", None, "w: H/m x: select-case w 'a"),
@@ -193,18 +194,22 @@ def program(before, after, traced):
     lines = [SETUP, TRACER, before]
     for i, (name, _, expression) in enumerate(ROUTES):
         lines.append("c%d: func [/local w x q i] [i: arg %s]" % (i, expression))
-    calls = []
-    for i, (name, _, expression) in enumerate(ROUTES):
-        show = ("show [do/trace [c%d] :tracer]" if traced else "show [c%d]") % i
-        calls.append("print \"%s\" %s print mold/flat H" % (name, show))
+    def calls(how):
+        return ["print \"%s\" %s print mold/flat H" % (name, how % i)
+                for i, (name, _, _) in enumerate(ROUTES)]
     # Three calls build and run the plans; the change; three more calls;
-    # each row run from a loop of the top level too.
-    lines += calls * 3
-    lines.append(after)
-    lines += calls * 3
+    # each row run from a loop of the top level too. The debugger, slow to
+    # step through a call, meets each once, its plan built.
+    if traced == "debugged":
+        lines += calls("show [c%d]") * 3 + calls("show [debug [c%d]]")
+    else:
+        how = "show [do/trace [c%d] :tracer]" if traced else "show [c%d]"
+        lines += calls(how) * 3
+        lines.append(after)
+        lines += calls(how) * 3
     for name, _, expression in ROUTES:
         lines.append("loop 2 [show [i: arg %s]]" % expression)
-    if traced:
+    if traced is True:
         lines.append("print tally > 0")
     return "\n".join(lines) + "\n"
 
@@ -215,6 +220,8 @@ def cases():
         out.append((name.replace(" ", "_"), program(before, after, False)))
     out.append(("plain_traced", program("", "", True)))
     out.append(("heard_traced", program("H: fresh hear", "", True)))
+    # The debugger steps through each call, its input at its end.
+    out.append(("debugged", program("", "", "debugged")))
     return out
 
 
