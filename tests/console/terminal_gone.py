@@ -23,6 +23,10 @@ import sys
 import tempfile
 import time
 
+# Prints a line now and then; the case stops its output with Ctrl-S (the
+# terminal's flow control) once MARK shows.
+CTRL_S_PROGRAM = 'print "MARK" forever [print "a line held back" wait 0.01]'
+
 # (name, program, text that shows the state is reached, or None to wait a
 # moment with nothing read, what happens: "close" or a signal to the group).
 # "close, held" closes with SIGHUP blocked from the start: the read meets the
@@ -42,6 +46,9 @@ CASES = [
      b"MARK", signal.SIGINT),
     ("call/wait, terminated", 'print "MARK" call/wait "echo $$ > child.pid; exec sleep 30"',
      b"MARK", signal.SIGTERM),
+    ("output stopped by Ctrl-S, interrupted", CTRL_S_PROGRAM, b"MARK", signal.SIGINT),
+    ("output stopped by Ctrl-S, terminated", CTRL_S_PROGRAM, b"MARK", signal.SIGTERM),
+    ("output stopped by Ctrl-S, terminal closed", CTRL_S_PROGRAM, b"MARK", "close"),
     ("output blocked, interrupted", 'forever [print "a line the pty will not take"]', None,
      signal.SIGINT),
     ("output blocked, terminated", 'forever [print "a line the pty will not take"]', None,
@@ -91,6 +98,8 @@ def run(zuv, folder, name, program, ready, action):
             os.waitpid(pid, 0)
             os.close(fd)
             return "never reached its state: %r" % seen[-300:]
+        if program == CTRL_S_PROGRAM:
+            os.write(fd, b"\x13")
         time.sleep(0.3)
     closing = isinstance(action, str)
     if closing:
