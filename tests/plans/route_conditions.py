@@ -131,6 +131,24 @@ ROUTES = [
     ("split", "split scans", "split H/t \"b\""),
 ]
 
+NATIVES = "select find put pick apply switch replace sort append any case to union extract split collect"
+SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
+RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
+# Each native a row calls, the user's own, after the plans were built or
+# before: each gives a value that tells whose it is.
+REDEFINE_NATIVES = SAVE_NATIVES + (
+    "select: func [s v /case] [reduce ['select :v]] find: func [s v] [reduce ['find :v]]\n"
+    "put: func [s k v] [reduce ['put :k :v]] pick: func [s i] [reduce ['pick :i]]\n"
+    "apply: func [f b /all] [reduce ['apply b]] switch: func [v c] [reduce ['switch v]]\n"
+    "replace: func [s p v /all] [reduce ['replace p v]] sort: func [s /compare c] ['sort]\n"
+    "append: func [s v] [reduce ['append v]]\n"
+    "any: func [b] [reduce ['any b]] case: func [b] [reduce ['case b]] to: func [t v] [reduce ['to v]]\n"
+    "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
+    "collect: func [b] ['collect]\n")
+REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
+                "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
+                "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]\n")
+
 # What a condition of the table changes (name, before the first calls,
 # after them). Every row runs under each.
 CONDITIONS = [
@@ -158,27 +176,11 @@ CONDITIONS = [
     ("comparator raises", "", "cmp: func [a b] [a / 0]"),
     ("comparator returns", "", "cmp: func [a b] [return a < b]"),
     ("refinements on", "", "r-case: true r-all: false"),
-    ("natives redefined", "",
-     "saved: reduce [:select :find :put :pick :apply :switch :replace :sort :append :any :case :to\n"
-     "    :union :extract :split :collect]\n"
-     "any: func [b] [reduce ['any b]] case: func [b] [reduce ['case b]] to: func [t v] [reduce ['to v]]\n"
-     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
-     "collect: func [b] ['collect]\n"
-     "select: func [s v /case] [reduce ['select :v]] find: func [s v] [reduce ['find :v]]\n"
-     "put: func [s k v] [reduce ['put :k :v]] pick: func [s i] [reduce ['pick :i]]\n"
-     "apply: func [f b /all] [reduce ['apply b]] switch: func [v c] [reduce ['switch v]]\n"
-     "replace: func [s p v /all] [reduce ['replace p v]] sort: func [s /compare c] ['sort]\n"
-     "append: func [s v] [reduce ['append v]]"),
-    ("natives put back", "",
-     "saved: reduce [:select :find :put :pick :apply :switch :replace :sort :append :any :case :to\n"
-     "    :union :extract :split :collect]\n"
-     "select: pick: apply: switch: replace: none\n"
-     "set [select find put pick apply switch replace sort append any case to union extract split\n"
-     "    collect] saved"),
-    ("ops redefined", "",
-     "saved: reduce [:+ :* :// :>]\n"
-     "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
-     "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]"),
+    ("natives redefined", "", REDEFINE_NATIVES),
+    ("natives put back", "", SAVE_NATIVES + "select: pick: apply: switch: replace: none\n" + RESTORE_NATIVES),
+    ("natives redefined, then put back", REDEFINE_NATIVES, RESTORE_NATIVES),
+    ("ops redefined", "", REDEFINE_OPS),
+    ("ops redefined, then put back", REDEFINE_OPS, "set [+ * // >] saved"),
     ("the called function changed", "", "G: func [x] [reduce ['changed x]]"),
     ("arg a word", "", "arg: does ['a]"),
 ]
@@ -217,7 +219,7 @@ def program(before, after, traced):
 def cases():
     out = []
     for name, before, after in CONDITIONS:
-        out.append((name.replace(" ", "_"), program(before, after, False)))
+        out.append((name.replace(", ", "_").replace(" ", "_"), program(before, after, False)))
     out.append(("plain_traced", program("", "", True)))
     out.append(("heard_traced", program("H: fresh hear", "", True)))
     # The debugger steps through each call, its input at its end.
