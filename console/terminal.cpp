@@ -255,6 +255,8 @@ private:
             ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) {
+                // The read can meet a hangup before its SIGHUP comes.
+                platform::end_if_hung_up(STDIN_FILENO);
                 ended_ = true;
                 return false;
             }

@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +74,28 @@ void init() {
     if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
+void end_if_hung_up(int fd) {
+    // A hung-up terminal answers every request but a few with EIO.
+    struct stat st {};
+    struct termios modes {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || tcgetattr(fd, &modes) == 0 || errno != EIO)
+        return;
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
+    output_lost = true;
+    lowrt::run_exit_hooks();
+    signal(SIGHUP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGHUP);
+    _exit(128 + SIGHUP);
+}
+
 void output_failed(int error) {
+    if (error == EIO) end_if_hung_up(STDOUT_FILENO);
     output_lost = true;
     if (error == EPIPE) {
         end_by_pipe();

@@ -68,6 +68,13 @@ constexpr int OUTPUT_LOST_STATUS = 74;
 // standard error, the exit hooks run, and status 74.
 [[noreturn]] void output_failed(int error);
 
+// When fd is a terminal that was hung up (its window or connection closed),
+// ends the process as the hangup's SIGHUP does, after the exit hooks, with
+// output to it dropped: a read that met the hangup before its signal came
+// must not go on as at the end of input, nor a write report lost output.
+// Returns when fd is no hung-up terminal or the program ignores SIGHUP.
+void end_if_hung_up(int fd);
+
 // Fills the buffer with random bytes from the kernel's secure source; false
 // when neither the system call nor the device gives them.
 bool random_bytes(void* buffer, size_t length);

@@ -13,6 +13,7 @@
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/lowrt.h"
+#include "runtime/platform/platform.h"
 #include "runtime/stack.h"
 #include "view/backends/terminal/console_mode.h"
 #include "view/backends/terminal/frame_clock.h"
@@ -71,6 +72,8 @@ size_t terminal_read(char* buffer, size_t room) {
     for (;;) {
         ssize_t n = ::read(STDIN_FILENO, buffer, room);
         if (n < 0 && errno == EINTR) continue;
+        // The read can meet a hangup before its SIGHUP comes.
+        if (n <= 0) platform::end_if_hung_up(STDIN_FILENO);
         return n > 0 ? static_cast<size_t>(n) : 0;
     }
 }
