@@ -60,7 +60,11 @@ constexpr uint32_t FLAG_MARKS_NODE = 1u << 26;
 
 extern node_t global_node;
 
-inline cell_t* cell_of(node_t ctx) { return reinterpret_cast<cell_t*>(alloc::buffer(ctx)->data()); }
+// Always inline, as value_at: two loads, which hot callers (a path's field
+// read among them) were left calling out of line.
+[[gnu::always_inline]] inline cell_t* cell_of(node_t ctx) {
+    return reinterpret_cast<cell_t*>(alloc::buffer(ctx)->data());
+}
 inline int32_t kind_of(const cell_t* ctx_cell) {
     return static_cast<int32_t>((ctx_cell->header & KIND_MASK) >> KIND_SHIFT);
 }
@@ -138,7 +142,7 @@ inline cell_t add_global(int32_t symbol, bool case_insensitive, bool keep_spelli
 // --- values --------------------------------------------------------------------
 // The slot of a value by index; nullptr when the context has no values now
 // (a function context outside its call).
-inline cell_t* value_at(node_t ctx, int32_t index) {
+[[gnu::always_inline]] inline cell_t* value_at(node_t ctx, int32_t index) {
     cell_t* c = cell_of(ctx);
     if (c->header & FLAG_ON_STACK)
         return c->data2 == 0 ? nullptr : stack::cell_at(c->data2) + index;

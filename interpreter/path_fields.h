@@ -20,28 +20,21 @@
 #include "interpreter/field_cache.h"
 #include "interpreter/interpreter.h"
 #include "runtime/cell.h"
+#include "runtime/stack.h"
 #include "runtime/words.h"
 
 namespace zuv::interpreter {
 
 // Whether the word sel, an element of a path, names a field of the object
 // obj; binds it to that field then, as the object's path action does. Bound
-// to a field of another object of obj's shape it keeps its index; bound
-// elsewhere (a path cell meeting objects of several shapes in turn) the
-// field is found by name, through the cache of fields by shape.
-inline bool field_of(cell_t* sel, const cell_t* obj) {
+// to obj's field it answers at once; any other binding (another object of
+// obj's shape, or a path cell meeting objects of several shapes in turn) is
+// rebind_field's, out of line.
+[[gnu::always_inline]] inline bool field_of(cell_t* sel, const cell_t* obj) {
     if (type_of(sel) != TYPE_word) return false;
-    auto index = static_cast<int32_t>(sel->data3);
-    if (sel->data1 == obj->data1 && index >= 0) [[likely]]
+    if (sel->data1 == obj->data1 && static_cast<int32_t>(sel->data3) >= 0) [[likely]]
         return true;
-    if (sel->data1 == 0 || index < 0 ||
-        _context::table_of(sel->data1) != _context::table_of(obj->data1)) {
-        index = field_index_of(obj->data1, word::symbol_of(sel));
-        if (index < 0) return false;  // the action reports it
-        sel->data3 = static_cast<uint32_t>(index);
-    }
-    sel->data1 = obj->data1;
-    return true;
+    return rebind_field(sel, obj);
 }
 
 // The value of the word w when it has one in place, nullptr where reading
@@ -52,10 +45,14 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     node_t ctx = w->data1;
     if (index < 0 || ctx == 0) [[unlikely]]
         return nullptr;
+    // _context::get's own steps once the checks above are made: a call of
+    // it would make them again on every path read.
     const cell_t* c = _context::cell_of(ctx);
-    if ((c->header & _context::FLAG_ON_STACK) && c->data2 == 0) [[unlikely]]
+    if (!(c->header & _context::FLAG_ON_STACK)) [[likely]]
+        return alloc::buffer(c->data2)->head_cell() + index;
+    if (c->data2 == 0) [[unlikely]]
         return nullptr;
-    return _context::get(w);
+    return stack::cell_at(c->data2) + index;
 }
 
 // The word a get-word element of a path holds, nullptr when it holds

@@ -136,7 +136,8 @@ void print_counters() {
                 {"literal branches", counters[C_LITERAL_BRANCH]},
                 {"quiet map calls", counters[C_QUIET_MAP]},
                 {"quiet set picks", counters[C_QUIET_SET_PICK]},
-                {"quiet step picks", counters[C_QUIET_STEP_PICK]}});
+                {"quiet step picks", counters[C_QUIET_STEP_PICK]},
+                {"shape fields", counters[C_SHAPE_FIELD]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

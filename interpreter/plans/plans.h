@@ -140,6 +140,9 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_SET_PICK: set-words whose value, a pick of a block by an integer,
 // was stored with no frame (plan_quiet_set); C_QUIET_STEP_PICK: expressions
 // of a native's block, such a pick, read with no frame (native_blocks.cpp).
+// C_SHAPE_FIELD: path elements bound to a field of an object of another
+// shape than the one they were bound to, found in the cache of fields by
+// shape (rebind_field), planned or not.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -163,6 +166,7 @@ enum counter : int32_t {
     C_QUIET_MAP,
     C_QUIET_SET_PICK,
     C_QUIET_STEP_PICK,
+    C_SHAPE_FIELD,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
