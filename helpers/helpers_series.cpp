@@ -146,6 +146,9 @@ void join_values(cell_t* values) {
         actions::form(v, text, false, std::numeric_limits<int32_t>::max());
     }
     for (int32_t i = 1; i < count; i++) append_formed(base, values + i);
+    // The size above takes 8 characters for each value not yet formed and
+    // 16 more: a kept result (a key, a line of a report) gives them back.
+    alloc::trim_series(alloc::buffer(base->data2));
     series::set_head_index(base, 0);
     *arg(0) = *base;
 }

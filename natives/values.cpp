@@ -175,6 +175,10 @@ void reduce(int32_t check, const int32_t* refinements) {
         cell_t* out = apart_from(value, target);
         if (!reduce_into(value, out, out == target && insert)) return;
         if (out != target) add_values(target, out, insert);
+        // The block was sized by the code, which takes several cells a value
+        // (`reduce [n start + n / 55 pick names i]`): kept as made, a block of
+        // records would carry more cells spare than it holds.
+        if (!into) alloc::trim_series(block::buffer_of(target));
     } else if (function_kind_q(type_of(value))) {
         if (!into) {
             stack::set_last_keep(value);

@@ -438,6 +438,30 @@ series_buffer_t* expand_series_filled(series_buffer_t* s, int64_t new_size, uint
     return n;
 }
 
+int32_t trim_series(series_buffer_t* s) {
+    if (s->flags & (series_flag::BIG | series_flag::FIXED | series_flag::HEAD_MIDDLE)) return 0;
+    int32_t keep = static_cast<int32_t>(round_up(static_cast<uint64_t>(std::max(s->tail, 1)), 16));
+    int32_t cut = s->size - keep;
+    // The rest must hold a dead buffer's header and spare bytes.
+    if (cut < static_cast<int32_t>(round_up(BUFFER_OVERHEAD, 16))) return 0;
+    uint8_t* rest = s->data() + keep + 4;
+    s->size = keep;
+    series_frame_t* frame = memory.s_active;
+    if (frame != nullptr && frame->heap == rest + cut) {
+        frame->heap = rest;
+        collector::poison(rest, static_cast<size_t>(cut));
+        return cut;
+    }
+    auto* dead = reinterpret_cast<series_buffer_t*>(rest);
+    dead->flags = 1;
+    dead->node = 0;
+    dead->size = cut - static_cast<int32_t>(BUFFER_OVERHEAD);
+    dead->head = 0;
+    dead->tail = 0;
+    collector::poison(dead->data(), static_cast<size_t>(dead->size));
+    return cut;
+}
+
 node_t copy_series(series_buffer_t* s) {
     node_t source = s->node;
     node_t node = alloc_series(s->size, 1, 0);

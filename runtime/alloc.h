@@ -187,6 +187,12 @@ void set_flag(node_t node, uint32_t bits);
 series_buffer_t* expand_series(series_buffer_t* s, int64_t new_size);
 series_buffer_t* expand_series_copy(series_buffer_t* s, int64_t new_size);
 series_buffer_t* expand_series_filled(series_buffer_t* s, int64_t new_size, uint8_t byte);
+// Gives the room past a series' tail back when it is worth a buffer of its
+// own: the buffer keeps its data (rounded to 16 bytes) and the rest becomes a
+// dead buffer the next collection sweeps (or the frame's free end at once,
+// when the series was the last buffer taken). Big, fixed and middle-headed
+// buffers are left as they are. Returns the bytes given back.
+int32_t trim_series(series_buffer_t* s);
 node_t copy_series(series_buffer_t* s);
 node_t copy_string_part(node_t node, int32_t start, int32_t count);
 

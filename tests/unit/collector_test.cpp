@@ -160,6 +160,72 @@ TEST_F(IsolatedFrames, LiveBuffersAroundADeadOneEndUpAdjacent) {
     for (uint8_t* p = f->heap; p < old_heap; p++) ASSERT_EQ(*p, collector::POISON);
 }
 
+// A trimmed buffer ahead of another leaves a dead buffer between them that
+// the frame walk must step over and the collection must close up.
+TEST_F(IsolatedFrames, TrimmedBufferLeavesADeadGapTheCollectionCloses) {
+    series_frame_t* f = frames(1)[0];
+    fill_into(f);
+    collector::stress_period = 0xFFFFFFFFu;  // poisons, never ticks
+    collector::stress_countdown = 0xFFFFFFFFu;
+    node_t first = bytes_filled(400, 'a');
+    alloc::buffer(first)->tail = 40;
+    node_t second = bytes_filled(50, 'c');
+    uint8_t* second_before = at(second);
+    collector::root_node keep_first(first), keep_second(second);
+
+    EXPECT_EQ(alloc::trim_series(alloc::buffer(first)), 400 - 48);
+    EXPECT_EQ(alloc::buffer(first)->size, 48);
+    EXPECT_EQ(at(second), second_before);  // nothing moves until a collection
+    collector::do_cycle();
+
+    EXPECT_EQ(at(first), f->area());
+    EXPECT_EQ(at(second), at(first) + span(first));
+    EXPECT_TRUE(all_bytes(first, 'a'));
+    EXPECT_TRUE(all_bytes(second, 'c'));
+    EXPECT_EQ(alloc::buffer(first)->tail, 40);
+    EXPECT_EQ(f->heap, at(second) + span(second));
+}
+
+// The last buffer taken gives its end back to the frame at once.
+TEST_F(IsolatedFrames, TrimmingTheLastBufferGivesTheFrameItsEndBack) {
+    series_frame_t* f = frames(1)[0];
+    fill_into(f);
+    node_t only = bytes_filled(1000, 'z');
+    alloc::buffer(only)->tail = 17;
+    EXPECT_EQ(alloc::trim_series(alloc::buffer(only)), 1008 - 32);
+    EXPECT_EQ(f->heap, at(only) + span(only));
+    EXPECT_EQ(alloc::buffer(only)->size, 32);
+    node_t next = bytes_filled(16, 'y');
+    EXPECT_EQ(at(next), at(only) + span(only));
+    EXPECT_TRUE(all_bytes(only, 'z'));
+}
+
+// What keeps its buffer whole: a cut too small for a dead buffer's header,
+// a head in the middle (room on both sides is the point), a fixed buffer.
+TEST_F(IsolatedFrames, TrimLeavesSmallCutsMiddleHeadsAndFixedBuffers) {
+    frames(1);
+    fill_into(alloc::memory.s_head);
+    struct {
+        const char* what;
+        node_t node;
+        int32_t tail;
+    } cases[] = {
+        {"16 bytes spare", bytes_filled(64, 'a'), 48},
+        {"empty, 16 bytes", bytes_filled(16, 'b'), 0},
+        {"middle head", alloc::alloc_series(256, 1, -1), 0},
+        {"fixed", alloc::alloc_fixed_series(256, 1, 0), 0},
+    };
+    for (auto& c : cases) {
+        series_buffer_t* s = alloc::buffer(c.node);
+        if (c.tail > 0) s->tail = c.tail;
+        int32_t size = s->size;
+        EXPECT_EQ(alloc::trim_series(s), 0) << c.what;
+        EXPECT_EQ(alloc::buffer(c.node)->size, size) << c.what;
+    }
+    lowrt::release(alloc::buffer(cases[3].node));
+    alloc::free_node(alloc::frame_of(cases[3].node), cases[3].node);
+}
+
 TEST_F(IsolatedFrames, EmptiedMiddleFrameIsKeptForReuseAndTheLastKeptInPlace) {
     std::vector<series_frame_t*> list = frames(3);
     fill_into(list[0]);
