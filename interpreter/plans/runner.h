@@ -740,6 +740,12 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
     return type_of(v) != TYPE_op;
 }
 
+// Whether a node of kind k is one leaf_argument reads (a local, a literal
+// or a word).
+constexpr bool leaf_kind_q(uint8_t k) {
+    return k == plan::K_LOCAL || k == plan::K_LIT || k == plan::K_WORD;
+}
+
 // The cell a planned argument that is a leaf reads with nothing run,
 // nullptr for any other node or where an operator may follow it.
 [[gnu::always_inline]] inline const cell_t* leaf_argument(const plan_run& x, const pnode_t* a) {
@@ -932,6 +938,40 @@ enum quiet_t : int32_t {
     return r;
 }
 
+// Whether the call of pick v (pick_call_q) has the arguments quiet_picked
+// may read, which the plan fixes: two, the block a leaf, the index a leaf or
+// a quiet chain. A pick by a path or a call (`target: pick graph edge/to`)
+// is refused so before any call.
+[[gnu::always_inline]] inline bool quiet_pick_shape_q(const pnode_t* v) {
+    if (plan::argument_count(v) != 2) return false;
+    const pnode_t* a = plan::arguments_of(v);
+    const pnode_t* i = a + plan::size_of(a);
+    return leaf_kind_q(a->kind()) && (leaf_kind_q(i->kind()) || (i->flags & plan::QUIET_CHAIN));
+}
+
+// plan_quiet_set for a set-word whose value is a call of pick with the
+// arguments quiet_picked reads (quiet_pick_shape_q), with the room
+// plan_quiet_set saw: out of line, with its store and counts,
+// so that the statements' loops plan_quiet_set is inlined in keep no more of
+// it than the kind's test (in line, it cost the set-words of other calls in
+// those loops more than the picks it took saved).
+[[gnu::noinline]] inline bool plan_quiet_set_pick(const plan_run& x, const pnode_t* n,
+                                                  const cell_t* code) {
+    const pnode_t* v = plan::set_value(n);
+    cell_t* top = stack::top_slot;
+    const cell_t* value = quiet_picked(x, v, code, top);
+    if (value == nullptr) return false;
+    cell_t* slot = plan_set_slot(x, n);
+    if (slot == nullptr) [[unlikely]]
+        return false;
+    *top = *value;
+    *slot = *value;
+    stack::top_slot = top + 1;
+    plan::count(plan::C_RUN);  // as the frameless pick counts its run
+    plan::count(plan::C_QUIET_SET_PICK);
+    return true;
+}
+
 // A set-word whose value is a leaf holding a plain value, a path read in
 // place (read_path_value) to one, two integers the operators' lane computes
 // or a quiet chain, with no operator after it: nothing runs
@@ -978,9 +1018,8 @@ enum quiet_t : int32_t {
         value = top;
     } else if ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top)) {
         value = top;
-    } else if (kind == plan::K_NATIVE && pick_call_q(v)) {
-        value = quiet_picked(x, v, code, top);
-        if (value == nullptr) return false;
+    } else if (kind == plan::K_NATIVE && pick_call_q(v) && quiet_pick_shape_q(v)) {
+        return plan_quiet_set_pick(x, n, code);
     } else {
         return false;
     }
@@ -991,10 +1030,6 @@ enum quiet_t : int32_t {
     *slot = *value;
     stack::top_slot = top + 1;
     if (kind == plan::K_PATH) plan::count(plan::C_QUIET_PATH);
-    if (kind == plan::K_NATIVE) {
-        plan::count(plan::C_RUN);  // as the frameless pick counts its run
-        plan::count(plan::C_QUIET_SET_PICK);
-    }
     return true;
 }
 

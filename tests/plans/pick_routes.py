@@ -35,6 +35,8 @@ gb: none gx: none
 set-local: func [b i /local x] [x: pick b i mold/all :x]
 set-global: func [b i] [gx: pick b i mold/all :gx]
 set-chain: func [b i /local x y] [x: pick b i + 1 y: pick b i - 1 mold/all reduce [:x :y]]
+; An index by a path: a shape the quiet way refuses before reading anything.
+set-by-path: func [b i /local x o] [o: reduce [i] x: pick b o/1 mold/all :x]
 op-after: func [b i /local x] [x: pick b i = 2 mold/all :x]
 in-any: func [b i] [mold/all any [pick b i pick b i + 1 "neither"]]
 in-all: func [b i] [mold/all all [pick b i pick b i - 1]]
@@ -44,7 +46,7 @@ walked: func [b /local n] [n: 0 repeat i 4 [if not any [pick b i] [n: n + 1]] n]
 obj: make object! [v: none set-field: func [b i] [v: pick b i mold/all :v]]
 globals: func [] [gx: pick gb 2 mold/all :gx]
 ; A first call of each, so the calls of the table run their plans.
-foreach f [set-local set-global set-chain op-after in-any in-all in-case looped] [
+foreach f [set-local set-global set-chain set-by-path op-after in-any in-all in-case looped] [
     try [do reduce [get f [1 2] 1]]
 ]
 try [walked [1 2]] try [obj/set-field [1 2] 1] try [globals]
@@ -56,8 +58,8 @@ def table():
     for b in BLOCKS:
         lines.append("gb: %s" % b)
         for i in INDEXES:
-            for f in ["set-local", "set-global", "set-chain", "op-after", "in-any", "in-all",
-                      "in-case", "looped"]:
+            for f in ["set-local", "set-global", "set-chain", "set-by-path", "op-after", "in-any",
+                      "in-all", "in-case", "looped"]:
                 lines.append("show [%s gb %s]" % (f, i))
             lines.append("show [obj/set-field gb %s]" % i)
         lines.append("show [walked gb] show [globals]")
