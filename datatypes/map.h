@@ -90,6 +90,16 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_);
 // counts report: a check that the short way is the one taken.
 extern uint64_t word_key_scans;
 
+// word_entry's scan of the count cells of a small map's block at cells for
+// the set-word of symbol, where no other spelling can match (with case, or
+// a symbol with no case variants): the first such key, or nullptr.
+inline cell_t* scan_symbol(cell_t* cells, int32_t count, int32_t symbol) {
+    for (int32_t p = 0; p < count; p += 2)
+        if (cells[p].data2 == static_cast<uint32_t>(symbol) && type_of(cells + p) == TYPE_set_word)
+            return cells + p;
+    return nullptr;
+}
+
 // word_entry without case (the key of a path): find_entry's first look,
 // kept short. A removed entry met sends the caller to find_value, which
 // looks on for a live case variant.
