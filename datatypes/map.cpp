@@ -278,14 +278,8 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_) {
     // is the one the probe would meet first.
     cell_t* cells = b->head_cell();
     const cell_t* symbols = symbol::ready_q() ? symbol::cell_of(1) : nullptr;
-    if (case_ || !symbols || !symbol::variants_q(symbols + symbol - 1)) {
-        // No other spelling can match (the common case): symbols alone.
-        for (int32_t p = 0; p < count; p += 2)
-            if (cells[p].data2 == static_cast<uint32_t>(symbol) &&
-                type_of(cells + p) == TYPE_set_word)
-                return cells + p;
-        return nullptr;
-    }
+    if (case_ || !symbols || !symbol::variants_q(symbols + symbol - 1))
+        return scan_symbol(cells, count, symbol);  // the common case: symbols alone
     auto canonical = static_cast<int32_t>(symbols[symbol - 1].data1);
     if (canonical <= 0) canonical = symbol;
     for (int32_t p = 0; p < count; p += 2) {

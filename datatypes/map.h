@@ -90,6 +90,16 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_);
 // counts report: a check that the short way is the one taken.
 extern uint64_t word_key_scans;
 
+// word_entry's scan of the count cells of a small map's block at cells for
+// the set-word of symbol, where no other spelling can match (with case, or
+// a symbol with no case variants): the first such key, or nullptr.
+inline cell_t* scan_symbol(cell_t* cells, int32_t count, int32_t symbol) {
+    for (int32_t p = 0; p < count; p += 2)
+        if (cells[p].data2 == static_cast<uint32_t>(symbol) && type_of(cells + p) == TYPE_set_word)
+            return cells + p;
+    return nullptr;
+}
+
 // word_entry without case (the key of a path): find_entry's first look,
 // kept short. A removed entry met sends the caller to find_value, which
 // looks on for a live case variant.
@@ -111,11 +121,12 @@ inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
 
 // The short ways of planned calls of select, find and put on a map (no
 // frame, no refinement): a word, text or integer key found, or its value
-// stored over, with nothing allocated, raised or called. Each answers
-// false, nothing done, where the action's own run is needed: another kind
-// of key, a removed entry met (a live case variant may follow it), a new
-// key to enter, a text key to find (its key is handed out as a copy).
-// select and find write their result to out.
+// stored over, with nothing raised or called, and nothing allocated but the
+// copy of a text key find hands out (out holds it; the map must be held
+// elsewhere, as a leaf's value is). Each answers false, nothing done, where
+// the action's own run is needed: another kind of key, a removed entry met
+// (a live case variant may follow it), a new key to enter. select and find
+// write their result to out.
 bool quiet_select(const cell_t* map, const cell_t* key, cell_t* out);
 bool quiet_find(const cell_t* map, const cell_t* key, cell_t* out);
 bool quiet_put(const cell_t* map, const cell_t* key, const cell_t* value);

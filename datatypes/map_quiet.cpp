@@ -1,5 +1,5 @@
-// Lookups and stores of map! keys that allocate nothing: the short ways of
-// planned calls of select, find and put (map.h).
+// Lookups and stores of map! keys with nothing called or raised: the short
+// ways of planned calls of select, find and put (map.h).
 
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
@@ -41,9 +41,6 @@ bool quiet_select(const cell_t* map, const cell_t* key, cell_t* out) {
 }
 
 bool quiet_find(const cell_t* map, const cell_t* key, cell_t* out) {
-    // A text key found goes out as a copy, which the action makes: left to
-    // it before the probe, so that the key is not looked for twice.
-    if (string::any_string_q(type_of(key))) return false;
     bool known;
     const cell_t* k = quiet_entry(map, key, &known);
     if (!known || (k && k[1].header == 0)) return false;
@@ -51,6 +48,9 @@ bool quiet_find(const cell_t* map, const cell_t* key, cell_t* out) {
         *out = cell_t{TYPE_none, 0, 0, 0};
         return true;
     }
+    // A text key goes out as a copy (hand_out_key), the one allocation of
+    // these ways: the stored key is read into out first, and its series is
+    // the map's, held where the map is.
     *out = *k;
     hand_out_key(out);
     return true;

@@ -93,6 +93,21 @@ namespace zuv::interpreter {
     return st == TYPE_get_word ? held_word(sel) : nullptr;
 }
 
+// map::find_word_entry for the word key: a small map's scan for a symbol
+// with no case variants made here, as word_entry makes it, with no call (a
+// sort comparator's a/date = b/date reads four keys a comparison).
+[[gnu::always_inline]] inline cell_t* path_word_entry(const cell_t* map, const cell_t* key) {
+    auto symbol = static_cast<int32_t>(key->data2);
+    series_buffer_t* b = alloc::buffer(map::block_of(map));
+    int32_t count = b->used() >> 4;
+    if (count <= 2 * map::SCAN_ENTRIES && !interpreter::general_path_only && symbol::ready_q() &&
+        !symbol::variants_q(symbol::cell_of(symbol))) [[likely]] {
+        map::word_key_scans++;
+        return map::scan_symbol(b->head_cell(), count, symbol);
+    }
+    return map::find_word_entry(map, key);
+}
+
 // The key cell of the map's entry the path element sel names (removed or
 // not), or nullptr when there is none or the element is no key read in
 // place (a word, or a get-word holding a word or a text); *keyed tells which.
@@ -100,7 +115,7 @@ namespace zuv::interpreter {
                                                     bool* keyed) {
     if (const cell_t* key = element_key(sel)) {
         *keyed = true;
-        return map::find_word_entry(map, key);
+        return path_word_entry(map, key);
     }
     const cell_t* text = held_text(sel);
     if (text == nullptr || interpreter::general_path_only) return nullptr;

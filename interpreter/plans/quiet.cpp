@@ -150,11 +150,8 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     return fast_compute(static_cast<fast_op>(plan::fast_operation(s)), out, b);
 }
 
-}  // namespace
-
-// The chain at n into out, its room and native stack seen to be there.
-[[gnu::noinline]] bool quiet_chain_value(const plan_run& x, const pnode_t* n, cell_t* out) {
-    if (n->flags & plan::QUIET_COMPARE) return quiet_compare(x, n, out);
+// A chain of steps (not QUIET_COMPARE) into out.
+[[gnu::noinline]] bool quiet_steps(const plan_run& x, const pnode_t* n, cell_t* out) {
     const pnode_t* left = plan::infix_left(n);
     if (!quiet_number(x, left, out)) return false;
     const pnode_t* s = left + plan::size_of(left);
@@ -169,6 +166,16 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
         s = r + plan::size_of(r);
     }
     return true;
+}
+
+}  // namespace
+
+// The chain at n into out, its room and native stack seen to be there. Only
+// the choice of way is made here, so that a comparison (a sort's comparator
+// makes two a call) saves no registers for the steps' loop.
+[[gnu::noinline]] bool quiet_chain_value(const plan_run& x, const pnode_t* n, cell_t* out) {
+    if (n->flags & plan::QUIET_COMPARE) return quiet_compare(x, n, out);
+    return quiet_steps(x, n, out);
 }
 
 bool quiet_paren_value(const plan_run& x, const pnode_t* paren, cell_t* out) {

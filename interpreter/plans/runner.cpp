@@ -554,8 +554,10 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // A call of select or find (two arguments) or put (three) on a map, its
 // arguments read above the top at args (plan_native_leaves), made with no
 // frame where the map's quiet ways answer it (a word, text or integer key
-// found, or its value stored over: nothing allocated, raised or called),
-// its result where the callee would have been. False, nothing done, for
+// found, or its value stored over: nothing raised or called, nothing
+// allocated but a found text key's copy, which goes to slot; the map and
+// key are leaves' values, held where the leaves are), its result where the
+// callee would have been. False, nothing done, for
 // anything else (a tracer asking for its caller's frames included).
 [[gnu::noinline]] bool plan_map_leaves(const cell_t* callee, int32_t count, const cell_t* args,
                                        cell_t* slot) {
@@ -620,11 +622,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
             return plan_native_general(x, n, code, pos, end, infix);
         args[i] = *value;
     }
-    // A text key's find is the action's (quiet_find): not tried, so that it
-    // pays nothing for the quiet way.
-    if (type_of(args) == TYPE_map &&
-        !(v->data1 + 1 == ACT_find && string::any_string_q(type_of(args + 1))) &&
-        plan_map_leaves(v, count, args, slot)) {
+    if (type_of(args) == TYPE_map && plan_map_leaves(v, count, args, slot)) {
         // Still a leaf native call, made shorter.
         plan::count(plan::C_LEAF_NATIVE);
         pos += 1 + count;

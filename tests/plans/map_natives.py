@@ -16,8 +16,9 @@ held by an object with a change handler. Each result prints molded, an
 error with its id, where and near.
 
 The route check: a planned loop of such calls on word, text and integer
-keys makes them with no frame (the plans' count of quiet map calls), and a
-text key's find, a new key's put and a refined call do not.
+keys makes them with no frame (the plans' count of quiet map calls), a
+text key's find among them (its key handed out as a fresh copy), and a new
+key's put and a refined call do not.
 
 Usage: map_natives.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -69,6 +70,11 @@ def statement(rng):
         # Keys held by the function's own words.
         "k: pick KS %d r: select m k print [\"select\" mold :r]" % i,
         "k: pick KS %d r: find m k print [\"find\" mold :r]" % i,
+        # A found text key goes out as a copy: changing it leaves the map's key.
+        "k: pick KS %d r: find m k if any-string? :r [append r \"!\" insert r \"<\"] "
+        "print [\"find-copy\" mold :r mold/flat m]" % i,
+        "k: pick KS %d loop 3 [r: find m k] q: find m k print [\"find-same\" same? :r :q "
+        "equal? :r :q]" % i,
         "k: pick KS %d v: pick VS %d r: put m k :v print [\"put\" mold :r]" % (i, j),
         "k: pick KS %d v: %d loop 3 [r: put m k v r: select m k] print [\"loop\" mold :r]"
         % (i, n),
@@ -111,21 +117,28 @@ def programs(count, first):
 
 
 ROUTES = """m: make map! [a: 1 b: 2] t: make map! [] put t "k1" 1 mi: make map! [] put mi 5 6
-f: function [m t mi] [k: "K1" w: 'B i: 5 repeat n 50 [x: select m 'a y: find m w put m w n z: select t k put t k n q: select mi i put mi i n]]
+f: function [m t mi] [k: "K1" w: 'B i: 5 repeat n 50 [x: select m 'a y: find m w put m w n z: select t k put t k n q: select mi i put mi i n r: find t k]]
 f m t mi f m t mi f m t mi
 """
 
-# Calls the quiet way leaves to the action: a text key's find (its key goes
-# out as a copy), a new key, a refined call.
-LEFT = """t: make map! [] put t "k1" 1
+# A text key's find alone, so that its count shows apart from the others'.
+TEXT_FIND = """t: make map! [] put t "k1" 1 put t %k2 2
+f: function [t] [k: "K1" j: %K2 repeat n 50 [r: find t k s: find t j]]
+f t f t f t
+"""
+
+# Calls the quiet way leaves to the action: a new key, a refined call, a
+# text key whose entry was removed (a live case variant may follow it).
+LEFT = """t: make map! [] put t "k1" 1 put/case t "K1" 2 remove/key t "k1"
 f: function [t] [m: make map! [a: 1] k: "K1" repeat n 50 [x: find t k put m n n x: select/case m 'a]]
 f t f t f t
 """
 
 
 def route_check(zuv):
-    # The calls of the second and third runs are planned: seven of them, 50 turns.
-    failed = plans_run.counted_at_least(zuv, ROUTES, "quiet map calls", 2 * 50 * 7)
+    # The calls of the second and third runs are planned: eight of them, 50 turns.
+    failed = plans_run.counted_at_least(zuv, ROUTES, "quiet map calls", 2 * 50 * 8)
+    failed += plans_run.counted_at_least(zuv, TEXT_FIND, "quiet map calls", 2 * 50 * 2)
     status, count = plans_run.counted(zuv, LEFT, "quiet map calls")
     if status != 0 or count != 0:
         print("ROUTE TAKEN: status %d, %d quiet map calls where none fit\n%s"

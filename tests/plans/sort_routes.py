@@ -126,7 +126,19 @@ def record(rng, kind, i):
     s = rng.choice(STRINGS)
     d = rng.choice(DATES)
     if kind == "map":
-        return "make map! reduce ['k %s 's %s 'd %s 'id %d]" % (k, s, d, i)
+        # Maps of several layouts: the fields in another order, a case
+        # variant stored before the field a path names (the path finds the
+        # variant), a removed entry, more entries than a small map is
+        # scanned for.
+        fields = "'k %s 's %s 'd %s 'id %d" % (k, s, d, i)
+        return rng.choice([
+            "make map! reduce [%s]" % fields,
+            "make map! reduce ['id %d 'd %s 's %s 'k %s]" % (i, d, s, k),
+            "make map! reduce ['K 9 %s]" % fields,
+            "make map! reduce ['S \"Z\" 'D 1-Jan-2000 %s]" % fields,
+            "remove/key make map! reduce ['x 0 %s] 'x" % fields,
+            "make map! reduce ['a 1 'b 2 'c 3 'e 4 'f 5 'g 6 'h 7 %s]" % fields,
+        ])
     if kind == "object":
         return "make object! [k: %s s: %s d: %s id: %d]" % (k, s, d, i)
     return "reduce [%s %s %s %d]" % (k, s, d, i)
