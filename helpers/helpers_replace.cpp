@@ -65,12 +65,17 @@ void replace() {
     if (type_of(&routine_word) == TYPE_unset || !interpreter::short_ways ||
         !body_words_hold(body_words::replace))
         return run_body();
+    // What the routine refuses at once goes to the body without its frame.
+    const cell_t* call = stack::arguments;
+    uint8_t pt = type_of(call + 1), vt = type_of(call + 2);
+    if (type_of(call) != TYPE_string || (pt != TYPE_string && pt != TYPE_char_) ||
+        (vt != TYPE_string && vt != TYPE_char_))
+        return run_body();
     const cell_t* now = _context::get(&routine_word);
     if (now == nullptr || std::memcmp(now, &routine_held, sizeof(cell_t)) != 0) return run_body();
     bool done;
     {
-        // The call's own frame: the routine's frame moves stack::arguments.
-        const cell_t* call = stack::arguments;
+        // call: the call's own frame (the routine's moves stack::arguments).
         // An error in the routine names it, as in the body.
         static const cell_t word = action_word("replace-text");
         scratch s(word);
