@@ -7,10 +7,12 @@ long, of the kinds the entry leaves to the body), patterns and
 values (strings and chars of every width, kinds the routine refuses, a
 function called at each match), with every set of refinements; each call
 shows its result, the series changed in place, whether the result is the
-series given and any error's id, where and near. Then the words the body
-reaches changed by the user: the global `either`, the routine's word in the
-library's context around replace (reached by binding a word to it), and
-replace itself.
+series given and any error's id, where and near; errors raised by the
+value called at a match, and a string a reaction reads. Then the words the
+body reaches changed by the user: the global `either`, the routine's word in
+the library's context around replace (reached by binding a word to it), and
+replace itself, each call checked against a twin made from replace's own
+spec and body (in the plans' modes only: see REBOUND).
 
 The route check: a planned loop of replaces in a string ends each in the
 entry; with `either` or the routine's word changed none does.
