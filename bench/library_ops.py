@@ -94,6 +94,29 @@ def rows():
         ("r: pad copy \"ab\" 10", "compiled", "r: pad copy \"ab\" 10", "r = \"ab\".ljust(10)"),
         ("r: rejoin [\"<\" w \">\"]", "compiled", "r: rejoin [\"<\" w \">\"]",
          "r = \"<\" + w + \">\""),
+        ("r: replace/all copy w \"o\" \"O\"", "library", "r: replace/all copy w \"o\" \"O\"",
+         "r = w.replace(\"o\", \"O\")"),
+        ("r: replace copy w #\"o\" #\"0\"", "library", "r: replace copy w #\"o\" #\"0\"",
+         "r = w.replace(\"o\", \"0\", 1)"),
+        ("r: replace/case copy w \"B\" \"b\"", "library",
+         "r: replace/case copy w \"B\" \"b\"", "r = w.replace(\"B\", \"b\", 1)"),
+        ("r: replace copy ins 30 0", "library", "r: replace copy ins 30 0",
+         "r = ins[:]\nr[r.index(30)] = 0"),
+        ("r: pad/left form 7 3", "compiled", "r: pad/left form 7 3", "r = str(7).rjust(3)"),
+        ("r: insert copy w \"ab\"", "native", "r: insert copy w \"ab\"", "r = \"ab\" + w"),
+        ("r: reverse copy w", "native", "r: reverse copy w", "r = w[::-1]"),
+        ("foreach c w [r: c]", "native", "foreach c w [r: c]", "for c in w:\n    r = c"),
+        ("r: append copy \"\" form 7", "native", "r: append copy \"\" form 7",
+         "r = \"\" + str(7)"),
+        ("r: form 7", "native", "r: form 7", "r = str(7)"),
+        ("r: form 'abc", "native", "r: form 'abc", "r = str(\"abc\")"),
+        ("r: rejoin [w 1]", "compiled", "r: rejoin [w 1]", "r = w + str(1)"),
+        ("r: repend copy [] [1 2]", "library", "r: repend copy [] [1 2]",
+         "r = []\nr.extend([1, 2])"),
+        ("r: split w \",\"", "compiled", "r: split w \",\"", "r = w.split(\",\")"),
+        ("r: to-string 5", "compiled", "r: to-string 5", "r = str(5)"),
+        ("r: suffix? %a.txt", "library", "r: suffix? %a.txt",
+         "r = os.path.splitext(\"a.txt\")[1]"),
         ("r: form 12345", "native", "r: form 12345", "r = str(12345)"),
         ("r: mold ins", "native", "r: mold ins", "r = repr(ins)"),
         ("r: to-integer \"19\"", "compiled", "r: to-integer \"19\"", "r = int(\"19\")"),
@@ -139,7 +162,7 @@ def zuv_program(body, n):
 
 
 def py_program(body, n):
-    return ("import random\n" + PY_SETUP + "\n\ndef run(n):\n"
+    return ("import os\nimport random\n" + PY_SETUP + "\n\ndef run(n):\n"
             + textwrap.indent(PLOCALS + general_ops.py_loop(body), "    ")
             + "\n\n\nrun(3)\nrun(%d)\n" % n)
 

@@ -37,6 +37,9 @@ extern uint64_t entry_keeps;
 extern uint64_t entry_extracts;
 // Matches split's entry found by its own scan of one-byte text (the same report).
 extern uint64_t entry_split_scans;
+// Calls of replace its entry finished through the one-pass routine without
+// the body (the same report).
+extern uint64_t entry_replaces;
 
 inline int32_t get_arity(const cell_t* r) {
     return static_cast<int32_t>((r->header & ARITY_MASK) >> ARITY_SHIFT);

@@ -43,6 +43,7 @@ constexpr helper_t HELPERS[] = {
     {"rejoin", rejoin},
     {"split", split},
     {"extract", extract, true},
+    {"replace", replace, true},
     {"collect", collect, true},
     {"cos", cos},
     {"sin", sin},
@@ -95,6 +96,7 @@ body_words_t body_words_of[] = {
       "while", "not", "tail?", "append", "first", "skip"},
      {},
      0},
+    {{"either"}, {}, 0},
 };
 static_assert(std::size(body_words_of) == static_cast<size_t>(body_words::count));
 node_t global_values = 0;
@@ -173,6 +175,7 @@ void attach() {
         give_entry(fn, CHECKED[i]);
     }
     find_collect_layout(_context::get_in(symbol::make("collect"), _context::global_node));
+    find_replace_layout(_context::get_in(symbol::make("replace"), _context::global_node));
     // Not a helper: a reactor's sets ask its change handler's questions
     // without the call when the answers are no.
     if (const cell_t* proto = object_at({"reactor!"}))

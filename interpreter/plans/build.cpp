@@ -159,6 +159,7 @@ void print_counters() {
         {"quiet change handlers", object::quiet_changes},
         {"extract entries", routine::entry_extracts},
         {"split scans", routine::entry_split_scans},
+        {"replace entries", routine::entry_replaces},
         {"plain block appends", block::plain_appends},
         {"words from plain text", word::plain_texts},
     });
