@@ -129,7 +129,8 @@ void print_counters() {
                 {"quiet path sets", counters[C_QUIET_PATH]},
                 {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
 
-                {"quiet modulos", counters[C_QUIET_MODULO]}});
+                {"quiet modulos", counters[C_QUIET_MODULO]},
+                {"owner-read plans", counters[C_OWNER_PLAN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -198,6 +199,9 @@ bool leaf_body_q(const cell_t* fn) {
 struct builder {
     node_t fn_ctx;
     cell_t fn;  // the function planned
+    // The object a method copied from a prototype belongs to (its owner),
+    // else 0: its words get BOUND_OWNER, read in the running copy's object.
+    node_t owner_ctx = 0;
     // A library function's body: every block of it is library code, and
     // the frames its calls mark carry no interpreted mark.
     bool library = false;
@@ -254,7 +258,18 @@ struct builder {
             const cell_t* ctx = _context::cell_of(c->data1);
             if (!(ctx->header & FLAG_STACK_VALUES)) values = static_cast<int32_t>(ctx->data2);
         }
-        emit(make(K_WORD, pos, pos + 1, values, c));
+        bind_word(emit(make(K_WORD, pos, pos + 1, values, c)));
+    }
+
+    // Marks the K_WORD or K_GETWORD at i BOUND_OWNER when its word is bound
+    // to the planned copy's object, where the runner reads it in the
+    // running copy's (a K_WORD's aux is kept for the dump).
+    void bind_word(int32_t i) {
+        pnode_t& n = nodes[static_cast<size_t>(i)];
+        if (owner_ctx == 0 || n.value.data1 != owner_ctx || static_cast<int32_t>(n.value.data3) < 0)
+            return;
+        n.binding = BOUND_OWNER;
+        nodes[0].binding = BOUND_OWNER;
     }
 
     // A call's word and its expected value.
@@ -316,7 +331,9 @@ struct builder {
         } else if (t == TYPE_get_word && static_cast<int32_t>(c->data3) >= 0 && c->data1 != 0) {
             // A read that never calls: its value pushed whatever it is.
             bool own = c->data1 == fn_ctx;
-            emit(make(K_GETWORD, pos, pos + 1, own ? static_cast<int32_t>(c->data3) : -1, c));
+            int32_t i =
+                emit(make(K_GETWORD, pos, pos + 1, own ? static_cast<int32_t>(c->data3) : -1, c));
+            if (!own) bind_word(i);
             after = pos + 1;
         } else if (t == TYPE_path && paren_path_q(c) && !path_call_q(c)) {
             emit(make(K_PARENPATH, pos, pos + 1, 0, c));
@@ -1098,6 +1115,7 @@ struct builder {
             if (static_cast<int32_t>(nodes.size()) > static_cast<int32_t>(SMALL_LIMIT)) break;
             auto values = static_cast<int32_t>(_context::cell_of(w.data1)->data2);
             nodes.push_back(make(K_WORD, -2, -2, values, &w));
+            bind_word(static_cast<int32_t>(nodes.size()) - 1);
         }
         for (int32_t i = 1; i <= base; i++) {
             const pnode_t& n = nodes[static_cast<size_t>(i)];
@@ -1561,6 +1579,12 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.fn_ctx = fn_ctx;
     b.fn = *fn;
     b.library = top_level::library_q(body->data2);
+    // Library plans run with no owner (run_library_plan): their words stay
+    // read where they were found.
+    if (type_of(fn) == TYPE_function && !b.library) {
+        const cell_t* owner = function::more(fn, function::MORE_OWNER);
+        if (type_of(owner) == TYPE_integer) b.owner_ctx = static_cast<node_t>(integer::get(owner));
+    }
     b.emit(make(K_HEAD, 0, 0, 0, nullptr));
     if (b.library) b.nodes[0].flags |= LIBRARY_PLAN;
     b.pending.push_back({-1, *body});
@@ -1744,6 +1768,7 @@ const pnode_t* of_function(const cell_t* slot) {
         return nullptr;
     }
     count(C_BUILD);
+    if (p->binding == BOUND_OWNER) count(C_OWNER_PLAN);
     if (dumping) [[unlikely]]
         dump(p);
     if (verify) [[unlikely]]
@@ -1771,9 +1796,19 @@ void verify_kinds(const pnode_t* head) {
     }
 }
 
-void verify_plan(const pnode_t* head) {
-    for (int32_t i = 1; i < head->aux; i++)
+void verify_plan(const pnode_t* head, uint32_t owner) {
+    for (int32_t i = 1; i < head->aux; i++) {
         if (head[i].kind() == K_BLOCK) verify_block(head, head + i, &head[i].value);
+        if (head[i].binding != BOUND_OWNER) continue;
+        // The run reads the word in the object its copy belongs to: the
+        // one the word is bound to, in a plan of that copy's own.
+        if (owner != 0 && _context::cell_of(head[i].value.data1)->data2 == owner &&
+            head->binding == BOUND_OWNER)
+            continue;
+        std::fprintf(stderr, "plan verify: node %d read in object %u, its word bound to %u\n", i,
+                     owner, _context::cell_of(head[i].value.data1)->data2);
+        std::abort();
+    }
 }
 
 void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code) {

@@ -54,7 +54,10 @@ void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code)
 void verify_kinds(const pnode_t* head);
 // verify_block on every block of a plan: a run checks them as it begins,
 // since it takes blocks of one expression and leaves without the loop.
-void verify_plan(const pnode_t* head);
+// owner: the values node a function's run reads its BOUND_OWNER words in
+// (plan_run::owner), 0 for a run that has none; verify mode checks that
+// each such word's context is that object, as its builder found it.
+void verify_plan(const pnode_t* head, uint32_t owner = 0);
 
 // ZUV_PLAN_DUMP: prints each plan as it is built (dump.cpp).
 extern bool dumping;
@@ -127,6 +130,8 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
 // (plan_set_path).
 // C_QUIET_MODULO: `//` steps computed with no call (helpers::small_modulo).
+// C_OWNER_PLAN: plans built whose words bound to the method copy's object
+// are read in the running copy's (BOUND_OWNER).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -143,6 +148,7 @@ enum counter : int32_t {
     C_QUIET_PATH,
     C_QUIET_SETPATH,
     C_QUIET_MODULO,
+    C_OWNER_PLAN,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
