@@ -424,7 +424,7 @@ def rows():
 # elements. Their names end in "(scalar)", for --only. Each sets its values
 # up, then loops; the Python twins use Decimal, datetime and tuples.
 SCALAR_SETUP_ZUV = "m1: $12.34 m2: $5.67 d1: 29-Feb-2024/10:30:15+2:00 d2: 1-Jan-2024 " \
-    "t1: 26:15:30 t2: 0:45:10 p1: 3x4 p2: 10x20 u1: 1.2.3 u2: 4.5.6 "
+    "t1: 26:15:30 t2: 0:45:10 p1: 3x4 p2: 10x20 u1: 1.2.3 u2: 4.5.6 f1: 2.5 "
 SCALAR_SETUP_PY = (
     "m1 = decimal.Decimal('12.34')\nm2 = decimal.Decimal('5.67')\n"
     "d1 = datetime.datetime(2024, 2, 29, 10, 30, 15, "
@@ -432,7 +432,7 @@ SCALAR_SETUP_PY = (
     "d2 = datetime.date(2024, 1, 1)\n"
     "t1 = datetime.timedelta(hours=26, minutes=15, seconds=30)\n"
     "t2 = datetime.timedelta(minutes=45, seconds=10)\n"
-    "p1 = (3, 4)\np2 = (10, 20)\nu1 = (1, 2, 3)\nu2 = (4, 5, 6)\n"
+    "p1 = (3, 4)\np2 = (10, 20)\nu1 = (1, 2, 3)\nu2 = (4, 5, 6)\nf1 = 2.5\n"
     "cents = decimal.Decimal('0.01')\n")
 
 
@@ -472,11 +472,46 @@ def scalar_rows():
         ("x: p1 * 3", "x = (p1[0] * 3, p1[1] * 3)"),
         ("x: u1/2", "x = u1[1]"),
         ("x: u1 + u2", "x = tuple(min(a + b, 255) for a, b in zip(u1, u2))"),
+        # Operators on pairs, tuples, times and dates beyond the sums, and
+        # floats meeting integers.
+        ("x: p1 - p2", "x = (p1[0] - p2[0], p1[1] - p2[1])"),
+        ("x: p2 / 2", "x = (p2[0] // 2, p2[1] // 2)"),
+        ("x: p1 * p2", "x = (p1[0] * p2[0], p1[1] * p2[1])"),
+        ("x: 3 * p1", "x = (3 * p1[0], 3 * p1[1])"),
+        ("x: u2 - u1", "x = tuple(max(a - b, 0) for a, b in zip(u2, u1))"),
+        ("x: u1 * 2", "x = tuple(min(a * 2, 255) for a in u1)"),
+        ("x: u2 / 2", "x = tuple(a // 2 for a in u2)"),
+        ("x: t1 - t2", "x = t1 - t2"),
+        ("x: t1 * 2", "x = t1 * 2"),
+        ("x: t1 / 2", "x = t1 / 2"),
+        ("x: t1 < t2", "x = t1 < t2"),
+        ("x: d2 - 5", "x = d2 - datetime.timedelta(days=5)"),
+        ("x: d1 + 2:00", "x = d1 + datetime.timedelta(hours=2)"),
+        ("x: f1 + 2", "x = f1 + 2"),
+        ("x: 2 * f1", "x = 2 * f1"),
+        ("x: 7 - f1", "x = 7 - f1"),
+        ("x: f1 / 3", "x = f1 / 3"),
+        ("x: negate p1", "x = (-p1[0], -p1[1])"),
+        ("x: negate t1", "x = -t1"),
+        ("x: absolute m1", "x = abs(m1)"),
+        ("x: min p1 p2", "x = (min(p1[0], p2[0]), min(p1[1], p2[1]))"),
+        ("x: max t1 t2", "x = max(t1, t2)"),
+        ("x: even? 6", "x = 6 % 2 == 0"),
+        ("x: odd? t1", "x = t1.seconds % 2 == 1"),
+        ("x: to integer! f1", "x = int(f1)"),
+        ("x: to float! 7", "x = float(7)"),
+        ("x: to integer! t1", "x = int(t1.total_seconds())"),
+        ("x: to float! m1", "x = float(m1)"),
+        ("p1/x: 5", "p1 = (5, p1[1])"),
+        ("b/2/x: 5", "b[1] = (5, b[1][1])", "b: reduce [0 p1] "),
+        ("d1/year: 2025", "d1 = d1.replace(year=2025)"),
     ]
     r = []
-    for body, pbody in table:
-        r.append((body + " (scalar)", SCALAR_SETUP_ZUV + "loop n [" + body + "]",
-                  SCALAR_SETUP_PY + py_loop(pbody), 1))
+    for body, pbody, *more in table:
+        zuv_setup = SCALAR_SETUP_ZUV + "".join(more)
+        py_setup = SCALAR_SETUP_PY + ("b = [0, p1]\n" if more else "")
+        r.append((body + " (scalar)", zuv_setup + "loop n [" + body + "]",
+                  py_setup + py_loop(pbody), 1))
     r += [
         ("x: b/(i + 1) (scalar)", "b: TEN i: 3 loop n [x: b/(i + 1)]",
          "b = TEN\ni = 3\n" + py_loop("x = b[i]"), 1),

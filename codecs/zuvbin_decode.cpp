@@ -74,6 +74,8 @@ private:
     const uint8_t* offsets_ = nullptr;
     const uint8_t* names_ = nullptr;
     std::vector<int32_t> symbol_ids_;
+    // An issue may be named by nothing (to issue! ""); no word may.
+    int32_t empty_symbol_ = 0;
     // The global word each symbol of the stream names, found once: a boot
     // image names the same few thousand words tens of thousands of times.
     // Global words are only ever added, so an index stays right for the
@@ -160,7 +162,7 @@ private:
         return d;
     }
 
-    int32_t symbol();
+    int32_t symbol(bool may_be_empty = false);
     void global_word(int32_t sym, uint32_t type, cell_t* out);
 
     // --- cells ---
@@ -201,18 +203,23 @@ cell_t owner_at(cell_t found) {
     return found;
 }
 
-int32_t reader::symbol() {
+int32_t reader::symbol(bool may_be_empty) {
     const uint8_t* at = p_;
     uint32_t i = count();
     if (i >= symbol_count_) fault(at);
     last_symbol_ = i;
-    if (symbol_ids_[i]) return symbol_ids_[i];
+    if (symbol_ids_[i]) {
+        if (!may_be_empty && symbol_ids_[i] == empty_symbol_) fault(at);
+        return symbol_ids_[i];
+    }
     uint32_t off = load32(offsets_ + 4 * static_cast<size_t>(i));
     if ((off & 0x80000000u) || off >= names_size_) fault(at);
     const char* name = reinterpret_cast<const char*>(names_ + off);
     size_t n = strnlen(name, names_size_ - off);
-    if (n == 0 || n == names_size_ - off) fault(at);
-    return symbol_ids_[i] = symbol::make_alt(name, static_cast<int32_t>(n));
+    if ((n == 0 && !may_be_empty) || n == names_size_ - off) fault(at);
+    symbol_ids_[i] = symbol::make_alt(name, static_cast<int32_t>(n));
+    if (n == 0) empty_symbol_ = symbol_ids_[i];
+    return symbol_ids_[i];
 }
 
 // The word of the global context for the symbol symbol() just read.
@@ -502,7 +509,9 @@ void reader::read_record(node_t into, int32_t slot) {
         v.header = type | (form ? money::SIGN_FLAG : 0);
         break;
     }
-    case shape::issue: word::make_raw(&v, TYPE_issue, _context::global_node, symbol(), -1); break;
+    case shape::issue:
+        word::make_raw(&v, TYPE_issue, _context::global_node, symbol(true), -1);
+        break;
     case shape::word:
         read_word(into, idx, type, form, define, shared, tag_at);
         made = false;

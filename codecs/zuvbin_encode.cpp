@@ -532,7 +532,10 @@ void writer::record(const cell_t* v) {
     case shape::native: native(v, nl); break;
     case shape::op: {
         uint8_t wrapped = op::wrapped_type(v);
-        if (wrapped != TYPE_native && wrapped != TYPE_action && wrapped != TYPE_function)
+        // A spec changed since the op was made (clear spec-of) no longer
+        // names its two arguments: the reader would refuse the stream.
+        if ((wrapped != TYPE_native && wrapped != TYPE_action && wrapped != TYPE_function) ||
+            !op::check_spec(v->data2))
             no_codec(v);
         begin(t, nl, false, false, static_cast<uint32_t>(wrapped) << P_WRAPPED_SHIFT);
         cell_t w = *v;

@@ -281,7 +281,15 @@ find_options_t search_options(const int32_t* refs, bool find) {
 }
 }  // namespace
 
-void find_star(const int32_t* refs) { result(find(arg(0), arg(1), search_options(refs, true))); }
+void find_star(const int32_t* refs) {
+    // A map!: only /case and /same change what is found, the others are
+    // not read.
+    if (type_of(arg(0)) == TYPE_map && !interpreter::general_path_only) {
+        result(map::find(arg(0), arg(1), {.case_ = used(refs, 2), .same = used(refs, 3)}));
+        return;
+    }
+    result(find(arg(0), arg(1), search_options(refs, true)));
+}
 
 void length_q_star(const int32_t*) {
     int32_t n = length_q(arg(0));
@@ -335,11 +343,12 @@ void select_star(const int32_t* refs) {
         *a = v ? *v : cell_t{TYPE_none, 0, 0, 0};
         return;
     }
-    // A text key of a map!: only /case and /same change what is found.
-    if (type_of(a) == TYPE_map && string::any_string_q(type_of(a + 1)) && !used(refs, 3) &&
-        !interpreter::general_path_only) {
-        const cell_t* v = map::find_value(
-            a, a + 1, used(refs, 2) ? actions::cmp::STRICT_EQUAL : actions::cmp::EQUAL);
+    // Any other key of a map!: only /case and /same change what is found.
+    if (type_of(a) == TYPE_map && !interpreter::general_path_only) {
+        const cell_t* v = map::find_value(a, a + 1,
+                                          used(refs, 3)   ? actions::cmp::SAME
+                                          : used(refs, 2) ? actions::cmp::STRICT_EQUAL
+                                                          : actions::cmp::EQUAL);
         *a = v ? *v : cell_t{TYPE_none, 0, 0, 0};
         return;
     }

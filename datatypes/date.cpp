@@ -1,5 +1,6 @@
 #include "datatypes/date.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +62,6 @@ inline void put(cell_t* c, uint32_t d, double t) {
 const char* const month_names[12] = {"January",   "February", "March",    "April",
                                      "May",       "June",     "July",     "August",
                                      "September", "October",  "November", "December"};
-
-inline bool same_symbol(int32_t a, words::id w) {
-    return symbol::resolve(a) == symbol::resolve(static_cast<int32_t>(words::symbol_of(w)));
-}
 
 // The integer of a path-set value, else invalid-arg with the value.
 int32_t integer_arg(const cell_t* v) {
@@ -182,12 +179,18 @@ int32_t isoweek(uint32_t d) {
 }
 
 int32_t normalize_time(int32_t days, double* t, uint32_t zone) {
+    int32_t n;
+    if (!normalize_time_quiet(days, t, zone, &n)) fire_overflow();
+    return n;
+}
+
+bool normalize_time_quiet(int32_t days, double* t, uint32_t zone, int32_t* out) {
     double z = zone_seconds(zone);
     double local = *t + z;
-    if (!std::isfinite(local)) fire_overflow();
+    if (!std::isfinite(local)) return false;
     double shift = std::floor(local / DAY_SECONDS);
     double n = days + shift;
-    if (n < static_cast<double>(FIRST_DAY) || n > static_cast<double>(LAST_DAY)) fire_overflow();
+    if (n < static_cast<double>(FIRST_DAY) || n > static_cast<double>(LAST_DAY)) return false;
     double rest = *t - shift * DAY_SECONDS;
     // Rounding in the division may leave the local time a hair outside the
     // day; one step back in either direction settles it.
@@ -199,7 +202,8 @@ int32_t normalize_time(int32_t days, double* t, uint32_t zone) {
         n += 1;
     }
     *t = rest;
-    return static_cast<int32_t>(n);
+    *out = static_cast<int32_t>(n);
+    return true;
 }
 
 void normalize(cell_t* c, double t, bool local) {
@@ -291,12 +295,19 @@ int32_t field_index(const cell_t* w) {
                                     words::id::hour,    words::id::minute,  words::id::second,
                                     words::id::weekday, words::id::yearday, words::id::timezone,
                                     words::id::week,    words::id::isoweek};
-    static const int8_t indexes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    int32_t s = word::symbol_of(w);
-    for (size_t i = 0; i < sizeof ids / sizeof ids[0]; i++)
-        if (same_symbol(s, ids[i])) return indexes[i];
-    if (same_symbol(s, words::id::julian)) return 11;
-    return -1;
+    constexpr size_t count = sizeof ids / sizeof ids[0];
+    // The words' own symbols never become another's variant: resolved once.
+    static const std::array<int32_t, count + 1> known = [] {
+        std::array<int32_t, count + 1> r{};
+        for (size_t i = 0; i < count; i++)
+            r[i] = symbol::resolve(static_cast<int32_t>(words::symbol_of(ids[i])));
+        r[count] = symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::julian)));
+        return r;
+    }();
+    int32_t s = symbol::resolve(word::symbol_of(w));
+    for (size_t i = 0; i < count; i++)
+        if (s == known[i]) return static_cast<int32_t>(i) + 1;
+    return s == known[count] ? 11 : -1;
 }
 
 void field_at(const cell_t* c, int32_t index, cell_t* out) {
@@ -390,9 +401,13 @@ double instant(const cell_t* c) {
 
 // --- arithmetic ---------------------------------------------------------------
 
-void do_math(int32_t code) {
-    cell_t* value1 = stack::arguments;
-    cell_t* value2 = value1 + 1;
+namespace {
+
+enum class math_fault { none, not_related, invalid_type, overflow };
+
+// value1 (a date) op value2 into value1, or the fault the action raises,
+// value1 then unchanged.
+math_fault compute(int32_t code, cell_t* value1, const cell_t* value2) {
     uint32_t d = get(value1);
     int64_t days = to_days(d);
     double t = get_time(value1);
@@ -405,20 +420,54 @@ void do_math(int32_t code) {
         timed = true;
         break;
     case TYPE_date: {
-        if (code != math_op::SUBTRACT) integer::fire_not_related(TYPE_date);
+        if (code != math_op::SUBTRACT) return math_fault::not_related;
         // Whole days elapsed between the two instants, rounded down, so that
         // the answer depends on the moments and not on how they are written.
         double days_between = std::floor(difference(value1, value2) / DAY_SECONDS);
         value1->header = TYPE_integer;
         value1->data2 = static_cast<uint32_t>(static_cast<int32_t>(days_between));
-        return;
+        return math_fault::none;
     }
-    default: integer::fire_invalid_type(value2);
+    default: return math_fault::invalid_type;
     }
     uint32_t zone = timed ? zone_of(d) : 0u;
-    if (days < FIRST_DAY || days > LAST_DAY) fire_overflow();
-    int32_t n = normalize_time(static_cast<int32_t>(days), &t, zone);
+    int32_t n;
+    if (days < FIRST_DAY || days > LAST_DAY ||
+        !normalize_time_quiet(static_cast<int32_t>(days), &t, zone, &n))
+        return math_fault::overflow;
     put(value1, from_days(n, zone, timed), t);
+    return math_fault::none;
+}
+
+}  // namespace
+
+void do_math(int32_t code) {
+    cell_t* value1 = stack::arguments;
+    cell_t* value2 = value1 + 1;
+    switch (compute(code, value1, value2)) {
+    case math_fault::none: return;
+    case math_fault::not_related: integer::fire_not_related(TYPE_date);
+    case math_fault::invalid_type: integer::fire_invalid_type(value2);
+    case math_fault::overflow: fire_overflow();
+    }
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    const cell_t* date = left;
+    const cell_t* other = right;
+    if (type_of(left) != TYPE_date) {
+        // An integer or a time on the left: their actions add a date by
+        // taking it as the left operand, and refuse the rest.
+        uint8_t lt = type_of(left);
+        if (code != math_op::ADD || (lt != TYPE_integer && lt != TYPE_time)) return false;
+        date = right;
+        other = left;
+    }
+    if (code != math_op::ADD && code != math_op::SUBTRACT) return false;
+    cell_t result = *date;
+    if (compute(code, &result, other) != math_fault::none) return false;
+    *left = result;
+    return true;
 }
 
 void add() { do_math(math_op::ADD); }
@@ -680,6 +729,34 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
 }
 
 // --- path access and pick -----------------------------------------------------
+
+bool set_part_quiet(cell_t* date, const cell_t* element, const cell_t* data) {
+    int32_t index = -1;
+    if (type_of(element) == TYPE_integer) index = integer::get(element);
+    else if (type_of(element) == TYPE_word) index = field_index(element);
+    if (index < 2 || index > 4 || type_of(data) != TYPE_integer) return false;
+    uint32_t d = get(date);
+    int64_t v = integer::get(data);
+    int64_t days;
+    switch (index) {
+    case 2:
+        if (v < MIN_YEAR || v > MAX_YEAR) return false;
+        days = days_of(v, month_of(d), day_of(d));
+        break;
+    case 3: {
+        // Months past the year's ends carry into the years, which must stay
+        // in range.
+        int64_t year = year_of(d) + fdiv(v - 1, 12);
+        if (year < MIN_YEAR || year > MAX_YEAR) return false;
+        days = days_of(year, fmod_(v - 1, 12) + 1, day_of(d));
+        break;
+    }
+    default: days = days_of(year_of(d), month_of(d), 0) + v; break;
+    }
+    if (days < FIRST_DAY || days > LAST_DAY) return false;
+    set_days(date, days);
+    return true;
+}
 
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t*, cell_t*,
                   int32_t, bool, bool, bool, bool) {

@@ -81,6 +81,9 @@ inline double to_utc(double t, uint32_t zone) { return t - zone_seconds(zone); }
 // Moves whole days between days and *t so that the local time lies in
 // [0, 86,400); returns the new day number.
 int32_t normalize_time(int32_t days, double* t, uint32_t zone);
+// normalize_time with the day number into out: false, where it raises,
+// with *t unchanged.
+bool normalize_time_quiet(int32_t days, double* t, uint32_t zone, int32_t* out);
 // Rewrites the cell from a time (local when local is set, else stored).
 void normalize(cell_t* date, double t, bool local);
 
@@ -109,6 +112,11 @@ cell_t* get_field(const cell_t* date, int32_t index);
 // The value a get of the path element element (an integer or a word)
 // reaches in date, into out; false where the path action raises.
 bool path_value(const cell_t* date, const cell_t* element, cell_t* out);
+// A set of the year, month or day (the path element element an integer 2 to
+// 4 or the word) of the date to the integer data, as the path action sets
+// it: false, the date unchanged, where that action raises and for every
+// other part.
+bool set_part_quiet(cell_t* date, const cell_t* element, const cell_t* data);
 void set_isoweek(cell_t* date, int32_t week);
 void set_weekday(cell_t* date, int32_t weekday);
 void set_yearday(cell_t* date, int32_t day);
@@ -126,6 +134,11 @@ double instant(const cell_t* date);
 // Date arithmetic: the date in the first argument slot, an integer! (days),
 // time! (seconds) or, for subtract, date! in the second; result in the first.
 void do_math(int32_t code);
+// do_math on the operands left and right (a date either side of a sum, a
+// date on the left of a difference), the result in left, for the cases
+// that raise nothing: false, left unchanged, for the others, which do_math
+// answers and raises.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);

@@ -109,6 +109,17 @@ inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
     return hashtable::find_map_text(table_of(map), key, false, nullptr);
 }
 
+// The short ways of planned calls of select, find and put on a map (no
+// frame, no refinement): a word, text or integer key found, or its value
+// stored over, with nothing allocated, raised or called. Each answers
+// false, nothing done, where the action's own run is needed: another kind
+// of key, a removed entry met (a live case variant may follow it), a new
+// key to enter, a text key to find (its key is handed out as a copy).
+// select and find write their result to out.
+bool quiet_select(const cell_t* map, const cell_t* key, cell_t* out);
+bool quiet_find(const cell_t* map, const cell_t* key, cell_t* out);
+bool quiet_put(const cell_t* map, const cell_t* key, const cell_t* value);
+
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);
 cell_t* to(cell_t* proto, cell_t* spec, int32_t type);

@@ -372,6 +372,13 @@ cell_t* from_float(cell_t* cell, double d, bool strict) {
 double to_float(const cell_t* value) {
     amount_t v = get_amount(value);
     if (v == 0) return 0.0;
+    // Below 2^53 the amount and the unit are exact doubles, so one division
+    // rounds the quotient once, correctly: the double that reading the digits
+    // gives.
+    if (v < (amount_t{1} << 53)) {
+        double d = static_cast<double>(static_cast<uint64_t>(v)) / static_cast<double>(UNIT);
+        return signum(value) < 0 ? -d : d;
+    }
     // The digits written by hand: snprintf's format parse was most of a
     // quotient of two amounts.
     char text[32];

@@ -137,6 +137,40 @@ void do_math(int32_t code) {
     result_pair(integer::get(&rx), integer::get(&ry));
 }
 
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    const cell_t* p = left;
+    const cell_t* other = right;
+    if (type_of(left) != TYPE_pair) {
+        // The integer's action takes a sum or product with the pair on the
+        // left, and negates or refuses for the rest.
+        if (type_of(left) != TYPE_integer || (code != math_op::ADD && code != math_op::MULTIPLY))
+            return false;
+        p = right;
+        other = left;
+    }
+    if (code > math_op::REMAINDER) return false;
+    int32_t x1 = get_x(p), y1 = get_y(p), x2, y2;
+    switch (type_of(other)) {
+    case TYPE_integer: x2 = y2 = integer::get(other); break;
+    case TYPE_pair:
+        x2 = get_x(other);
+        y2 = get_y(other);
+        break;
+    default: return false;
+    }
+    // Where a coordinate's quotient raises.
+    if ((code == math_op::DIVIDE || code == math_op::REMAINDER) &&
+        (x2 == 0 || y2 == 0 || (x1 == INT32_MIN && x2 == -1) || (y1 == INT32_MIN && y2 == -1)))
+        return false;
+    cell_t rx{TYPE_integer, 0, 0, 0}, ry{TYPE_integer, 0, 0, 0};
+    integer::do_math_op(x1, x2, code, &rx);
+    integer::do_math_op(y1, y2, code, &ry);
+    // A coordinate past 32 bits or an inexact quotient makes a point.
+    if (type_of(&rx) != TYPE_integer || type_of(&ry) != TYPE_integer) return false;
+    make_at(left, integer::get(&rx), integer::get(&ry));
+    return true;
+}
+
 void add() { do_math(math_op::ADD); }
 void subtract() { do_math(math_op::SUBTRACT); }
 void multiply() { do_math(math_op::MULTIPLY); }
@@ -252,6 +286,16 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     if (index == 1) parent->data2 = value->data2;
     else parent->data3 = value->data2;
     return value;
+}
+
+bool set_part_quiet(cell_t* pair, const cell_t* element, const cell_t* data) {
+    int32_t index = 0;
+    if (type_of(element) == TYPE_integer) index = integer::get(element);
+    else if (type_of(element) == TYPE_word) index = word_axis(element);
+    if ((index != 1 && index != 2) || type_of(data) != TYPE_integer) return false;
+    if (index == 1) pair->data2 = data->data2;
+    else pair->data3 = data->data2;
+    return true;
 }
 
 bool path_value(const cell_t* value, const cell_t* element, cell_t* out) {

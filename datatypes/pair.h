@@ -36,6 +36,10 @@ int32_t word_axis(const cell_t* word);
 // The value a get of the path element element (an integer or a word)
 // reaches in the pair, into out; false where the path action raises.
 bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
+// A set of the path element element (an integer, or the word x or y) of the
+// pair to data, as the path action sets it: false, the pair unchanged,
+// where that action raises or for any other element.
+bool set_part_quiet(cell_t* pair, const cell_t* element, const cell_t* data);
 // A coordinate from a float, truncated; infinite, NaN or out of the 32-bit
 // range raises invalid-arg with the value.
 int32_t coordinate_from_float(double d, const cell_t* value);
@@ -43,6 +47,11 @@ int32_t coordinate_from_float(double d, const cell_t* value);
 // The arithmetic worker (math_op codes): the pair in the first argument slot,
 // the other operand after it, the result in the first slot.
 void do_math(int32_t code);
+// do_math on the operands left and right (a pair either side of a sum or
+// product, on the left of the rest; the other an integer or a pair), the
+// result in left, for the cases that raise nothing and stay a pair: false,
+// left unchanged, for the others, which do_math answers.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to

@@ -92,9 +92,12 @@ void replace_all();
 // true) for a string! that has no owner, a pattern and a value each a
 // string! or a char!, in one pass: what the library's body does for them,
 // without running it. True when done; false, with nothing changed, for any
-// other kinds (and under ZUV_NO_FAST_PATHS). Counted in text_replaces.
+// other kinds (and under ZUV_NO_FAST_PATHS). Counted in text_replaces; the
+// matches scanned for in one-byte text (an ASCII pattern) in
+// text_replace_scans.
 void replace_text();
 extern uint64_t text_replaces;
+extern uint64_t text_replace_scans;
 // series marks replacement: the parse engine of replace/all in one pass.
 // marks holds pairs of positions, where a match starts and where it ends, in
 // series or the lists inside it; each becomes replacement's units. True

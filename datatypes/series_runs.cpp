@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datatypes/actions.h"
+#include "datatypes/ascii_needle.h"
 #include "datatypes/char.h"
 #include "datatypes/hash_type.h"
 #include "datatypes/logic.h"
@@ -208,6 +209,7 @@ void replace_all() {
 }
 
 uint64_t text_replaces = 0;
+uint64_t text_replace_scans = 0;
 
 void replace_text() {
     cell_t* series = stack::arguments;
@@ -239,17 +241,39 @@ void replace_text() {
             }
             return made;
         };
-        const cell_t* needle = pt == TYPE_char_ ? fresh_text(pattern) : pattern;
         const cell_t* replacement = fresh_text(value);
-        int32_t size = units_of(needle).length;
-        std::vector<run_t> runs;
+        // One-byte text and an ASCII pattern: the matches scanned for here,
+        // not found by a find call each.
+        ascii_needle::needle_t scanned;
+        if (buffer_of(series)->unit() == 1) scanned = ascii_needle::of(pattern);
+        const cell_t* needle = scanned.size > 0 || pt != TYPE_char_ ? pattern : fresh_text(pattern);
+        int32_t size = scanned.size > 0 ? scanned.size : units_of(needle).length;
+        int32_t total = rs_abs_length_q(series);
+        // Most replaces change a few places: their runs stay on the C stack.
+        constexpr int32_t FEW = 16;
+        run_t few[FEW];
+        std::vector<run_t> more;
+        int32_t count = 0;
         int32_t at = std::max(head_index(series), 0);
-        while (size > 0 && (at = find_from(series, at, needle, case_)) >= 0) {
-            runs.push_back({at, size});
+        while (size > 0) {
+            if (scanned.size > 0) {
+                at = ascii_needle::scan(buffer_of(series)->head_ptr(), at, total, scanned, case_);
+                if (at >= 0) text_replace_scans++;
+            } else {
+                at = find_from(series, at, needle, case_);
+            }
+            if (at < 0) break;
+            if (count < FEW) {
+                few[count] = {at, size};
+            } else {
+                if (count == FEW) more.assign(few, few + FEW);
+                more.push_back({at, size});
+            }
+            count++;
             if (!all) break;
             at += size;
         }
-        rs_replace_runs(series, runs.data(), static_cast<int32_t>(runs.size()), replacement);
+        rs_replace_runs(series, count <= FEW ? few : more.data(), count, replacement);
         stack::restore_tops(saved);
     }
     *series = cell_t{TYPE_logic, done ? 1u : 0u, 0, 0};

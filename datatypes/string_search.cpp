@@ -610,15 +610,14 @@ private:
     std::vector<uint32_t> more_;
 };
 
-// Trims the n characters from h where they lie: each kept character is
-// written at or before the place it was read from, so no copy of the text is
-// needed. Answers the number kept.
-size_t trim_in_place(series_buffer_t* s, int32_t h, size_t n, bool head, bool tail, bool lines) {
-    uint32_t unit = s->unit();
-    uint8_t* base = s->head_ptr() + static_cast<size_t>(h) * unit;
-    auto get = [&](size_t i) { return get_char(base + i * unit, unit); };
+// Trims the n characters at base (of unit U) where they lie: each kept
+// character is written at or before the place it was read from, so no copy
+// of the text is needed. Answers the number kept. Made for each unit, so
+// that a character is one load, and a line's kept run is moved at once.
+template <uint32_t U> size_t trim_units(uint8_t* base, size_t n, bool head, bool tail, bool lines) {
+    auto get = [&](size_t i) { return get_char(base + i * U, U); };
     size_t kept = 0;
-    auto put = [&](uint32_t c) { put_char(base + kept++ * unit, unit, c); };
+    auto put = [&](uint32_t c) { put_char(base + kept++ * U, U, c); };
     if (lines) {
         bool pending_space = false;
         for (size_t i = 0; i < n; i++) {
@@ -644,23 +643,41 @@ size_t trim_in_place(series_buffer_t* s, int32_t h, size_t n, bool head, bool ta
             e--;
         }
     if (head || tail) {
-        std::memmove(base, base + b * unit, (e - b) * unit);
+        std::memmove(base, base + b * U, (e - b) * U);
         return e - b;
     }
     // Neither: every line loses its leading and trailing blanks.
     size_t i = b;
     while (i < e) {
         size_t line_end = i;
-        while (line_end < e && get(line_end) != '\n') line_end++;
+        if constexpr (U == 1) {
+            const void* at = std::memchr(base + i, '\n', e - i);
+            line_end =
+                at == nullptr ? e : static_cast<size_t>(static_cast<const uint8_t*>(at) - base);
+        } else {
+            while (line_end < e && get(line_end) != '\n') line_end++;
+        }
         size_t lb = i, le = line_end;
         while (lb < le && trim_blank_q(get(lb))) lb++;
         while (le > lb && trim_blank_q(get(le - 1))) le--;
-        for (size_t k = lb; k < le; k++) put(get(k));
+        std::memmove(base + kept * U, base + lb * U, (le - lb) * U);
+        kept += le - lb;
         if (line_end < e) put('\n');
         i = line_end + 1;
     }
     if (dropped_line_feed) put('\n');
     return kept;
+}
+
+size_t trim_in_place(series_buffer_t* s, int32_t h, size_t n, bool head, bool tail, bool lines) {
+    uint32_t unit = s->unit();
+    uint8_t* base = s->head_ptr() + static_cast<size_t>(h) * unit;
+    switch (unit) {
+    case 1: return trim_units<1>(base, n, head, tail, lines);
+    case 2: return trim_units<2>(base, n, head, tail, lines);
+    case 4: return trim_units<4>(base, n, head, tail, lines);
+    default: return bad_unit(unit);
+    }
 }
 
 }  // namespace

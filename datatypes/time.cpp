@@ -69,10 +69,6 @@ bool scan_time(const char* text, double* seconds) {
     return true;
 }
 
-inline bool same_symbol(int32_t a, words::id w) {
-    return symbol::resolve(a) == symbol::resolve(words::symbol_of(w));
-}
-
 }  // namespace
 
 cell_t* make_in(cell_t* block, double seconds) {
@@ -203,10 +199,14 @@ int32_t field_index(const cell_t* word, const cell_t* context) {
 
 int32_t word_field(const cell_t* word) {
     if (word::any_word_q(type_of(word))) {
-        int32_t s = word::symbol_of(word);
-        if (same_symbol(s, words::id::hour)) return 1;
-        if (same_symbol(s, words::id::minute)) return 2;
-        if (same_symbol(s, words::id::second)) return 3;
+        // The parts' own symbols never become another's variant: resolved once.
+        static const int32_t known[3] = {
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::hour))),
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::minute))),
+            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::second)))};
+        int32_t s = symbol::resolve(word::symbol_of(word));
+        for (int32_t i = 0; i < 3; i++)
+            if (s == known[i]) return i + 1;
     }
     return -1;
 }
@@ -259,6 +259,17 @@ double set_field(double t, int32_t index, const cell_t* v) {
     default: m -= std::fmod(m, SECONDS_PER_MINUTE) - x; break;
     }
     return negative ? -m : m;
+}
+
+bool set_part_quiet(cell_t* time, const cell_t* element, const cell_t* data) {
+    int32_t index = -1;
+    if (type_of(element) == TYPE_integer) index = static_cast<int32_t>(element->data2);
+    else if (type_of(element) == TYPE_word) index = word_field(element);
+    if (index < 1 || index > 3) return false;
+    uint8_t tv = type_of(data);
+    if (tv != TYPE_integer && !(index == 3 && tv == TYPE_float_)) return false;
+    cell::put_float(time, set_field(cell::get_float(time), index, data));
+    return true;
 }
 
 // --- actions ------------------------------------------------------------------
@@ -330,6 +341,31 @@ cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, 
     // the change by the ownership module's notification once it exists.
     cell::put_float(parent, set_field(cell::get_float(parent), index, value));
     return value;
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    uint8_t lt = type_of(left);
+    uint8_t rt = type_of(right);
+    auto number_q = [](uint8_t t) { return t == TYPE_integer || t == TYPE_float_; };
+    if (lt == TYPE_time) {
+        if (rt == TYPE_time ? code == math_op::MULTIPLY : !number_q(rt)) return false;
+    } else if (!number_q(lt) || rt != TYPE_time) {
+        return false;
+    }
+    // The remainder is float!'s own action; a zero divisor is left to the
+    // actions as well.
+    if (code > math_op::DIVIDE) return false;
+    auto seconds = [](const cell_t* c) {
+        return type_of(c) == TYPE_integer ? static_cast<double>(integer::get(c))
+                                          : cell::get_float(c);
+    };
+    double r = seconds(right);
+    if (code == math_op::DIVIDE && r == 0.0) return false;
+    double v = float_::do_math_op(seconds(left), r, code);
+    // A time by a time is a ratio; any other mix with a time is a time.
+    left->header = lt == rt && code == math_op::DIVIDE ? TYPE_float_ : TYPE_time;
+    cell::put_float(left, v);
+    return true;
 }
 
 void add() {

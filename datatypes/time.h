@@ -52,6 +52,17 @@ bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
 // Sets one part of *seconds to the integer or float in v (the sign of a
 // negative time is kept); invalid-arg for another type.
 double set_field(double seconds, int32_t index, const cell_t* v);
+// A set of the part the path element element (an integer, or the word hour,
+// minute or second) names of the time to data, as the path action sets it:
+// false, the time unchanged, where that action raises or for any other
+// element.
+bool set_part_quiet(cell_t* time, const cell_t* element, const cell_t* data);
+
+// The arithmetic of the actions (math_op codes) on a time and a time, an
+// integer or a float (either side), the result in left, for the cases that
+// raise nothing: false, left unchanged, for the others, which the actions
+// answer.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to

@@ -124,6 +124,29 @@ bool zero_q(const cell_t* value) {
 
 // --- arithmetic --------------------------------------------------------------------------
 
+namespace {
+
+// The bytes of result (a tuple) op value2, an integer or a tuple (the
+// longer length), each clamped to a byte.
+void integer_math(int32_t code, cell_t* result, const cell_t* value2) {
+    uint8_t* out = bytes_of(result);
+    int32_t length = length_of(result);
+    bool scalar = type_of(value2) == TYPE_integer;
+    if (!scalar) length = std::max(length, length_of(value2));
+    for (int32_t i = 0; i < length; i++) {
+        int32_t right = scalar ? integer::get(value2) : bytes_of(value2)[i];
+        cell_t r{TYPE_integer, 0, 0, 0};
+        bool checked =
+            code == math_op::ADD || code == math_op::SUBTRACT || code == math_op::MULTIPLY;
+        int32_t v = integer::do_math_op(out[i], right, code, checked ? &r : nullptr);
+        if (checked && type_of(&r) != TYPE_integer) v = float_::get(&r) > 0 ? 255 : 0;
+        out[i] = clamp_byte(v);
+    }
+    set_length(result, length);
+}
+
+}  // namespace
+
 void do_math(int32_t code) {
     cell_t* value1 = stack::arguments;
     cell_t* value2 = value1 + 1;
@@ -144,24 +167,36 @@ void do_math(int32_t code) {
         break;
     }
     case TYPE_integer:
-    case TYPE_tuple: {
-        bool scalar = type_of(value2) == TYPE_integer;
-        if (!scalar) length = std::max(length, length_of(value2));
-        for (int32_t i = 0; i < length; i++) {
-            int32_t right = scalar ? integer::get(value2) : bytes_of(value2)[i];
-            cell_t r{TYPE_integer, 0, 0, 0};
-            bool checked =
-                code == math_op::ADD || code == math_op::SUBTRACT || code == math_op::MULTIPLY;
-            int32_t v = integer::do_math_op(out[i], right, code, checked ? &r : nullptr);
-            if (checked && type_of(&r) != TYPE_integer) v = float_::get(&r) > 0 ? 255 : 0;
-            out[i] = clamp_byte(v);
-        }
-        set_length(&result, length);
-        break;
-    }
+    case TYPE_tuple: integer_math(code, &result, value2); break;
     default: integer::fire_invalid_type(value2);
     }
     *value1 = result;
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    const cell_t* tuple = left;
+    const cell_t* other = right;
+    if (type_of(left) != TYPE_tuple) {
+        // The integer's action takes a sum or product with the tuple on the
+        // left, and refuses the rest.
+        if (type_of(left) != TYPE_integer || (code != math_op::ADD && code != math_op::MULTIPLY))
+            return false;
+        tuple = right;
+        other = left;
+    }
+    if (code > math_op::REMAINDER) return false;
+    bool scalar = type_of(other) == TYPE_integer;
+    if (!scalar && type_of(other) != TYPE_tuple) return false;
+    if (code == math_op::DIVIDE || code == math_op::REMAINDER) {
+        // A zero divisor raises.
+        int32_t length = std::max(length_of(tuple), scalar ? 0 : length_of(other));
+        for (int32_t i = 0; i < length; i++)
+            if ((scalar ? integer::get(other) : bytes_of(other)[i]) == 0) return false;
+    }
+    cell_t result = *tuple;
+    integer_math(code, &result, other);
+    *left = result;
+    return true;
 }
 
 void add() { do_math(math_op::ADD); }
@@ -311,6 +346,14 @@ void store(cell_t* value, int32_t index, const cell_t* index_cell, const cell_t*
 cell_t* poke(cell_t* value, int32_t index, cell_t* index_cell, cell_t* data) {
     store(value, index, index_cell, data);
     return data;
+}
+
+bool set_part_quiet(cell_t* tuple, const cell_t* element, const cell_t* data) {
+    if (type_of(element) != TYPE_integer || type_of(data) != TYPE_integer) return false;
+    int32_t index = integer::get(element);
+    if (index < 1 || index > length_of(tuple)) return false;
+    store(tuple, index, element, data);
+    return true;
 }
 
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t*, cell_t*, cell_t*,

@@ -51,6 +51,11 @@ bool zero_q(const cell_t* value);
 // The arithmetic worker (math_op codes): operands in the first two argument
 // slots, either may be the tuple; the result in the first.
 void do_math(int32_t code);
+// do_math on the operands left and right (a tuple either side of a sum or
+// product, on the left of the rest; the other an integer or a tuple), the
+// result in left, for the cases that raise nothing: false, left unchanged,
+// for the others, which do_math answers.
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right);
 
 // --- action entries ---
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);  // also to
@@ -74,6 +79,10 @@ cell_t* pick(cell_t* value, int32_t index, cell_t* index_cell);
 // The value a get of the path element element (an integer) reaches in the
 // tuple, into out; false where the path action raises.
 bool path_value(const cell_t* value, const cell_t* element, cell_t* out);
+// A set of the byte at the integer element of the tuple to the integer
+// data, as the path action sets it: false, the tuple unchanged, where that
+// action raises or does anything else (data none cuts the tuple).
+bool set_part_quiet(cell_t* tuple, const cell_t* element, const cell_t* data);
 // The store of a path set (not in tuple!'s action row): an integer clamped
 // to 0..255, none cuts the tuple before the index.
 cell_t* poke(cell_t* value, int32_t index, cell_t* index_cell, cell_t* data);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "datatypes/actions.h"
+#include "datatypes/ascii_needle.h"
 #include "datatypes/block.h"
 #include "datatypes/char.h"
 #include "datatypes/integer.h"
@@ -149,71 +150,13 @@ void join_values(cell_t* values) {
     *arg(0) = *base;
 }
 
-// The text split's own scan looks for: at most NEEDLE_MOST ASCII bytes.
-constexpr int32_t NEEDLE_MOST = 32;
-struct needle_t {
-    uint8_t bytes[NEEDLE_MOST];
-    int32_t size = 0;  // 0: the scan cannot stand in for find
-};
-
-// The delimiter as bytes, when it is a char or a one-byte string of ASCII
-// characters only, the cases where find's case folding on one-byte text
-// comes down to an ASCII letter's other case (no character from 128 to 255
-// folds to one below 128).
-needle_t ascii_needle(const cell_t* dlm) {
-    needle_t n;
-    if (type_of(dlm) == TYPE_char_) {
-        if (dlm->data2 >= 0x80) return n;
-        n.bytes[0] = static_cast<uint8_t>(dlm->data2);
-        n.size = 1;
-        return n;
-    }
-    if (type_of(dlm) != TYPE_string) return n;
-    series_buffer_t* b = alloc::buffer(dlm->data2);
-    int32_t from = static_cast<int32_t>(dlm->data1);
-    int32_t size = b->used() - from;
-    if (b->unit() != 1 || from < 0 || size < 1 || size > NEEDLE_MOST) return n;
-    const uint8_t* text = b->head_ptr() + from;
-    for (int32_t i = 0; i < size; i++) {
-        if (text[i] >= 0x80) return n;
-        n.bytes[i] = text[i];
-    }
-    n.size = size;
-    return n;
-}
-
-inline bool ascii_letter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
-// find's folded comparison of a text byte with an ASCII needle byte.
-inline bool folded_same(uint8_t t, uint8_t n) {
-    return t == n || (ascii_letter(n) && (t ^ 0x20) == n);
-}
-
-// The first position at or after from where the needle stands whole before
-// end, or -1: find's answer for one-byte text without /case.
-int32_t scan_needle(const uint8_t* text, int32_t from, int32_t end, const needle_t& n) {
-    uint8_t first = n.bytes[0];
-    bool letter = ascii_letter(first);
-    for (int32_t pos = from, last = end - n.size; pos <= last; pos++) {
-        if (!letter) {
-            const void* at = std::memchr(text + pos, first, static_cast<size_t>(last - pos + 1));
-            if (at == nullptr) return -1;
-            pos = static_cast<int32_t>(static_cast<const uint8_t*>(at) - text);
-        } else if (!folded_same(text[pos], first)) continue;
-        int32_t k = 1;
-        while (k < n.size && folded_same(text[pos + k], n.bytes[k])) k++;
-        if (k == n.size) return pos;
-    }
-    return -1;
-}
-
 // split's loop on one-byte text with an ASCII delimiter: the body's own
 // find, copy/part and append, the search by scan and the pieces copied and
 // appended without a frame each. False, with nothing done, when the text or
 // delimiter is not such.
 bool split_by_scan(cell_t* series, const cell_t* dlm, cell_t* out) {
     if (!interpreter::short_ways || alloc::buffer(series->data2)->unit() != 1) return false;
-    needle_t n = ascii_needle(dlm);
+    ascii_needle::needle_t n = ascii_needle::of(dlm);
     if (n.size == 0) return false;
     int32_t total = series::rs_abs_length_q(series);
     int32_t from = series::head_index(series);
@@ -223,7 +166,7 @@ bool split_by_scan(cell_t* series, const cell_t* dlm, cell_t* out) {
     for (;;) {
         if (from < 0 || from >= total) break;
         // Each copy may move the text: its bytes are found again each turn.
-        int32_t at = scan_needle(alloc::buffer(series->data2)->head_ptr(), from, total, n);
+        int32_t at = ascii_needle::scan(alloc::buffer(series->data2)->head_ptr(), from, total, n);
         if (at < 0) break;
         routine::entry_split_scans++;
         cell_t end = *series;

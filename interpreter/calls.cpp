@@ -899,10 +899,12 @@ namespace {
 // interpreter's own call (its plan, no <body> frame), so that a sort's
 // comparator, a change handler or `apply` costs what a call from code does.
 // The caller marked the frame and filled it; the result goes where
-// call_function leaves it.
-[[gnu::noinline]] void call_plain(const cell_t* fn) {
+// call_function leaves it. filled: the caller's frame is known to fill the
+// function's context (a simple call summary's arguments and locals, which
+// build_cache made simple only so), and needs no padding.
+template <bool filled = false> [[gnu::noinline]] void call_plain(const cell_t* fn) {
     check_native_stack();
-    complete_frame(function::context_of(fn));
+    if constexpr (!filled) complete_frame(function::context_of(fn));
     const cell_t* result = run_function(fn);
     if (result == nullptr) return;
     *stack::arguments = *result;
@@ -917,6 +919,34 @@ inline bool plain_callee_q(const cell_t* fn) {
            short_ways && !tracing_anywhere() &&
            series::block_kind_q(type_of(function::more(fn, function::MORE_BODY)));
 }
+// apply_function's frame for a function of a simple summary: the general
+// walk's frame (each normal argument evaluated from the block as
+// a call's argument is, none past its end, then the locals) from the
+// summary, with no walk of the cache's entries.
+int32_t fetch_applied(call_summary_t summary, const cell_t* callee, const cell_t* code, int32_t pos,
+                      int32_t end) {
+    plan::count(plan::C_APPLIED);
+    int32_t n = call_summary::args(summary);
+    for (int32_t i = 0; i < n; i++) {
+        int32_t live = end;
+        const cell_t* cells = live_cells(code, &live);
+        if (pos >= live) {
+            stack::push_slot()->header = TYPE_none;
+            continue;
+        }
+        pos = eval_operand(cells + pos, live, code, pos, end, false);
+        if (exits::pending) [[unlikely]]
+            return pos;
+        if (check_needed(summary, stack::top_slot - 1)) check_argument(callee, i);
+    }
+    push_locals(call_summary::locals(summary));
+    if (tracing) [[unlikely]] {
+        cell_t name = call_word();
+        fire_event(event::CALL, code, pos, &name, callee);
+    }
+    return pos;
+}
+
 }  // namespace
 
 void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind) {
@@ -1065,6 +1095,23 @@ bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int
     return finish_call_back(first, kept, args, saved_top, result);
 }
 
+void apply_function(const cell_t* fn, const cell_t* code, int32_t pos, int32_t end, int32_t mode) {
+    call_summary_t summary = summary_of_callee(fn);
+    if (mode == mode::APPLY && call_summary::simple_q(summary) && short_ways) [[likely]] {
+        fetch_applied(summary, fn, code, pos, end);
+        if (exits::pending) return;
+        // The summary's frame fills the context: no padding.
+        if (plain_callee_q(fn)) [[likely]] {
+            call_plain<true>(fn);
+            return;
+        }
+    } else {
+        fetch_args(fn, code, pos, end, nullptr, 0, mode, false);
+        if (exits::pending) return;
+    }
+    call_function(fn, nullptr, callback::NONE);
+}
+
 // After a first call that returned, so that the arguments cache is made
 // (call_back made it with the frame marked, where an error in the spec
 // reports it).
@@ -1099,7 +1146,7 @@ bool repeated_call::call(cell_t* args, cell_t* result) {
     for (int32_t i = 0; i < taken_; i++) stack::push(&args[i]);
     for (int32_t i = 0; i < missing_; i++) stack::push(&none_value);
     push_locals(locals_);
-    call_plain(slot);
+    call_plain<true>(slot);
     return finish_call_back(first, 0, args, saved_top, result);
 }
 

@@ -97,6 +97,20 @@ void eval_here(const cell_t* block) {
     stack::top_slot = stack::arguments + 1;
 }
 
+const cell_t* literal_block_value(const cell_t* block) {
+    if (!short_ways || tracing_anywhere() || type_of(block) != TYPE_block ||
+        stack::top_slot + 2 >= stack::end) [[unlikely]]
+        return nullptr;
+    series_buffer_t* b = alloc::buffer(block->data2);
+    int32_t head = block::head_index(block);
+    if (head < 0 || head + 1 != (b->used() >> 4)) return nullptr;
+    const cell_t* c = b->head_cell() + head;
+    if (!inert_q(type_of(c)) || !origin_fits((b->flags & series_flag::LIBRARY) != 0))
+        return nullptr;
+    plan::count(plan::C_LITERAL_BRANCH);
+    return c;
+}
+
 cell_t* eval_branch_pushed(const cell_t* block) {
     if (tracing_anywhere() || !short_ways) [[unlikely]] {
         // Traces show the <body> frame's enter and exit events.

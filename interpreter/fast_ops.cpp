@@ -1,11 +1,15 @@
 #include "interpreter/fast_ops.h"
 
 #include "datatypes/block.h"
+#include "datatypes/date.h"
 #include "datatypes/function.h"
 #include "datatypes/logic.h"
 #include "datatypes/money.h"
 #include "datatypes/none.h"
+#include "datatypes/pair.h"
 #include "datatypes/series.h"
+#include "datatypes/time.h"
+#include "datatypes/tuple.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/plans/nodes.h"
 #include "runtime/exits.h"
@@ -47,7 +51,7 @@ bool modulo_op_q(const cell_t* op) {
            routine::entry_at(integer::get(code)) == modulo_way.entry;
 }
 
-bool money_math(fast_op f, cell_t* left, const cell_t* right) {
+bool scalar_math(fast_op f, cell_t* left, const cell_t* right) {
     int32_t code;
     switch (f) {
     case FAST_ADD: code = math_op::ADD; break;
@@ -57,7 +61,22 @@ bool money_math(fast_op f, cell_t* left, const cell_t* right) {
     case FAST_REMAINDER: code = math_op::REMAINDER; break;
     default: return false;
     }
-    return !general_path_only && money::math_quiet(code, left, right);
+    if (general_path_only) return false;
+    uint8_t lt = type_of(left);
+    uint8_t rt = type_of(right);
+    // The type whose arithmetic answers: the left one's, but a number's and
+    // a time's actions hand a sum with a date (a number's, any with these
+    // types) to the right one's.
+    uint8_t t = lt;
+    if (lt == TYPE_integer || lt == TYPE_float_ || (lt == TYPE_time && rt == TYPE_date)) t = rt;
+    switch (t) {
+    case TYPE_money: return money::math_quiet(code, left, right);
+    case TYPE_pair: return pair::math_quiet(code, left, right);
+    case TYPE_tuple: return tuple::math_quiet(code, left, right);
+    case TYPE_time: return time::math_quiet(code, left, right);
+    case TYPE_date: return date::math_quiet(code, left, right);
+    default: return false;
+    }
 }
 
 }  // namespace zuv::interpreter

@@ -132,18 +132,20 @@ bool modulo_op_q(const cell_t* op);
 [[gnu::noinline]] bool compare_values(fast_op f, cell_t* left, const cell_t* right);
 
 // The arithmetic f (add, subtract, multiply, divide, remainder) of two
-// values one of which is money! and the other money!, integer! or float!,
-// by the type's own arithmetic: its result into left. False, having changed
-// nothing, for every case the action refuses or raises in, and with
-// ZUV_NO_FAST_PATHS: the action answers then.
-[[gnu::noinline]] bool money_math(fast_op f, cell_t* left, const cell_t* right);
+// values not both numbers, by the own arithmetic of the type whose action
+// computes it (money!, pair!, tuple!, time!, date!; a number on the left
+// hands a sum to the other type): its result into left. False, having
+// changed nothing, for every other type, every case the action refuses or
+// raises in, and with ZUV_NO_FAST_PATHS: the action answers then.
+[[gnu::noinline]] bool scalar_math(fast_op f, cell_t* left, const cell_t* right);
 
 // The inline case of every fast path: left op right into left when both are
 // integer! (a sum, difference or product that does not fit 32 bits is the
 // float of the exact result, as the actions give it), or both float! for
-// add, subtract and multiply; money's arithmetic by money_math; a
-// comparison of other values by compare_values. False for every other case: the action's or
-// native's. right is a value: a caller holding a cell of code has seen it inert.
+// add, subtract and multiply; the arithmetic of money, pairs, tuples, times
+// and dates by scalar_math; a comparison of other values by compare_values.
+// False for every other case: the action's or native's. right is a value: a
+// caller holding a cell of code has seen it inert.
 [[gnu::always_inline]] inline bool fast_compute(fast_op f, cell_t* left, const cell_t* right) {
     uint8_t lt = type_of(left);
     uint8_t rt = type_of(right);
@@ -153,9 +155,8 @@ bool modulo_op_q(const cell_t* op);
         bool mixed =
             (lt == TYPE_integer && rt == TYPE_float_) || (lt == TYPE_float_ && rt == TYPE_integer);
         if (!mixed || !float_math_q(f)) {
-            if (lt == TYPE_money || rt == TYPE_money) [[unlikely]]
-                if (!fast_compare_q(f)) return money_math(f, left, right);
-            return fast_compare_q(f) && compare_values(f, left, right);
+            if (!fast_compare_q(f)) return scalar_math(f, left, right);
+            return compare_values(f, left, right);
         }
         double l =
             lt == TYPE_integer ? static_cast<double>(integer::get(left)) : cell::get_float(left);
@@ -236,7 +237,7 @@ bool modulo_op_q(const cell_t* op);
         return true;
     }
     if (fast_compare_q(f)) return compare_values(f, left, right);
-    return lt == TYPE_money && money_math(f, left, right);
+    return scalar_math(f, left, right);
 }
 
 // fast_compute's integer case for plans: l op r into result, which holds a

@@ -231,6 +231,14 @@ private:
 // that run one of several blocks and go on (case's branches).
 cell_t* eval_branch_pushed(const cell_t* block);
 
+// The value eval_here(block) gives with nothing run, when block holds one
+// literal that stands for itself (a number, a string, a block) and its run
+// leaves nothing to see: the short ways on, nothing traced anywhere, code of
+// the running origin (its position given back, or never moved), room on the
+// stack for the block's cell and the value. nullptr otherwise: the caller
+// runs the block. For natives that pick one block and run it (switch).
+const cell_t* literal_block_value(const cell_t* block);
+
 // eval(paren, false) through the paren's plan when it has one: the result is
 // left as one new cell pushed on the stack. For natives that run a paren they
 // hold many times (parse's actions).
@@ -318,6 +326,12 @@ int32_t fetch_quoted(const cell_t* code, int32_t pos, int32_t end);
 // <anon>); callback_kind: why a native or datatype calls it (callback::), 0
 // from the interpreter.
 void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind);
+
+// apply of the function at fn (a stable cell, its frame marked) to the
+// values of code from pos: the arguments fetched as fetch_args fetches them
+// in mode (APPLY or APPLY_ALL, with or without SAFER; no path), then the
+// call. Its result is in the frame's result slot unless an exit is pending.
+void apply_function(const cell_t* fn, const cell_t* code, int32_t pos, int32_t end, int32_t mode);
 
 // Calls back into Zuv from C++: the one way datatypes, the lexer, parse and
 // natives run a Zuv function (change handlers, sort comparators, port

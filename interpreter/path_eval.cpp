@@ -47,6 +47,7 @@
 #include "interpreter/fast_ops.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/path_fields.h"
+#include "interpreter/plans/plans.h"
 #include "runtime/collector.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
@@ -404,6 +405,38 @@ bool scalar_part(const cell_t* v, const cell_t* sel, cell_t* out) {
         return true;
     default: return false;
     }
+}
+
+bool set_part_in_place(cell_t* cells, int32_t count, const cell_t* value) {
+    if (general_path_only) return false;
+    const cell_t* home;
+    if (count == 2) {
+        node_t ctx = cells->data1;
+        if (ctx == 0 || _context::kind_of(_context::cell_of(ctx)) == _context::KIND_OBJECT)
+            return false;
+        home = word_in_place(cells);
+    } else {
+        const cell_t* holder = prefix_in_place(cells, count - 1);
+        if (holder == nullptr || type_of(holder) != TYPE_block || series::owned_q(holder))
+            return false;
+        home = step_in_place(holder, cells + count - 2);
+    }
+    if (home == nullptr || home == &none_value) return false;
+    cell_t c = *home;
+    const cell_t* sel = cells + count - 1;
+    bool done;
+    switch (type_of(&c)) {
+    case TYPE_pair: done = pair::set_part_quiet(&c, sel, value); break;
+    case TYPE_tuple: done = tuple::set_part_quiet(&c, sel, value); break;
+    case TYPE_time: done = time::set_part_quiet(&c, sel, value); break;
+    case TYPE_date: done = date::set_part_quiet(&c, sel, value); break;
+    default: done = false; break;
+    }
+    if (!done) return false;
+    // The cell is the variable's or the block's own: the walk stores there.
+    *const_cast<cell_t*>(home) = c;
+    plan::count(plan::C_SCALAR_PART_SET);
+    return true;
 }
 
 cell_t* pick_through_path(const cell_t* word, const cell_t* value, int32_t index) {

@@ -246,6 +246,15 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
     return true;
 }
 
+// The set of a part of a date, time, pair or tuple, the value the path of
+// count elements at cells reaches before its last, to value, as the walk
+// sets it and stores the changed value back: done in the cell that holds
+// it, when that is the head word's variable (not an object's field, whose
+// change handler would hear it) or a cell of a block that tells no one of
+// its changes, and the type's path action would raise nothing; whether it
+// was done. Never with ZUV_NO_FAST_PATHS.
+[[gnu::noinline]] bool set_part_in_place(cell_t* cells, int32_t count, const cell_t* value);
+
 // The last step of write_in_place: the store of value through the element
 // sel into v, the container the elements before it reached.
 [[gnu::always_inline]] inline bool write_step_in_place(const cell_t* v, cell_t* sel,
@@ -303,7 +312,12 @@ inline bool field_of(cell_t* sel, const cell_t* obj) {
 [[gnu::always_inline]] inline bool write_in_place(cell_t* cells, int32_t count,
                                                   const cell_t* value) {
     const cell_t* v = prefix_in_place(cells, count);
-    return v != nullptr && write_step_in_place(v, cells + count - 1, value);
+    if (v == nullptr) return false;
+    if (write_step_in_place(v, cells + count - 1, value)) [[likely]]
+        return true;
+    uint8_t t = type_of(v);
+    return (t == TYPE_pair || t == TYPE_tuple || t == TYPE_time || t == TYPE_date) &&
+           set_part_in_place(cells, count, value);
 }
 
 // write_in_place for the set-path cell path.

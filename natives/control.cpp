@@ -264,6 +264,13 @@ void switch_(int32_t check, const int32_t* refinements) {
         }
     }
     if (found != nullptr) {
+        // A branch of one literal (`[1]`, `["add"]`) is most of a dispatch
+        // table's: its value with no run, as the run would give it.
+        if (const cell_t* v = interpreter::literal_block_value(found)) {
+            *stack::arguments = *v;
+            stack::keep();
+            return;
+        }
         // Evaluated from a stack copy (the branch may change the cases block),
         // in this frame and through its plan, as loops run their bodies,
         // unless a tracer may see its <body> frame (user code that library

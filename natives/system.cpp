@@ -402,12 +402,18 @@ void apply(int32_t check, const int32_t* refinements) {
     int32_t end = block::abs_length(args);
     int32_t pos = block::head_index(args);
     if (pos > end) pos = end;
-    interpreter::fetch_args(slot, args, pos, end, path, ref_pos, mode, false);
-    if (exits::pending) return;
-    if (kind == TYPE_function) {
-        interpreter::call_function(slot, nullptr, interpreter::callback::NONE);
+    if (kind == TYPE_function && path == nullptr) {
+        interpreter::apply_function(slot, args, pos, end, mode);
         if (exits::pending) return;
-    } else if (kind == TYPE_routine) {
+    } else {
+        interpreter::fetch_args(slot, args, pos, end, path, ref_pos, mode, false);
+        if (exits::pending) return;
+        if (kind == TYPE_function) {
+            interpreter::call_function(slot, nullptr, interpreter::callback::NONE);
+            if (exits::pending) return;
+        }
+    }
+    if (kind == TYPE_routine) {
         interpreter::call_routine(slot);
         if (exits::pending) return;
     }

@@ -130,6 +130,13 @@ void print_counters() {
                 {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
 
                 {"quiet modulos", counters[C_QUIET_MODULO]},
+                {"applied frames", counters[C_APPLIED]},
+                {"text picks", counters[C_TEXT_PICK]},
+                {"scalar part sets", counters[C_SCALAR_PART_SET]},
+                {"literal branches", counters[C_LITERAL_BRANCH]},
+                {"quiet map calls", counters[C_QUIET_MAP]},
+                {"quiet set picks", counters[C_QUIET_SET_PICK]},
+                {"quiet step picks", counters[C_QUIET_STEP_PICK]},
                 {"owner-read plans", counters[C_OWNER_PLAN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
@@ -145,6 +152,7 @@ void print_counters() {
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},
+        {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},

@@ -55,6 +55,16 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     if ((n->flags & plan::SIMPLE_INFIX) && (n->value.data1 & plan::INFIX_LANE) &&
         walk_lane(x, n, code))
         return n->end;
+    // A pick of a block by an integer (`pick cols col`, `pick b i + 1`):
+    // the cell it reaches, read with no frame.
+    if (kind == plan::K_NATIVE && pick_call_q(n)) {
+        if (const cell_t* r = quiet_picked(x, n, code, stack::top_slot)) {
+            plan::count(plan::C_RUN);  // as the frameless pick counts its run
+            plan::count(plan::C_QUIET_STEP_PICK);
+            stack::push(r);
+            return n->end;
+        }
+    }
     // A chain the operators compute with nothing run (a comparison of two
     // paths, numbers through several operators): no frame could see it
     // either. plan_quiet_chain sees the room first and answers false,

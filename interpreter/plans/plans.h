@@ -130,6 +130,19 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
 // (plan_set_path).
 // C_QUIET_MODULO: `//` steps computed with no call (helpers::small_modulo).
+// C_APPLIED: frames of `apply` filled from a function's call summary
+// (fetch_applied in calls.cpp).
+// C_TEXT_PICK: picks of a character from text, or a byte from binary, made
+// with no frame (runner.cpp).
+// C_SCALAR_PART_SET: set-paths of a part of a date, time, pair or tuple
+// made in the cell holding it (set_part_in_place), planned or not.
+// C_LITERAL_BRANCH: switch branches of one literal given with nothing run
+// (literal_block_value, eval.cpp).
+// C_QUIET_MAP: calls of select, find and put on a map made with no frame
+// (plan_map_leaves).
+// C_QUIET_SET_PICK: set-words whose value, a pick of a block by an integer,
+// was stored with no frame (plan_quiet_set); C_QUIET_STEP_PICK: expressions
+// of a native's block, such a pick, read with no frame (native_blocks.cpp).
 // C_OWNER_PLAN: plans built whose words bound to the method copy's object
 // are read in the running copy's (BOUND_OWNER).
 enum counter : int32_t {
@@ -148,6 +161,13 @@ enum counter : int32_t {
     C_QUIET_PATH,
     C_QUIET_SETPATH,
     C_QUIET_MODULO,
+    C_APPLIED,
+    C_TEXT_PICK,
+    C_SCALAR_PART_SET,
+    C_LITERAL_BRANCH,
+    C_QUIET_MAP,
+    C_QUIET_SET_PICK,
+    C_QUIET_STEP_PICK,
     C_OWNER_PLAN,
     C_COUNT
 };

@@ -33,8 +33,16 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     return plan_word(x, m);
 }
 
-// The number operand m gives with nothing run, into out; false, having run
-// nothing, when it is anything else or needs anything run.
+// The operands a chain computes with: numbers, and the values whose
+// arithmetic fast_compute reaches directly (scalar_math), which answers
+// false, for the chain's own run, where it cannot.
+[[gnu::always_inline]] inline bool quiet_operand_q(uint8_t t) {
+    return t == TYPE_integer || t == TYPE_float_ || t == TYPE_money || t == TYPE_pair ||
+           t == TYPE_tuple || t == TYPE_time || t == TYPE_date;
+}
+
+// The operand m gives with nothing run (quiet_operand_q), into out; false,
+// having run nothing, when it is anything else or needs anything run.
 [[gnu::always_inline]] inline bool quiet_number(const plan_run& x, const pnode_t* m, cell_t* out) {
     // Parens of one leaf are walked into, not recursed into: the function is
     // always inlined, and a compiler may refuse recursive inlining. The
@@ -69,9 +77,8 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
                 return quiet_chain_value(x, c, out);
             const cell_t* left = plan_lane_operand(x, plan::lane_left(c), lane >> 2);
             const cell_t* right = plan_lane_operand(x, plan::lane_right(c), lane);
-            uint8_t lt = type_of(left);
-            if ((lt != TYPE_integer && lt != TYPE_float_) ||
-                plan_expected(plan::lane_op(c)) == nullptr) [[unlikely]]
+            if (!quiet_operand_q(type_of(left)) || plan_expected(plan::lane_op(c)) == nullptr)
+                [[unlikely]]
                 return false;
             *out = *left;
             return fast_compute(static_cast<fast_op>(c->value.data2), out, right);
@@ -80,8 +87,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     }
     if (v == nullptr) [[unlikely]]
         return false;
-    uint8_t t = type_of(v);
-    if (t != TYPE_integer && t != TYPE_float_) [[unlikely]]
+    if (!quiet_operand_q(type_of(v))) [[unlikely]]
         return false;
     *out = *v;
     return true;

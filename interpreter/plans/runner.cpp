@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "datatypes/map.h"
 #include "datatypes/quiet_to.h"
 #include "interpreter/plans/pick_helpers.h"
 
@@ -317,23 +318,54 @@ namespace {
            stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
 }
 
+// Whether a pick of the series v is the series action's look at one unit of
+// text (a character) or binary (a byte): what its type's pick does unchanged.
+[[gnu::always_inline]] inline bool unit_pick_q(const cell_t* v) {
+    uint8_t t = type_of(v);
+    return (string::any_string_q(t) || t == TYPE_binary) &&
+           type_action_table[(t << 8) + ACT_pick - 1] ==
+               reinterpret_cast<action_entry_t>(&series::pick);
+}
+
 // The block leaf a frameless pick or poke (the native node n) takes, under
 // frameless_q; nullptr where the call is the action's: a poke's block that
 // tells its owner or the stamp of its changes (owned or planned) included.
+// A pick takes text and binary as well (unit_pick_q).
 [[gnu::always_inline]] inline const cell_t* frameless_block(const plan_run& x, const pnode_t* n,
                                                             bool poked) {
     if (!frameless_q(n)) [[unlikely]]
         return nullptr;
     const cell_t* block = leaf_argument(x, plan::arguments_of(n));
-    if (block == nullptr || type_of(block) != TYPE_block || (poked && series::owned_q(block)))
-        return nullptr;
+    if (block == nullptr) return nullptr;
+    if (type_of(block) != TYPE_block) return !poked && unit_pick_q(block) ? block : nullptr;
+    if (poked && series::owned_q(block)) return nullptr;
     return block;
 }
 
-// The end of a frameless pick: the cell at index of the block pushed where
-// the callee would have been; false, nothing done, for an index outside
-// (the action answers it).
+// The end of a frameless pick of text or binary (unit_pick_q): the
+// character or byte at index pushed as the action's element_at makes it;
+// false, nothing done, for an index outside (the action's none). Out of
+// line: a block's pick saves no registers for it.
+[[gnu::noinline]] bool push_picked_unit(const cell_t* v, int32_t index) {
+    int64_t at = static_cast<int64_t>(series::head_index(v)) + index + (index < 0 ? 0 : -1);
+    series_buffer_t* s = alloc::buffer(v->data2);
+    uint32_t unit = s->unit();
+    if (index == 0 || at < 0 || at >= (s->used() >> series::shift_of(unit))) return false;
+    const uint8_t* p = s->head_ptr() + static_cast<size_t>(at) * unit;
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_TEXT_PICK);
+    *stack::top_slot++ = type_of(v) == TYPE_binary
+                             ? cell_t{TYPE_integer, 0, *p, 0}
+                             : cell_t{TYPE_char_, 0, string::get_char(p, unit), 0};
+    return true;
+}
+
+// The end of a frameless pick: the cell at index of the block (or the unit
+// of text or binary) pushed where the callee would have been; false,
+// nothing done, for an index outside (the action answers it).
 [[gnu::always_inline]] inline bool push_picked(const cell_t* block, const cell_t* index) {
+    if (type_of(block) != TYPE_block) [[unlikely]]
+        return push_picked_unit(block, integer::get(index));
     const cell_t* r = actions::pick_inline(block, integer::get(index));
     if (r == &none_value) return false;
     plan::count(plan::C_RUN);
@@ -519,6 +551,29 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     return plan_native_done(x, n, slot, code, pos, end, infix);
 }
 
+// A call of select or find (two arguments) or put (three) on a map, its
+// arguments read above the top at args (plan_native_leaves), made with no
+// frame where the map's quiet ways answer it (a word, text or integer key
+// found, or its value stored over: nothing allocated, raised or called),
+// its result where the callee would have been. False, nothing done, for
+// anything else (a tracer asking for its caller's frames included).
+[[gnu::noinline]] bool plan_map_leaves(const cell_t* callee, int32_t count, const cell_t* args,
+                                       cell_t* slot) {
+    if (type_of(callee) != TYPE_action || caller_tracing_request >= 0) return false;
+    uint32_t act = callee->data1 + 1;
+    bool done;
+    if (count == 2 && act == ACT_select) done = map::quiet_select(args, args + 1, slot);
+    else if (count == 2 && act == ACT_find) done = map::quiet_find(args, args + 1, slot);
+    else if (count == 3 && act == ACT_put && map::quiet_put(args, args + 1, args + 2)) {
+        *slot = args[2];
+        done = true;
+    } else done = false;
+    if (!done) return false;
+    stack::top_slot = slot + 1;
+    plan::count(plan::C_QUIET_MAP);
+    return true;
+}
+
 // A native node marked LEAF_ARGUMENTS, at pos: its arguments read with
 // nothing run and checked against the callee's types before anything is
 // pushed, written above the top where they will stand, then the callee,
@@ -564,6 +619,16 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
         if (a->probe() && !no_op_probed(x, a, a)) [[unlikely]]
             return plan_native_general(x, n, code, pos, end, infix);
         args[i] = *value;
+    }
+    // A text key's find is the action's (quiet_find): not tried, so that it
+    // pays nothing for the quiet way.
+    if (type_of(args) == TYPE_map &&
+        !(v->data1 + 1 == ACT_find && string::any_string_q(type_of(args + 1))) &&
+        plan_map_leaves(v, count, args, slot)) {
+        // Still a leaf native call, made shorter.
+        plan::count(plan::C_LEAF_NATIVE);
+        pos += 1 + count;
+        return infix ? pos : plan_lookahead(x, n, code, pos, end);
     }
     *slot = *v;
     plan_mark(ref, slot);

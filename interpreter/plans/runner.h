@@ -931,6 +931,44 @@ enum quiet_t : int32_t {
     return compare_values(f, out, right);
 }
 
+// Whether the native node v calls the action pick (as the builder saw it).
+[[gnu::always_inline]] inline bool pick_call_q(const pnode_t* v) {
+    return type_of(&v->value) == TYPE_action &&
+           v->value.data1 + 1 == static_cast<uint32_t>(ACT_pick);
+}
+
+// The cell the call of pick v reaches, read as the frameless pick reads it
+// (plan_pick_leaves, plan_pick_chain): its block a leaf, its index a leaf
+// or a chain of numbers computed into scratch with nothing run. nullptr,
+// nothing done, for any other call, an index that is no integer inside the
+// block, an unset cell (a set-word's error) or an operator after the call.
+// The room asked for is the one a set-word's frame, or an expression's
+// <body> frame, and then the frameless pick would see, so that a stack
+// short of it raises where the framed way raises. Nothing runs between
+// that frame's mark and its unwinding then, so nothing could see it. Out of
+// line: the loops it would be inline in save no registers for it.
+// pick_call_q(v) asked first, in line.
+[[gnu::noinline]] inline const cell_t* quiet_picked(const plan_run& x, const pnode_t* v,
+                                                    const cell_t* code, cell_t* scratch) {
+    if (plan::argument_count(v) != 2 || !short_ways || caller_tracing_request >= 0 ||
+        plan_expected(v) == nullptr || stack::top_slot + 9 >= stack::end ||
+        stack::ctop + 3 >= stack::cend)
+        return nullptr;
+    const pnode_t* a = plan::arguments_of(v);
+    const cell_t* block = leaf_argument(x, a);
+    if (block == nullptr || type_of(block) != TYPE_block) return nullptr;
+    a += plan::size_of(a);
+    const cell_t* index = leaf_argument(x, a);
+    if (index == nullptr && (a->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, a, code, scratch))
+        index = scratch;
+    if (index == nullptr || type_of(index) != TYPE_integer) return nullptr;
+    const cell_t* r = actions::pick_inline(block, integer::get(index));
+    if (r == &none_value || type_of(r) == TYPE_unset ||
+        (v->probe() && op_after(x, v, code, v->end)))
+        return nullptr;
+    return r;
+}
+
 // A set-word whose value is a leaf holding a plain value, a path read in
 // place (read_path_value) to one, two integers the operators' lane computes
 // or a quiet chain, with no operator after it: nothing runs
@@ -977,6 +1015,9 @@ enum quiet_t : int32_t {
         value = top;
     } else if ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top)) {
         value = top;
+    } else if (kind == plan::K_NATIVE && pick_call_q(v)) {
+        value = quiet_picked(x, v, code, top);
+        if (value == nullptr) return false;
     } else {
         return false;
     }
@@ -987,6 +1028,10 @@ enum quiet_t : int32_t {
     *slot = *value;
     stack::top_slot = top + 1;
     if (kind == plan::K_PATH) plan::count(plan::C_QUIET_PATH);
+    if (kind == plan::K_NATIVE) {
+        plan::count(plan::C_RUN);  // as the frameless pick counts its run
+        plan::count(plan::C_QUIET_SET_PICK);
+    }
     return true;
 }
 

@@ -13,7 +13,8 @@ to the terminal.
 
 - script: every maker through every way in a script; each pair ends with its
   marker and either ok or its error, which must be one the table ALLOWED
-  expects for that way.
+  expects for that way. The binary form is also read back and must mold as
+  the value did.
 - console: the makers' values typed at the console: the result line, help,
   ??, an uncaught error holding the value (its report, near and arguments),
   then the same after the user redefined mold, form, append and join.
@@ -40,6 +41,15 @@ gone: func [/local zz] ['zz]
 register-scheme make system/standard/scheme [name: 'sweep title: "Sweep" actor: object [open: func [port new read write] [port/data: copy "" port] close: func [port] [port]]]
 closed-port: open sweep://a close closed-port
 tg: func [a [any-type!]] [:a]
+json-trip: func [v [any-type!] /local r] [
+    set/any 'r load-json to-json :v
+    if error? :r [do :r]
+]
+zuvbin-trip: func [v [any-type!] /local b r] [
+    b: save/as copy #{} :v 'zuvbin
+    set/any 'r load/as b 'zuvbin
+    unless equal? mold/all/flat :v mold/all/flat :r [do make error! [type: 'user id: 'message arg1: "differs after the trip"]]
+]
 ; A native whose spec block the user changed (through the value's own spec)
 ; and functions whose spec the grammar of help does not match.
 nsc: :checksum insert spec-of :nsc [1.5 #{00} /ref [[bad]] x: (paren) 'lit :get]
@@ -192,6 +202,12 @@ WAYS = [
     ("form/part", "form/part :v 3", False),
     ("help of its type", "do reduce ['help type? :v]", True),
     ("help of a text", "set/any 'sweep-odd-value :v help {sweep-odd-value}", True),
+    # What the binary form writes it must read back as it was: a stream the
+    # reader refuses is data lost at the save that reported success.
+    ("zuvbin round trip", "zuvbin-trip :v", False),
+    # JSON text the writer made must read back (load-json answers its
+    # failure as a value: it is raised here so that it counts).
+    ("json round trip", "json-trip :v", False),
 ]
 
 # Errors that are a clear answer: (way or "*", maker or "*", error id).
@@ -203,9 +219,20 @@ ALLOWED = [
     ("zuvbin", "event *", "no-codec"),
     ("zuvbin", "error *", "no-codec"),     # an error carries its run's stack
     ("zuvbin", "block deep", "stack-overflow"),  # the encoder's own nesting limit
+    ("zuvbin", "op spec cleared", "no-codec"),   # no longer names its two arguments
+    ("zuvbin round trip", "port *", "no-codec"),
+    ("zuvbin round trip", "event *", "no-codec"),
+    ("zuvbin round trip", "error *", "no-codec"),
+    ("zuvbin round trip", "block deep", "stack-overflow"),
+    ("zuvbin round trip", "op spec cleared", "no-codec"),
     ("to-json", "* cyclic", "no-cycle"),   # no JSON text holds itself
     ("to-json", "path odd", "no-cycle"),
     ("to-json", "unset in map", "need-value"),
+    ("json round trip", "unset", "expect-arg"),
+    ("json round trip", "* cyclic", "no-cycle"),
+    ("json round trip", "path odd", "no-cycle"),
+    ("json round trip", "unset in map", "need-value"),
+    ("json round trip", "block deep", "message"),  # the reader's nesting limit
     ("print", "function in block", "not-done"),  # print reduces: an op! value cannot be evaluated
 ]
 

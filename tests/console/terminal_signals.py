@@ -24,6 +24,8 @@ notes the terminal's modes before and after.
 - prompts: the ending, stopping and harmless signals over the debugger's
   prompt and the console amid a block that goes on over lines.
 - hidden: the same three over ask/hide, which reads a secret.
+- ending_STATE, nested_STATE: ending and nested over one state of their
+  tables, the cases the test suite runs.
 - nested, nested_stops: the same over ask, ask/hide, the debugger's prompt
   and an alert that an actor starts while its window's run goes on.
 - child_signals: ending signals and a stop while such a child runs.
@@ -452,12 +454,12 @@ NESTED_STATES = [
 ]
 
 
-def case_nested():
+def case_nested(states=NESTED_STATES):
     """The ending signals over a read or a dialog started from a window's
     actor; while the line editor reads, the window's escape modes are off
     (the shell's screen and cursor, no mouse reports typed into the line)."""
-    case_ending(NESTED_STATES)
-    for state in NESTED_STATES:
+    case_ending(states)
+    for state in states:
         if state.raw_modes != RAW_MODES:
             continue
         run = Run(state)
@@ -471,6 +473,20 @@ def case_nested():
             raise Failure("%s: %s" % (state.name, f))
         finally:
             run.close()
+
+
+# The ending signals start a program for each signal in each state, over a
+# hundred for a whole table: under the sanitizers on a loaded machine that
+# outlasts one test's limit, so each state is a case of its own
+# (ending_line, nested_alert_in_window, ...), which ctest also runs side by side.
+def one_state_case(case, state):
+    return lambda: case([state])
+
+
+for _state in STATES:
+    globals()["case_ending_" + _state.name] = one_state_case(case_ending, _state)
+for _state in NESTED_STATES:
+    globals()["case_nested_" + _state.name] = one_state_case(case_nested, _state)
 
 
 def case_nested_stops():

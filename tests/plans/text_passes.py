@@ -16,8 +16,9 @@ being changed itself, and kinds left to the library (an integer, a block, a
 function called at each match). Each is replaced plain, with /all, /case and
 both, and split on. Series of other kinds (file!, tag!, binary!) show that
 those keep the library's way. Route checks last: the one pass must be taken
-for strings, not for others, and a text of one character searched for as a
-character is.
+for strings, not for others, its matches in one-byte text of an ASCII
+pattern found by its own scan, and a text of one character searched for as a
+character.
 
 Usage: text_passes.py ZUV
 """
@@ -39,15 +40,18 @@ SERIES = [
     'skip copy "hello llama" 3',  # past its head
     '(t: copy "hello" u: skip t 4 clear t u)',  # a head beyond the tail
     'append/dup copy "" "aLl€" 300',  # long
+    'append/dup copy "" "aLl," 40',  # long, one-byte
     'copy "aaaaa"',  # overlapping matches of "aa"
     'copy "ÿŸ µΜ straße LoL"',  # Latin-1 letters whose upper case lies beyond 255
+    'copy "a`b@c{d[efLl]l]"',  # ASCII signs a case bit apart
     "copy %dir/file.l",
     "copy <tag l>",
     "copy #{6C6C6F}",
 ]
 
 PATTERNS = ('"l" "L" #"l" #"L" "" "ll" "aa" "lo, world and more" #"€" "€" "😀" #"😀" '
-            '"ÿ" #"Ÿ" "µ" "μ" (next "xl") (tail "l") 1 <l> [some "l"] (charset "lo")')
+            '"ÿ" #"Ÿ" "µ" "μ" (next "xl") (tail "l") 1 <l> [some "l"] (charset "lo") '
+            '"@" #"[" "l]" "B@C" "A@" "d{" "ß"')
 
 VALUES = '"L" "" "<longer>" #"€" "😀" #"x" 7 [a b] (func [] ["F"]) \'self'
 
@@ -90,6 +94,16 @@ def check_route(zuv):
     Each split of a string on a text of one character searches for it as a
     character (nine searches; none past the tail)."""
     failed = 0
+    # One-byte text and an ASCII pattern: each match scanned for by the one
+    # pass itself (six), none in two-byte text.
+    status, found = plans_run.counted(
+        zuv, "t: function [s p] [replace/all copy s p \"-\"]\n"
+        "foreach p [\",\" #\",\" \"B,\" \"b,\"] [t \"a,b,c\" p t \"ä,b\" p]\n",
+        "text replace scans")
+    if status != 0 or found != 6:
+        print("ROUTE: %d matches scanned for by replace's one pass, not 6 (status %d)"
+              % (found, status))
+        failed += 1
     status, found = plans_run.counted(
         zuv, "t: function [s p v] [replace/all copy s p v]\n"
         "foreach s [\"a,b\" \"ä,€\" \"😀,b\"] [t s \",\" \"-\" t s #\",\" \"-\" t s \",\" #\"-\"]"

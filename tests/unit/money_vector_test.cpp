@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "datatypes/money.h"
 #include "datatypes/vector.h"
+#include "runtime/dtoa.h"
 #include "runtime/fire.h"
 #include "runtime_fixture.h"
 
@@ -108,6 +110,37 @@ TEST_F(MoneyVector, FloatsBecomeTheirShortestDigits) {
     for (double d : {1e17, -1e17, 9e-6, -1e-300, std::nan(""), 1.0 / 0.0}) {
         cell_t c{};
         EXPECT_THROW(money::from_float(&c, d, false), raised_error) << d;
+    }
+}
+
+// An amount's float is the double nearest its decimal value, whichever way
+// it is reached: amounts around 2^53 hundred-thousandths (below it the
+// quotient is computed, from it the digits are read), halfway cases and
+// the largest amounts, compared with the correctly rounded reading of the
+// amount's digits.
+TEST_F(MoneyVector, FloatsAreTheNearestDoubles) {
+    const amount_t two53 = amount_t{1} << 53;
+    std::vector<amount_t> amounts = {
+        1,     5,         99999,     100000,    100001,        123456789,     two53 - 1,
+        two53, two53 + 1, two53 + 3, pow10(16), pow10(16) + 5, pow10(22) - 1, 1234567};
+    uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < 2000; i++) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Every length of amount up to 2^54, most of them short.
+        amounts.push_back(static_cast<amount_t>(x >> (10 + i % 44)));
+    }
+    for (amount_t a : amounts) {
+        std::string digits = decimal(a);
+        std::string text = digits.substr(0, 17) + "." + digits.substr(17);
+        int32_t unused = 0;
+        double want = dtoa::strtod(text.data(), text.data() + text.size(), 0, &unused);
+        for (bool negative : {false, true}) {
+            cell_t c{};
+            money::make_amount(&c, negative, 0, a);
+            EXPECT_EQ(money::to_float(&c), negative ? -want : want) << text;
+        }
     }
 }
 
