@@ -34,6 +34,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
+#include "interpreter/plans/shared.h"
 #include "natives/ids.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
@@ -137,7 +138,8 @@ void print_counters() {
                 {"quiet map calls", counters[C_QUIET_MAP]},
                 {"quiet set picks", counters[C_QUIET_SET_PICK]},
                 {"quiet step picks", counters[C_QUIET_STEP_PICK]},
-                {"owner-read plans", counters[C_OWNER_PLAN]}});
+                {"owner-read plans", counters[C_OWNER_PLAN]},
+                {"shared plans", counters[C_SHARED]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1647,8 +1649,9 @@ bool current(pnode_t* head) {
     if (static_cast<uint32_t>(head->end) == epoch) [[likely]]
         return true;
     // Some planned block was written: this plan holds if its own blocks
-    // are as it saw them.
-    if (blocks_unchanged(head)) {
+    // are as it saw them. A shared plan's blocks are its builder's: the
+    // copies running it hold it no longer (shared.cpp).
+    if (head->shared == 0 && blocks_unchanged(head)) {
         head->end = static_cast<int32_t>(epoch);
         return true;
     }
@@ -1701,7 +1704,7 @@ private:
     uint32_t saved_ = 0;
 };
 
-const pnode_t* build(const cell_t* slot) {
+pnode_t* build(const cell_t* slot) {
     cell_t body = *function::more(slot, function::MORE_BODY);
     node_t keep = 0;
     node_t ctx = function::context_of(slot);
@@ -1728,6 +1731,7 @@ void init() {
     if (counting && !was_counting) lowrt::add_exit_hook(print_counters);
     plan_kind = static_cast<uint32_t>(externals::register_kind(0, release_plan));
     forget_blocks();
+    forget_shared();
 }
 
 namespace {
@@ -1758,7 +1762,12 @@ const pnode_t* of_function(const cell_t* slot) {
     uint8_t t = type_of(m);
     if (t == TYPE_block) [[likely]] {
         pnode_t* head = held_plan(m);
-        return current(head) ? head : nullptr;
+        if (current(head)) return head;
+        if (head->shared == 0) return nullptr;
+        // A shared plan dropped when the stamp moved: the copy shares or
+        // builds again now, as at its last counted call.
+        integer::make_at(m, calls_before_build(slot));
+        t = TYPE_integer;
     }
     if (t == TYPE_unset && !eager) {
         *m = cell_t{TYPE_integer, 0, 1, 0};
@@ -1769,7 +1778,8 @@ const pnode_t* of_function(const cell_t* slot) {
         integer::make_at(m, integer::get(m) + 1);
         return nullptr;
     }
-    const pnode_t* p = build(slot);
+    if (const pnode_t* shared = share_plan(slot)) return shared;
+    pnode_t* p = build(slot);
     if (p == nullptr) {
         count(C_NOT_PLANNED);
         *function::more(slot, function::MORE_PLAN) = cell_t{TYPE_none, 0, 0, 0};
@@ -1777,6 +1787,7 @@ const pnode_t* of_function(const cell_t* slot) {
     }
     count(C_BUILD);
     if (p->binding == BOUND_OWNER) count(C_OWNER_PLAN);
+    offer_plan(slot, p);
     if (dumping) [[unlikely]]
         dump(p);
     if (verify) [[unlikely]]
@@ -1813,6 +1824,12 @@ void verify_plan(const pnode_t* head, uint32_t owner) {
         if (owner != 0 && _context::cell_of(head[i].value.data1)->data2 == owner &&
             head->binding == BOUND_OWNER)
             continue;
+        // Another copy's run of a shared plan: the word is bound to the
+        // plan's own copy's object, the running copy's to its own
+        // (verify_shared compares the bodies).
+        if (owner != 0 && head->shared != 0 && head[i].value.data1 == head->value.data1 &&
+            head->binding == BOUND_OWNER)
+            continue;
         std::fprintf(stderr, "plan verify: node %d read in object %u, its word bound to %u\n", i,
                      owner, _context::cell_of(head[i].value.data1)->data2);
         std::abort();
@@ -1825,6 +1842,9 @@ void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code)
     series_buffer_t* b = alloc::buffer(code->data2);
     bool same = code->data2 == block->value.data2 && (b->used() >> 4) == s->end &&
                 std::memcmp(b->head_cell(), cells + s->pos, static_cast<size_t>(s->end) * 16) == 0;
+    // A shared plan has one block, its body, run for every copy that took it.
+    if (code->data2 != block->value.data2 && head->shared != 0 && block == body_of(head))
+        same = shared_body_same(head, code);
     // A write of tracing that bypassed set_tracing lets a plan run traced.
     if (tracing) [[unlikely]] {
         std::fprintf(stderr, "plan verify: a plan ran while tracing\n");

@@ -273,7 +273,10 @@ struct pnode_t {
     int32_t pos;
     int32_t end;
     int32_t aux;
-    int32_t unused_too = 0;  // keeps value 8-aligned
+    // K_HEAD's: 1 once copies of one prototype method other than the one it
+    // was built for run the plan (shared.cpp); 0 elsewhere. Keeps value
+    // 8-aligned.
+    int32_t shared = 0;
     cell_t value;
 
     uint8_t kind() const { return kind_id; }

@@ -144,7 +144,8 @@ bool library_body_q(const cell_t* fn);
 // was stored with no frame (plan_quiet_set); C_QUIET_STEP_PICK: expressions
 // of a native's block, such a pick, read with no frame (native_blocks.cpp).
 // C_OWNER_PLAN: plans built whose words bound to the method copy's object
-// are read in the running copy's (BOUND_OWNER).
+// are read in the running copy's (BOUND_OWNER). C_SHARED: method copies that
+// took another copy's plan instead of building one (shared.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -169,6 +170,7 @@ enum counter : int32_t {
     C_QUIET_SET_PICK,
     C_QUIET_STEP_PICK,
     C_OWNER_PLAN,
+    C_SHARED,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -28,6 +28,7 @@
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/nodes.h"
 #include "interpreter/plans/plans.h"
+#include "interpreter/plans/shared.h"
 
 namespace zuv::interpreter {
 
@@ -56,6 +57,16 @@ struct plan_run {
         return 0;
     const cell_t* owner = more + function::MORE_OWNER;
     return _context::cell_of(static_cast<node_t>(integer::get(owner)))->data2;
+}
+
+// Whether the plan head, its body's K_BLOCK block, runs the function body
+// body (its more[MORE_BODY], the plan its more[MORE_PLAN]): the body it was
+// built from, or, for a plan shared by the copies of one method, another
+// copy's, which share_plan compared with it before the copy took the plan.
+[[gnu::always_inline]] inline bool plan_of_body(const pnode_t* head, const pnode_t* block,
+                                                const cell_t* body) {
+    return (body->data2 == block->value.data2 || head->shared != 0) &&
+           body->data1 == block->value.data1;
 }
 
 // The position cell of library plans' runs (plan_run::where).
@@ -657,8 +668,8 @@ template <bool lead = false>
     const pnode_t* block = plan::body_of(head);
     if (!(block->flags & plan::ONE_LEAF)) [[likely]]
         return nullptr;
-    if (body->data2 != block->value.data2 || body->data1 != block->value.data1 ||
-        caller_tracing_request >= 0 || stack::top_slot + 1 >= stack::end) [[unlikely]]
+    if (!plan_of_body(head, block, body) || caller_tracing_request >= 0 ||
+        stack::top_slot + 1 >= stack::end) [[unlikely]]
         return nullptr;
     const cell_t* value =
         plan_leaf_value(plan_run{head, stack::arguments, position, run_owner(head, more)}, block);
@@ -826,8 +837,7 @@ leaf_body_value(const plan_run& callee, const pnode_t* leaf, const cell_t* args,
     const pnode_t* block = plan::body_of(head);
     const cell_t* body = more + function::MORE_BODY;
     if (static_cast<uint32_t>(head->end) != plan::epoch || head->pos < 0 ||
-        !(block->flags & plan::ONE_LEAF) || body->data2 != block->value.data2 ||
-        body->data1 != block->value.data1) [[unlikely]]
+        !(block->flags & plan::ONE_LEAF) || !plan_of_body(head, block, body)) [[unlikely]]
         return false;
     const cell_t* arg = nullptr;
     const pnode_t* probed = n;  // the node whose probe reads the word after the call
@@ -1326,17 +1336,20 @@ template <bool from_plan>
 [[gnu::always_inline]] inline cell_t* run_planned_body(const pnode_t* head, const cell_t* body,
                                                        const cell_t* fn) {
     const pnode_t* block = plan::body_of(head);
-    // The plan is of this body, as the function holds it now, and of user
-    // code run from user code.
-    if (body->data2 != block->value.data2 || body->data1 != block->value.data1 ||
+    // The plan is of this body, as the function holds it now (or shared by
+    // the copies of one method, whose bodies share_plan compared), and of
+    // user code run from user code.
+    if (!plan_of_body(head, block, body) ||
         !(from_plan || (origin_fits(false) && !(head->flags & plan::LIBRARY_PLAN)))) [[unlikely]]
         return run_planned_elsewhere(head, body);
     plan::count(plan::C_RUN);
     // Verify mode: the blocks a run may take without the block loop (of
     // one expression, or a leaf) are checked here, as it begins.
     uint32_t owner = run_owner(head, alloc::buffer(fn->data3)->head_cell());
-    if (plan::verify) [[unlikely]]
+    if (plan::verify) [[unlikely]] {
         plan::verify_plan(head, owner);
+        if (head->shared != 0) plan::verify_shared(head, fn);
+    }
     plan_start x(head, stack::arguments, position, owner);
     // run_function found nothing traced and nothing ran since.
     return run_planned(x, block, body, true, position);

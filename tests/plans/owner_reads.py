@@ -15,8 +15,9 @@ object but the running copy's gives another object's numbers. Verify mode
 checks, at each run of a copy's plan, that every word marked as its
 object's is bound to that object.
 
-A route check counts the plans built with such words (`owner-read plans`):
-one per copy of each method that reads a field.
+A route check counts the plans built with such words (`owner-read plans`)
+and those the other copies of the method took (`shared plans`): one per copy
+of each method that reads a field.
 
 Usage: owner_reads.py ZUV
 """
@@ -85,13 +86,15 @@ loop %d [foreach o objs [o/m]]
 
 
 def routes(zuv):
-    """The route check that fails: each of 40 copies reading a field gets a
-    plan of owner reads at its 32nd call."""
+    """The route check that fails: each of 40 copies reading a field runs a
+    plan of owner reads from its 32nd call, the first one's built then and
+    taken by the 39 others (`shared plans`)."""
     before = plans_run.counted(zuv, ROUTE % 31, "owner-read plans")
     after = plans_run.counted(zuv, ROUTE % 32, "owner-read plans")
-    if before[0] != 0 or after[0] != 0 or after[1] - before[1] != 40:
-        print("ROUTE: owner-read plans %s at 31 calls, %s at 32, 40 more expected" %
-              (before, after))
+    shared = plans_run.counted(zuv, ROUTE % 32, "shared plans")
+    if before[0] != 0 or after[0] != 0 or after[1] - before[1] + shared[1] != 40:
+        print("ROUTE: owner-read plans %s at 31 calls, %s at 32 and %s shared, 40 more expected" %
+              (before, after, shared))
         return 1
     return 0
 
