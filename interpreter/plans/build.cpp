@@ -34,6 +34,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
+#include "interpreter/plans/shared.h"
 #include "natives/ids.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
@@ -137,7 +138,9 @@ void print_counters() {
                 {"quiet map calls", counters[C_QUIET_MAP]},
                 {"quiet set picks", counters[C_QUIET_SET_PICK]},
                 {"quiet step picks", counters[C_QUIET_STEP_PICK]},
-                {"shape fields", counters[C_SHAPE_FIELD]}});
+                {"shape fields", counters[C_SHAPE_FIELD]},
+                {"owner-read plans", counters[C_OWNER_PLAN]},
+                {"shared plans", counters[C_SHARED]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -208,6 +211,9 @@ bool leaf_body_q(const cell_t* fn) {
 struct builder {
     node_t fn_ctx;
     cell_t fn;  // the function planned
+    // The object a method copied from a prototype belongs to (its owner),
+    // else 0: its words get BOUND_OWNER, read in the running copy's object.
+    node_t owner_ctx = 0;
     // A library function's body: every block of it is library code, and
     // the frames its calls mark carry no interpreted mark.
     bool library = false;
@@ -264,7 +270,18 @@ struct builder {
             const cell_t* ctx = _context::cell_of(c->data1);
             if (!(ctx->header & FLAG_STACK_VALUES)) values = static_cast<int32_t>(ctx->data2);
         }
-        emit(make(K_WORD, pos, pos + 1, values, c));
+        bind_word(emit(make(K_WORD, pos, pos + 1, values, c)));
+    }
+
+    // Marks the K_WORD or K_GETWORD at i BOUND_OWNER when its word is bound
+    // to the planned copy's object, where the runner reads it in the
+    // running copy's (a K_WORD's aux is kept for the dump).
+    void bind_word(int32_t i) {
+        pnode_t& n = nodes[static_cast<size_t>(i)];
+        if (owner_ctx == 0 || n.value.data1 != owner_ctx || static_cast<int32_t>(n.value.data3) < 0)
+            return;
+        n.binding = BOUND_OWNER;
+        nodes[0].binding = BOUND_OWNER;
     }
 
     // A call's word and its expected value.
@@ -326,7 +343,9 @@ struct builder {
         } else if (t == TYPE_get_word && static_cast<int32_t>(c->data3) >= 0 && c->data1 != 0) {
             // A read that never calls: its value pushed whatever it is.
             bool own = c->data1 == fn_ctx;
-            emit(make(K_GETWORD, pos, pos + 1, own ? static_cast<int32_t>(c->data3) : -1, c));
+            int32_t i =
+                emit(make(K_GETWORD, pos, pos + 1, own ? static_cast<int32_t>(c->data3) : -1, c));
+            if (!own) bind_word(i);
             after = pos + 1;
         } else if (t == TYPE_path && paren_path_q(c) && !path_call_q(c)) {
             emit(make(K_PARENPATH, pos, pos + 1, 0, c));
@@ -1108,6 +1127,7 @@ struct builder {
             if (static_cast<int32_t>(nodes.size()) > static_cast<int32_t>(SMALL_LIMIT)) break;
             auto values = static_cast<int32_t>(_context::cell_of(w.data1)->data2);
             nodes.push_back(make(K_WORD, -2, -2, values, &w));
+            bind_word(static_cast<int32_t>(nodes.size()) - 1);
         }
         for (int32_t i = 1; i <= base; i++) {
             const pnode_t& n = nodes[static_cast<size_t>(i)];
@@ -1571,6 +1591,12 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.fn_ctx = fn_ctx;
     b.fn = *fn;
     b.library = top_level::library_q(body->data2);
+    // Library plans run with no owner (run_library_plan): their words stay
+    // read where they were found.
+    if (type_of(fn) == TYPE_function && !b.library) {
+        const cell_t* owner = function::more(fn, function::MORE_OWNER);
+        if (type_of(owner) == TYPE_integer) b.owner_ctx = static_cast<node_t>(integer::get(owner));
+    }
     b.emit(make(K_HEAD, 0, 0, 0, nullptr));
     if (b.library) b.nodes[0].flags |= LIBRARY_PLAN;
     b.pending.push_back({-1, *body});
@@ -1625,8 +1651,9 @@ bool current(pnode_t* head) {
     if (static_cast<uint32_t>(head->end) == epoch) [[likely]]
         return true;
     // Some planned block was written: this plan holds if its own blocks
-    // are as it saw them.
-    if (blocks_unchanged(head)) {
+    // are as it saw them. A shared plan's blocks are its builder's: the
+    // copies running it hold it no longer (shared.cpp).
+    if (head->shared == 0 && blocks_unchanged(head)) {
         head->end = static_cast<int32_t>(epoch);
         return true;
     }
@@ -1679,7 +1706,7 @@ private:
     uint32_t saved_ = 0;
 };
 
-const pnode_t* build(const cell_t* slot) {
+pnode_t* build(const cell_t* slot) {
     cell_t body = *function::more(slot, function::MORE_BODY);
     node_t keep = 0;
     node_t ctx = function::context_of(slot);
@@ -1706,6 +1733,7 @@ void init() {
     if (counting && !was_counting) lowrt::add_exit_hook(print_counters);
     plan_kind = static_cast<uint32_t>(externals::register_kind(0, release_plan));
     forget_blocks();
+    forget_shared();
 }
 
 namespace {
@@ -1736,7 +1764,12 @@ const pnode_t* of_function(const cell_t* slot) {
     uint8_t t = type_of(m);
     if (t == TYPE_block) [[likely]] {
         pnode_t* head = held_plan(m);
-        return current(head) ? head : nullptr;
+        if (current(head)) return head;
+        if (head->shared == 0) return nullptr;
+        // A shared plan dropped when the stamp moved: the copy shares or
+        // builds again now, as at its last counted call.
+        integer::make_at(m, calls_before_build(slot));
+        t = TYPE_integer;
     }
     if (t == TYPE_unset && !eager) {
         *m = cell_t{TYPE_integer, 0, 1, 0};
@@ -1747,13 +1780,16 @@ const pnode_t* of_function(const cell_t* slot) {
         integer::make_at(m, integer::get(m) + 1);
         return nullptr;
     }
-    const pnode_t* p = build(slot);
+    if (const pnode_t* shared = share_plan(slot)) return shared;
+    pnode_t* p = build(slot);
     if (p == nullptr) {
         count(C_NOT_PLANNED);
         *function::more(slot, function::MORE_PLAN) = cell_t{TYPE_none, 0, 0, 0};
         return nullptr;
     }
     count(C_BUILD);
+    if (p->binding == BOUND_OWNER) count(C_OWNER_PLAN);
+    offer_plan(slot, p);
     if (dumping) [[unlikely]]
         dump(p);
     if (verify) [[unlikely]]
@@ -1781,9 +1817,25 @@ void verify_kinds(const pnode_t* head) {
     }
 }
 
-void verify_plan(const pnode_t* head) {
-    for (int32_t i = 1; i < head->aux; i++)
+void verify_plan(const pnode_t* head, uint32_t owner) {
+    for (int32_t i = 1; i < head->aux; i++) {
         if (head[i].kind() == K_BLOCK) verify_block(head, head + i, &head[i].value);
+        if (head[i].binding != BOUND_OWNER) continue;
+        // The run reads the word in the object its copy belongs to: the
+        // one the word is bound to, in a plan of that copy's own.
+        if (owner != 0 && _context::cell_of(head[i].value.data1)->data2 == owner &&
+            head->binding == BOUND_OWNER)
+            continue;
+        // Another copy's run of a shared plan: the word is bound to the
+        // plan's own copy's object, the running copy's to its own
+        // (verify_shared compares the bodies).
+        if (owner != 0 && head->shared != 0 && head[i].value.data1 == head->value.data1 &&
+            head->binding == BOUND_OWNER)
+            continue;
+        std::fprintf(stderr, "plan verify: node %d read in object %u, its word bound to %u\n", i,
+                     owner, _context::cell_of(head[i].value.data1)->data2);
+        std::abort();
+    }
 }
 
 void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code) {
@@ -1792,6 +1844,9 @@ void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code)
     series_buffer_t* b = alloc::buffer(code->data2);
     bool same = code->data2 == block->value.data2 && (b->used() >> 4) == s->end &&
                 std::memcmp(b->head_cell(), cells + s->pos, static_cast<size_t>(s->end) * 16) == 0;
+    // A shared plan has one block, its body, run for every copy that took it.
+    if (code->data2 != block->value.data2 && head->shared != 0 && block == body_of(head))
+        same = shared_body_same(head, code);
     // A write of tracing that bypassed set_tracing lets a plan run traced.
     if (tracing) [[unlikely]] {
         std::fprintf(stderr, "plan verify: a plan ran while tracing\n");

@@ -349,7 +349,7 @@ template <bool chain = false>
         uint32_t small = plan::probe_slot(last);
         const cell_t* v;
         if (last->flags & plan::PROBE_LOCAL) v = x.frame + small;
-        else if (small != 0) [[likely]] v = plan_global(x.head + small);
+        else if (small != 0) [[likely]] v = plan_global(x, x.head + small);
         else return QUIET_NOT;
         if (type_of(v) == TYPE_op) [[unlikely]]
             return QUIET_NOT;

@@ -82,7 +82,9 @@ bool plain_word_value_q(const cell_t* v) {
 // interpreter's.
 [[gnu::noinline]] int32_t plan_get_word(const plan_run& x, const pnode_t* n, const cell_t* code,
                                         int32_t pos, int32_t end, bool infix) {
-    const cell_t* v = n->aux >= 0 ? x.frame + n->aux : peek_value(&n->value);
+    const cell_t* v = n->aux >= 0                       ? x.frame + n->aux
+                      : n->binding == plan::BOUND_OWNER ? plan_global(x, n)
+                                                        : peek_value(&n->value);
     if (v == nullptr) [[unlikely]]
         v = _context::self_value_of(&n->value);
     if (v == nullptr || (type_of(&n->value) == TYPE_word && !plain_word_value_q(v))) [[unlikely]]

@@ -256,15 +256,27 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // The largest value the small field holds.
 constexpr uint32_t SMALL_LIMIT = 0xFFFFu;
 
+// A K_WORD's or K_GETWORD's binding byte: whether its word is read where the builder found
+// it (aux, or through its context) or in the object of the method copy that
+// runs the plan (its word bound to the copy's owner, more[MORE_OWNER]). A
+// copy's plan is read through the running copy's object, never through the
+// node's own, so that copies of one prototype method can be run from one
+// plan. K_HEAD's: BOUND_OWNER when any node is.
+constexpr uint8_t BOUND_AS_FOUND = 0;
+constexpr uint8_t BOUND_OWNER = 1;
+
 struct pnode_t {
     uint32_t flags;  // those of kinds.def's for the kind
     uint8_t kind_id;
-    uint8_t unused = 0;
+    uint8_t binding = BOUND_AS_FOUND;  // see above
     uint16_t small_field;  // its meaning by kind: small_uses, the accessors below
     int32_t pos;
     int32_t end;
     int32_t aux;
-    int32_t unused_too = 0;  // keeps value 8-aligned
+    // K_HEAD's: 1 once copies of one prototype method other than the one it
+    // was built for run the plan (shared.cpp); 0 elsewhere. Keeps value
+    // 8-aligned.
+    int32_t shared = 0;
     cell_t value;
 
     uint8_t kind() const { return kind_id; }

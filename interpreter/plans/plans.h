@@ -54,7 +54,10 @@ void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code)
 void verify_kinds(const pnode_t* head);
 // verify_block on every block of a plan: a run checks them as it begins,
 // since it takes blocks of one expression and leaves without the loop.
-void verify_plan(const pnode_t* head);
+// owner: the values node a function's run reads its BOUND_OWNER words in
+// (plan_run::owner), 0 for a run that has none; verify mode checks that
+// each such word's context is that object, as its builder found it.
+void verify_plan(const pnode_t* head, uint32_t owner = 0);
 
 // ZUV_PLAN_DUMP: prints each plan as it is built (dump.cpp).
 extern bool dumping;
@@ -143,6 +146,9 @@ bool library_body_q(const cell_t* fn);
 // C_SHAPE_FIELD: path elements bound to a field of an object of another
 // shape than the one they were bound to, found in the cache of fields by
 // shape (rebind_field), planned or not.
+// C_OWNER_PLAN: plans built whose words bound to the method copy's object
+// are read in the running copy's (BOUND_OWNER). C_SHARED: method copies that
+// took another copy's plan instead of building one (shared.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -167,6 +173,8 @@ enum counter : int32_t {
     C_QUIET_SET_PICK,
     C_QUIET_STEP_PICK,
     C_SHAPE_FIELD,
+    C_OWNER_PLAN,
+    C_SHARED,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -30,7 +30,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     if (k == plan::K_LOCAL) return x.frame + plan::frame_slot(m);
     if (k == plan::K_LIT) return &m->value;
     if (k == plan::K_PATH) return read_path_value(&m->value, part);
-    return plan_word(m);
+    return plan_word(x, m);
 }
 
 // The operands a chain computes with: numbers, and the values whose
@@ -57,7 +57,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
         } else if (k == plan::K_PATH) {
             v = read_path_value(&m->value, out);
         } else if (k == plan::K_WORD) {
-            v = plan_word(m);
+            v = plan_word(x, m);
         } else if (k == plan::K_NATIVE) [[unlikely]] {
             return quiet_call(x, m, out);
         } else {

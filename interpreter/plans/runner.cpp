@@ -222,7 +222,7 @@ bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     const cell_t* arg = nullptr;
     if (kind == plan::K_LOCAL) arg = x.frame + plan::frame_slot(a);
     else if (kind == plan::K_LIT) arg = &a->value;
-    else if (kind == plan::K_WORD) arg = peek_value(&a->value);
+    else if (kind == plan::K_WORD) arg = plan_word_peek(x, a);
     if (arg == nullptr || type_of(arg) != TYPE_block) return false;
     const cell_t* more = alloc::buffer(fn->data3)->head_cell();
     if (type_of(more + 1) != TYPE_block ||
@@ -496,7 +496,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     // is left at once, before the probes of the leaves.
     const pnode_t* a = plan::arguments_of(n);
     if (a->kind() != plan::K_WORD) return 0;
-    const cell_t* type = plan_word(a);
+    const cell_t* type = plan_word(x, a);
     if (type == nullptr || !quiet_to::target_q(type)) return 0;
     if (leaf_argument(x, a) == nullptr) return 0;
     const cell_t* spec = leaf_argument(x, a + plan::size_of(a));
@@ -612,7 +612,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
         if (kind == plan::K_LIT) {
             value = &a->value;
         } else {
-            value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(a);
+            value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(x, a);
             if (value == nullptr || !plain_value_q(type_of(value)) ||
                 (check_needed(summary, value) && !typeset::has_q(types + i, type_of(value))))
                 [[unlikely]]
@@ -784,7 +784,7 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
             const cell_t* right = &r->value;
             cell_t part;  // a part of a date, pair... that the path reads
             if (r->kind() == plan::K_LOCAL) right = x.frame + plan::frame_slot(r);
-            else if (r->kind() == plan::K_WORD) right = peek_value(&r->value);
+            else if (r->kind() == plan::K_WORD) right = plan_word_peek(x, r);
             else if (r->kind() == plan::K_PATH) right = plan_path_operand(r, &part);
             cell_t* l = stack::top_slot - 1;
             auto f = static_cast<fast_op>(plan::fast_operation(s));

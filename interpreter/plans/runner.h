@@ -28,6 +28,7 @@
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/nodes.h"
 #include "interpreter/plans/plans.h"
+#include "interpreter/plans/shared.h"
 
 namespace zuv::interpreter {
 
@@ -42,7 +43,31 @@ struct plan_run {
     // code; for library code, which leaves the position of the user code
     // that called it for errors to report, one that nothing reads.
     cell_t* where;
+    // The node of the values of the object the running method copy belongs
+    // to, where its BOUND_OWNER words are read (run_owner); 0 in a plan
+    // with none.
+    uint32_t owner = 0;
 };
+
+// The owner a run of fn's plan head reads its BOUND_OWNER words in: the
+// values of the object fn's more series names. Only a plan with such words
+// looks.
+[[gnu::always_inline]] inline uint32_t run_owner(const pnode_t* head, const cell_t* more) {
+    if (head->binding != plan::BOUND_OWNER) [[likely]]
+        return 0;
+    const cell_t* owner = more + function::MORE_OWNER;
+    return _context::cell_of(static_cast<node_t>(integer::get(owner)))->data2;
+}
+
+// Whether the plan head, its body's K_BLOCK block, runs the function body
+// body (its more[MORE_BODY], the plan its more[MORE_PLAN]): the body it was
+// built from, or, for a plan shared by the copies of one method, another
+// copy's, which share_plan compared with it before the copy took the plan.
+[[gnu::always_inline]] inline bool plan_of_body(const pnode_t* head, const pnode_t* block,
+                                                const cell_t* body) {
+    return (body->data2 == block->value.data2 || head->shared != 0) &&
+           body->data1 == block->value.data1;
+}
 
 // The position cell of library plans' runs (plan_run::where).
 extern cell_t library_position;
@@ -91,7 +116,8 @@ struct call_kept_position {
 struct plan_start : plan_run {
     uint8_t outer = stamp::guard;
 
-    plan_start(const pnode_t* h, cell_t* f, cell_t* where = position) : plan_run{h, f, where} {
+    plan_start(const pnode_t* h, cell_t* f, cell_t* where = position, uint32_t owner = 0)
+        : plan_run{h, f, where, owner} {
         stamp::guard = 0;
     }
     ~plan_start() { stamp::guard |= outer; }
@@ -237,8 +263,10 @@ inline bool plan_holds(const plan_run&) { return stamp::guard == 0; }
 [[gnu::always_inline]] inline const cell_t* plan_leaf(const plan_run& x, const pnode_t* n);
 inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint32_t source);
 template <bool from_plan = false>
-[[gnu::always_inline]] inline cell_t* run_planned_body(const pnode_t* head, const cell_t* body);
-[[gnu::always_inline]] inline const cell_t* plan_body_leaf(const pnode_t* head, const cell_t* body);
+[[gnu::always_inline]] inline cell_t* run_planned_body(const pnode_t* head, const cell_t* body,
+                                                       const cell_t* fn);
+[[gnu::always_inline]] inline const cell_t* plan_body_leaf(const pnode_t* head, const cell_t* body,
+                                                           const cell_t* more);
 [[gnu::always_inline]] inline int32_t plan_simple_infix(const plan_run& x, const pnode_t* n,
                                                         const cell_t* code, int32_t pos,
                                                         int32_t end, bool* computed = nullptr);
@@ -258,7 +286,8 @@ run_function_body(const cell_t* fn, const plan::pnode_t* p, const cell_t* body, 
         // locals: that frame is the exit target return lands on anyway.
         if constexpr (library)
             result = p != nullptr ? run_planned_elsewhere(p, body) : run_in_place<true>(body);
-        else result = p != nullptr ? run_planned_body<plain>(p, body) : run_in_place<true>(body);
+        else
+            result = p != nullptr ? run_planned_body<plain>(p, body, fn) : run_in_place<true>(body);
         result = body_done(result, body, fn);
     }
     const cell_t* r = call_result(result);
@@ -307,7 +336,7 @@ run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nul
         else if (type_of(m) != TYPE_none) p = plan::of_function(fn);
         if constexpr (plain && !library) {
             if (p != nullptr) [[likely]]
-                if (const cell_t* leaf = plan_body_leaf(p, &body)) return leaf;
+                if (const cell_t* leaf = plan_body_leaf(p, &body, more)) return leaf;
         }
     }
     if (quiet != nullptr) *quiet = false;
@@ -344,18 +373,34 @@ run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nul
     return value;
 }
 
+// The node a K_WORD's word is read in by the run x: the running copy's
+// object for a word bound to the owner, else the one the builder noted.
+[[gnu::always_inline]] inline uint32_t plan_values(const plan_run& x, const pnode_t* n) {
+    if (n->binding == plan::BOUND_OWNER) [[unlikely]]
+        return x.owner;
+    return plan::word_values(n);
+}
+
 // The cell a word holds, read where its context's values live (a node the
 // builder noted in the node's aux: a leaf, a probe's entry).
-[[gnu::always_inline]] inline const cell_t* plan_global(const pnode_t* n) {
-    return alloc::buffer(static_cast<node_t>(plan::word_values(n)))->head_cell() + n->value.data3;
+[[gnu::always_inline]] inline const cell_t* plan_global(const plan_run& x, const pnode_t* n) {
+    return alloc::buffer(static_cast<node_t>(plan_values(x, n)))->head_cell() + n->value.data3;
 }
 
 // The cell a K_WORD leaf's word holds: where its context's values live when
 // the builder noted that node (its aux), else through the word's context;
 // nullptr when it has none to read.
-[[gnu::always_inline]] inline const cell_t* plan_word(const pnode_t* n) {
+[[gnu::always_inline]] inline const cell_t* plan_word(const plan_run& x, const pnode_t* n) {
     if (plan::word_values(n) != 0) [[likely]]
-        return plan_global(n);
+        return plan_global(x, n);
+    return peek_value(&n->value);
+}
+
+// The same read as the interpreter's, through the word's context, for a
+// word not bound to the owner.
+[[gnu::always_inline]] inline const cell_t* plan_word_peek(const plan_run& x, const pnode_t* n) {
+    if (n->binding == plan::BOUND_OWNER) [[unlikely]]
+        return plan_global(x, n);
     return peek_value(&n->value);
 }
 
@@ -372,7 +417,7 @@ run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nul
     uint32_t small = plan::probe_slot(holder);
     const cell_t* v;
     if (n->flags & plan::PROBE_LOCAL) v = x.frame + small;
-    else if (small != 0) [[likely]] v = plan_global(x.head + small);
+    else if (small != 0) [[likely]] v = plan_global(x, x.head + small);
     else return op_at(code, pos);
     return type_of(v) == TYPE_op;
 }
@@ -585,7 +630,7 @@ template <bool lead, class Kept>
         const pnode_t* block = plan::body_of(x.head);
         // The caller found the guard byte clear just before, and nothing ran
         // since: this run starts with it clear and has no bit to hand back.
-        const plan_run y{x.head, slot + 1, x.where};
+        const plan_run y{x.head, slot + 1, x.where, x.owner};
         result =
             body_done(plan_block_run<true, lead>(y, block, &block->value), &block->value, slot);
     }
@@ -618,15 +663,16 @@ template <bool lead = false>
 // must have the room). Nothing reads the context's values word, the guard
 // byte or the tracing state that run sets and gives back, unless a `trace`
 // request waits for the call's end. nullptr: the body runs.
-[[gnu::always_inline]] inline const cell_t* plan_body_leaf(const pnode_t* head,
-                                                           const cell_t* body) {
+[[gnu::always_inline]] inline const cell_t* plan_body_leaf(const pnode_t* head, const cell_t* body,
+                                                           const cell_t* more) {
     const pnode_t* block = plan::body_of(head);
     if (!(block->flags & plan::ONE_LEAF)) [[likely]]
         return nullptr;
-    if (body->data2 != block->value.data2 || body->data1 != block->value.data1 ||
-        caller_tracing_request >= 0 || stack::top_slot + 1 >= stack::end) [[unlikely]]
+    if (!plan_of_body(head, block, body) || caller_tracing_request >= 0 ||
+        stack::top_slot + 1 >= stack::end) [[unlikely]]
         return nullptr;
-    const cell_t* value = plan_leaf_value(plan_run{head, stack::arguments, position}, block);
+    const cell_t* value =
+        plan_leaf_value(plan_run{head, stack::arguments, position, run_owner(head, more)}, block);
     if (value == nullptr) [[unlikely]]
         return nullptr;
     plan::count(plan::C_RUN);
@@ -712,15 +758,15 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
 // The value of the leaf that is the body of a callee taking its arguments
 // at args (as its frame would hold them, count of them): nullptr unless it
 // holds a plain value.
-[[gnu::always_inline]] inline const cell_t* leaf_body_value(const pnode_t* leaf, const cell_t* args,
-                                                            int32_t count) {
+[[gnu::always_inline]] inline const cell_t*
+leaf_body_value(const plan_run& callee, const pnode_t* leaf, const cell_t* args, int32_t count) {
     const cell_t* v = &leaf->value;
     if (leaf->kind() == plan::K_LOCAL) {
         if (plan::frame_slot(leaf) >= count) [[unlikely]]
             return nullptr;
         v = args;
     } else if (leaf->kind() == plan::K_WORD) {
-        v = peek_value(v);
+        v = plan_word_peek(callee, leaf);
         if (v == nullptr) [[unlikely]]
             return nullptr;
     }
@@ -735,7 +781,7 @@ plan_call_body(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t 
     uint32_t small = plan::probe_slot(holder);
     const cell_t* v;
     if (n->flags & plan::PROBE_LOCAL) v = x.frame + small;
-    else if (small != 0) [[likely]] v = plan_global(x.head + small);
+    else if (small != 0) [[likely]] v = plan_global(x, x.head + small);
     else return false;
     return type_of(v) != TYPE_op;
 }
@@ -753,7 +799,7 @@ constexpr bool leaf_kind_q(uint8_t k) {
     const cell_t* v;
     if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(a);
     else if (kind == plan::K_LIT) v = &a->value;
-    else if (kind == plan::K_WORD) v = plan_word(a);
+    else if (kind == plan::K_WORD) v = plan_word(x, a);
     else return nullptr;
     if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
     return v;
@@ -797,8 +843,7 @@ constexpr bool leaf_kind_q(uint8_t k) {
     const pnode_t* block = plan::body_of(head);
     const cell_t* body = more + function::MORE_BODY;
     if (static_cast<uint32_t>(head->end) != plan::epoch || head->pos < 0 ||
-        !(block->flags & plan::ONE_LEAF) || body->data2 != block->value.data2 ||
-        body->data1 != block->value.data1) [[unlikely]]
+        !(block->flags & plan::ONE_LEAF) || !plan_of_body(head, block, body)) [[unlikely]]
         return false;
     const cell_t* arg = nullptr;
     const pnode_t* probed = n;  // the node whose probe reads the word after the call
@@ -809,7 +854,7 @@ constexpr bool leaf_kind_q(uint8_t k) {
         uint8_t kind = a->kind();
         if (kind == plan::K_LOCAL) arg = x.frame + plan::frame_slot(a);
         else if (kind == plan::K_LIT) arg = &a->value;
-        else if (kind == plan::K_WORD) arg = peek_value(&a->value);
+        else if (kind == plan::K_WORD) arg = plan_word_peek(x, a);
         if (arg == nullptr || !plain_value_q(type_of(arg)) ||
             check_needed(plan::callee_summary(plan::wordref_of(n)), arg)) [[unlikely]]
             return false;
@@ -818,7 +863,9 @@ constexpr bool leaf_kind_q(uint8_t k) {
     }
     if (probed->probe() && !no_op_probed(x, probed, holder)) [[unlikely]]
         return false;
-    const cell_t* value = leaf_body_value(plan::statements_of(block), arg, count);
+    // The callee's leaf, read as its own plan's run would read it.
+    const plan_run callee{head, nullptr, x.where, run_owner(head, more)};
+    const cell_t* value = leaf_body_value(callee, plan::statements_of(block), arg, count);
     if (value == nullptr) [[unlikely]]
         return false;
     plan::count(plan::C_RUN);
@@ -1061,13 +1108,13 @@ plan_set_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t
 // none to read.
 [[gnu::always_inline]] inline const cell_t* plan_leaf(const plan_run& x, const pnode_t* n) {
     if (n->kind() == plan::K_LOCAL) return x.frame + plan::frame_slot(n);
-    if (n->kind() == plan::K_WORD) return plan_word(n);
+    if (n->kind() == plan::K_WORD) return plan_word(x, n);
     return &n->value;
 }
 
 // An operand of the lane, read from its source's INFIX_RIGHT_ bits.
 inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint32_t source) {
-    if (source & plan::INFIX_RIGHT_GLOBAL) return plan_global(n);
+    if (source & plan::INFIX_RIGHT_GLOBAL) return plan_global(x, n);
     if (source & plan::INFIX_RIGHT_LITERAL) return &n->value;
     return x.frame + plan::frame_slot(n);
 }
@@ -1090,7 +1137,7 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
     const cell_t* left = x.frame + plan::lane_left(n)->aux;
     if (lane & (plan::INFIX_LEFT_GLOBAL | plan::INFIX_LEFT_LITERAL)) [[unlikely]] {
         if (lane & plan::INFIX_LEFT_GLOBAL) {
-            left = plan_global(plan::lane_left(n));
+            left = plan_global(x, plan::lane_left(n));
         } else {
             check_native_stack();  // as eval_expression does
             left = &plan::lane_left(n)->value;
@@ -1098,7 +1145,7 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
     }
     const cell_t* right = &plan::lane_right(n)->value;
     if (!(lane & plan::INFIX_RIGHT_LITERAL))
-        right = (lane & plan::INFIX_RIGHT_GLOBAL) ? plan_global(plan::lane_right(n))
+        right = (lane & plan::INFIX_RIGHT_GLOBAL) ? plan_global(x, plan::lane_right(n))
                                                   : x.frame + plan::frame_slot(plan::lane_right(n));
     cell_t* top = stack::top_slot;
     bool done = false;
@@ -1141,7 +1188,7 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
     if (kind == plan::K_LOCAL || kind == plan::K_WORD || kind == plan::K_LIT) {
         const cell_t* v = &n->value;
         if (kind == plan::K_LOCAL) v = x.frame + plan::frame_slot(n);
-        else if (kind == plan::K_WORD) v = peek_value(&n->value);
+        else if (kind == plan::K_WORD) v = plan_word_peek(x, n);
         if (kind != plan::K_LIT) {
             if (v == nullptr || !plain_value_q(type_of(v))) [[unlikely]] {
                 if (!infix && (n->flags & plan::ANSWERS_PROBE) && v != nullptr &&
@@ -1321,19 +1368,24 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
 // from_plan: a planned body calls, so the caller is user code and so is
 // the callee (the builder gives library callees no short way).
 template <bool from_plan>
-[[gnu::always_inline]] inline cell_t* run_planned_body(const pnode_t* head, const cell_t* body) {
+[[gnu::always_inline]] inline cell_t* run_planned_body(const pnode_t* head, const cell_t* body,
+                                                       const cell_t* fn) {
     const pnode_t* block = plan::body_of(head);
-    // The plan is of this body, as the function holds it now, and of user
-    // code run from user code.
-    if (body->data2 != block->value.data2 || body->data1 != block->value.data1 ||
+    // The plan is of this body, as the function holds it now (or shared by
+    // the copies of one method, whose bodies share_plan compared), and of
+    // user code run from user code.
+    if (!plan_of_body(head, block, body) ||
         !(from_plan || (origin_fits(false) && !(head->flags & plan::LIBRARY_PLAN)))) [[unlikely]]
         return run_planned_elsewhere(head, body);
     plan::count(plan::C_RUN);
     // Verify mode: the blocks a run may take without the block loop (of
     // one expression, or a leaf) are checked here, as it begins.
-    if (plan::verify) [[unlikely]]
-        plan::verify_plan(head);
-    plan_start x(head, stack::arguments);
+    uint32_t owner = run_owner(head, alloc::buffer(fn->data3)->head_cell());
+    if (plan::verify) [[unlikely]] {
+        plan::verify_plan(head, owner);
+        if (head->shared != 0) plan::verify_shared(head, fn);
+    }
+    plan_start x(head, stack::arguments, position, owner);
     // run_function found nothing traced and nothing ran since.
     return run_planned(x, block, body, true, position);
 }

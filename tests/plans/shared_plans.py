@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""The copies of one prototype method run one plan: a copy reaching its
+32nd call takes the plan another copy of the same method built when its
+body is that plan's, cell for cell, but for the words bound to its own
+object and frame. The same output and status with plans off, on, verified
+and on the general path (ZUV_NO_FAST_PATHS=1).
+
+Each case makes objects of prototypes whose methods read their fields,
+interleaved, runs them until the copies share, then changes one copy or
+prototype after sharing (a copy's body poked or appended to, a field given
+another value or a function, bind on one copy's body, a copy's method
+redefined or taken from another object, copies of copies, copies and
+prototypes widened by fields a spec adds) and prints what every
+copy answers: a shared plan run for a copy it no longer matches answers
+with the other copies' code or fields. Two prototypes share one spec block
+with their fields in other orders, so a copy of one finds the other's plan
+and must refuse it; a body poked before the copy's build must refuse it
+too. Verify mode compares, at each run of a shared plan by another copy,
+that copy's body with the plan's.
+
+A route check counts the copies that took a plan (`shared plans`): of 40
+copies of one method, the first builds and 39 share; a method that sets a
+field shares nothing.
+
+Usage: shared_plans.py ZUV
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plans_run  # noqa: E402
+
+SETUP = """
+spec: [k]
+p: make object! [a: 1 b: 2 c: 0 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]]
+q: make p [c: 0 m: func [k] [k - a * b]]
+r: make object! [b: 5 a: 3 c: 1 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]]
+objs: copy []
+repeat i 60 [
+    append objs make pick reduce [p q p q r] i % 5 + 1 compose [a: (i) b: (i * 3 % 11)]
+]
+round: func [/local out] [
+    out: copy []
+    repeat i length? objs [o: objs/:i append out o/m i append out o/n o/t]
+    out
+]
+"""
+
+SHOW = """
+print mold collect [foreach o objs [keep o/c]]
+loop 3 [print mold round]
+objs/1/a: objs/1/a + 1000
+print mold round
+recycle
+print mold round
+"""
+
+# What a case does before sharing (most nothing), and after it.
+CASES = [
+    ("shared", "", ""),
+    ("body_poked", "", "change find body-of :objs/6/m '- '+"),
+    ("bodies_poked", "",
+     "change find body-of :objs/6/m '- '+ change find body-of :objs/2/m '* '-"),
+    ("body_appended", "", "append body-of :objs/11/m bind [+ a] objs/11"),
+    ("fields_changed", "", "objs/6/a: 2.5 objs/7/b: -40"),
+    ("field_made_function", "", "objs/8/a: does [7]"),
+    ("bound_to_another", "", "bind body-of :objs/21/m objs/20"),
+    ("method_redefined", "", "objs/26/m: func [k] bind [a - k] objs/26"),
+    ("method_taken", "", "objs/11/m: :objs/3/m objs/12/n: :objs/30/n"),
+    ("copies_of_copies", "",
+     "repeat i 9 [append objs make objs/:i compose [a: (i * 5)]] loop 33 [round]"),
+    ("copy_widened", "",
+     "repeat i 4 [append objs make objs/13 [z: 5 a: 9]] objs/13/a: 2 loop 33 [round]"),
+    ("prototype_widened", "",
+     "p2: make p [z: 9 n: func [] [b - a + z]] repeat i 6 [append objs make p2 [a: i]]"
+     " loop 33 [round]"),
+    ("fields_added", "",
+     "repeat i 6 [append objs make q compose [w: (i) a: (i + 1)]] loop 33 [round]"),
+    ("poked_before_build", "change find body-of :objs/16/m '- '+", ""),
+    ("prototype_poked", "",
+     "change find body-of :p/m '* '+ repeat i 6 [append objs make p [a: i]] loop 33 [round]"),
+]
+
+
+def program(before, after):
+    return SETUP + "loop 10 [round]\n" + before + "\nloop 25 [round]\n" + after + SHOW
+
+
+ROUTE = """
+p: make object! [a: 1 b: 2 m: func [] [a * 2 + b] s: func [] [a: a + 1]]
+objs: copy [] loop 40 [append objs make p []]
+loop 32 [foreach o objs [o/m o/s]]
+"""
+
+
+def routes(zuv):
+    """The route check that fails: 39 of 40 copies of a method reading its
+    fields take the first one's plan; those of a method setting one build
+    their own (1 + 40 plans that read fields)."""
+    status, shared = plans_run.counted(zuv, ROUTE, "shared plans")
+    _, owner = plans_run.counted(zuv, ROUTE, "owner-read plans")
+    if status != 0 or shared != 39 or owner != 41:
+        print("ROUTE: %d shared plans and %d owner-read plans built, 39 and 41 expected" %
+              (shared, owner))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    plans_run.main([(name, program(before, after)) for name, before, after in CASES], routes,
+                   modes=plans_run.WITH_GENERAL)
