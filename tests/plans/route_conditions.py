@@ -129,6 +129,9 @@ ROUTES = [
     ("reactor's quiet set", "quiet change handlers", "RX/c: i RX/a: i"),
     ("extract", "extract entries", "extract H/b 2"),
     ("split", "split scans", "split H/t \"b\""),
+    ("method copies sharing a plan", "shared plans",
+     "q: make object! [a: i m: func [] [a * 2]] w: copy [] loop 3 [append w make q []]"
+     " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
 ]
 
 NATIVES = "select find put pick apply switch replace sort append any case to union extract split collect"
