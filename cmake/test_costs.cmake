@@ -22,3 +22,20 @@ function(zuv_test_costs)
         endif()
     endforeach()
 endfunction()
+
+# Under the sanitizers every program a test starts runs several times
+# slower, beside the other tests' worker pools: the calling directory's
+# tests get `factor` times their limit in a sanitizer build only.
+function(zuv_sanitizer_time factor)
+    if(NOT ZUV_SANITIZE)
+        return()
+    endif()
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(name IN LISTS tests)
+        get_test_property(${name} TIMEOUT seconds)
+        if(seconds)
+            math(EXPR seconds "${seconds} * ${factor}")
+            set_tests_properties(${name} PROPERTIES TIMEOUT ${seconds})
+        endif()
+    endforeach()
+endfunction()
