@@ -1,6 +1,7 @@
 #include "datatypes/port.h"
 
 #include "datatypes/action_types.h"
+#include "datatypes/actions.h"
 #include "datatypes/block.h"
 #include "datatypes/context.h"
 #include "datatypes/function.h"
@@ -261,7 +262,14 @@ void spec_of_url(const cell_t* url, cell_t* out) {
         cell_t w = word::make_global(symbol::make(name.c_str()));
         if (cell_t* slot = field(out, sym("scheme"))) *slot = w;
     }
-    if (cell_t* slot = field(out, sym("ref"))) *slot = u;
+    if (field(out, sym("ref")) == nullptr) return;
+    // A copy, as decode-url keeps one: the caller may go on to change the
+    // URL it gave, and an error or a port holding this spec must not follow.
+    cell_t* kept = stack::push_slot();
+    cell::begin(kept);
+    actions::copy(&u, kept, nullptr, false, nullptr);
+    // looked up again: the copy may have collected
+    if (cell_t* slot = field(out, sym("ref"))) *slot = *kept;
 }
 
 // The scheme object registered under the word in system/schemes (a block of
