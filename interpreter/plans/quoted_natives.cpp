@@ -26,6 +26,49 @@ namespace {
 
 }  // namespace
 
+// The call as plan_native_leaves makes it, for the reasons it gives: with
+// every argument a leaf holding a plain value the descriptor says the
+// callee takes, fetch_described's walk would run nothing, move no position
+// and raise nothing. A quoted argument is a literal, taken as it stands.
+// The arguments are written above the top before anything is pushed, so a
+// refusal leaves nothing to undo.
+[[gnu::noinline]] int32_t plan_quoted_leaves(const plan_run& x, const pnode_t* n,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix) {
+    const cell_t* v = plan_expected(n);
+    int32_t count = plan::argument_count(n);
+    cell_t* slot = stack::top_slot;
+    if (v == nullptr || !short_ways || slot + count + 1 >= stack::end || stack::ctop >= stack::cend)
+        [[unlikely]]
+        return 0;
+    const entry_arguments* d = descriptor_of(n, v);
+    if (d == nullptr) [[unlikely]]
+        return 0;
+    check_native_stack();
+    const pnode_t* a = plan::arguments_of(n);
+    cell_t* args = slot + 1;
+    for (int32_t k = 0; k < count; k++, a++) {
+        uint8_t kind = a->kind();
+        const cell_t* value;
+        if (kind == plan::K_LIT) {
+            value = &a->value;
+        } else {
+            value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(x, a);
+            if (value == nullptr || !plain_value_q(type_of(value))) [[unlikely]]
+                return 0;
+        }
+        if (!takes_q(d, k, value) || (a->probe() && !no_op_probed(x, a, a))) [[unlikely]]
+            return 0;
+        args[k] = *value;
+    }
+    *slot = *v;
+    plan_mark(plan::wordref_of(n), slot);
+    stack::top_slot = args + count;
+    plan::count(plan::C_QUOTED_LEAVES);
+    run_entry(type_of(slot), slot, no_refinements);
+    return plan_native_done(x, n, slot, code, pos + 1 + count, end, infix);
+}
+
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix) {

@@ -642,8 +642,13 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // neither of which saves registers for the other.
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix) {
-    if (plan::wordref_flags_of(n) & plan::LEAF_ARGUMENTS) [[likely]]
+    uint32_t leaves = plan::wordref_flags_of(n) & (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS);
+    if (leaves == plan::LEAF_ARGUMENTS) [[likely]]
         return plan_native_leaves(x, n, code, pos, end, infix);
+    if (leaves == (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS)) {
+        int32_t after = plan_quoted_leaves(x, n, code, pos, end, infix);
+        if (after != 0) return after;
+    }
     return plan_native_general(x, n, code, pos, end, infix);
 }
 

@@ -167,6 +167,13 @@ template <bool self>
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix);
+// plan_native for such a native whose arguments are all leaves
+// (LEAF_ARGUMENTS as well): the call made as plan_native_leaves makes one,
+// each argument checked against the descriptor. 0, nothing done, where the
+// general way must take it.
+[[gnu::noinline]] int32_t plan_quoted_leaves(const plan_run& x, const pnode_t* n,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix);
 [[gnu::noinline]] int32_t plan_infix(const plan_run& x, const pnode_t* n, const cell_t* code,
                                      int32_t pos, int32_t end);
 [[gnu::noinline]] int32_t plan_paren(const plan_run& x, const pnode_t* n, const cell_t* code,

@@ -13,8 +13,10 @@ picked at random; each function is shown (value, or the error's id, where
 and near) on several calls so its plan is built and then taken. Fixed cases
 add what a random body does not reach: the loop natives redefined by the
 user between calls of a function whose plan saw the originals, a literal
-block argument poked between starts, and loops that start themselves again
-through recursion.
+block argument poked between starts, loops that start themselves again
+through recursion, and the leaf arguments of foreach, repeat and forall
+(called by the leaf natives' way) holding what that way must leave to the
+general one.
 
 Usage: loop_starts.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -129,6 +131,34 @@ q: function [n] [t: 0 loop n [while [t: t + 1 t < 5 / (3 - t)] [t: t + 1]] t]
 loop 3 [show [q 2]]
 r: function [n] [t: 0 loop n [while [t < 3] [t: t + 1 break] continue] t]
 loop 3 [show [r 2]]
+; Quoted natives of leaf arguments (foreach, repeat, forall) whose words come
+; to hold what the call must not take as it stands: a function (called), no
+; value, a value of a type refused, words given as a block.
+ser: [1 2 3] cnt: 2
+qf: function [] [t: 0 foreach v ser [t: t + v] repeat k cnt [t: t + k] t]
+loop 3 [show [qf]]
+ser: "abc" loop 2 [show [qf]]
+ser: #[a: 1 b: 2] loop 2 [show [qf]]
+ser: func [] [[10 20]] loop 2 [show [qf]]
+ser: 5 loop 2 [show [qf]]
+unset 'ser loop 2 [show [qf]]
+ser: [4 5] cnt: 2.5 loop 2 [show [qf]]
+cnt: func [] [3] loop 2 [show [qf]]
+cnt: "x" loop 2 [show [qf]]
+cnt: 1 ser: [1 2 3 4]
+qb: function [] [t: [] foreach [a b] ser [append t b * 10 + a] t]
+loop 3 [show [qb]]
+ser: [1 2 3] loop 2 [show [qb]]
+seen: 0
+tracer: func [event code offset value ref frame] [[call] seen: seen + 1]
+show [do/trace [qf] :tracer]
+print seen
+; The word after the call turns into an operator.
+after: 1
+qa: function [] [t: 0 repeat k cnt [t: t + k] after]
+loop 3 [show [qa]]
+after: :+ loop 2 [show [qa]]
+after: 1
 """
 
 
@@ -142,10 +172,16 @@ def cases(count, first):
 def route(zuv):
     """An inner while started 300 times from a function runs its condition
     and body from their held plans after each start's first turn: at least
-    the outer loop's turns and the inner loops' turns past their first."""
+    the outer loop's turns and the inner loops' turns past their first. Loops
+    of quoted words and leaf arguments are called by their leaf way."""
     text = ("f: func [/local t i] [t: 0 loop 100 [i: 0 while [i < 3] [i: i + 1 t: t + i]] t]\n"
             "loop 3 [f]\n")
-    return plans_run.counted_at_least(zuv, text, "loop turns", 3 * 100 * 4)
+    failed = plans_run.counted_at_least(zuv, text, "loop turns", 3 * 100 * 4)
+    # foreach, repeat and forall of leaf arguments are called by the leaf
+    # natives' way: three calls a turn.
+    text = ("b: [1 2] f: func [/local t] [t: 0 loop 100 [foreach v b [t: t + v]"
+            " repeat k 2 [t: t + k] forall b [t: t + 1]] t]\nloop 3 [f]\n")
+    return failed + plans_run.counted_at_least(zuv, text, "quoted leaf calls", 2 * 100 * 3)
 
 
 if __name__ == "__main__":
