@@ -38,35 +38,20 @@ namespace {
     const cell_t* v = plan_expected(n);
     int32_t count = plan::argument_count(n);
     cell_t* slot = stack::top_slot;
-    if (v == nullptr || !short_ways || slot + count + 1 >= stack::end || stack::ctop >= stack::cend)
-        [[unlikely]]
+    if (v == nullptr || !leaf_call_room(slot, count)) [[unlikely]]
         return 0;
     const entry_arguments* d = descriptor_of(n, v);
     if (d == nullptr) [[unlikely]]
         return 0;
     check_native_stack();
     const pnode_t* a = plan::arguments_of(n);
-    cell_t* args = slot + 1;
     for (int32_t k = 0; k < count; k++, a++) {
-        uint8_t kind = a->kind();
-        const cell_t* value;
-        if (kind == plan::K_LIT) {
-            value = &a->value;
-        } else {
-            value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(x, a);
-            if (value == nullptr || !plain_value_q(type_of(value))) [[unlikely]]
-                return 0;
-        }
-        if (!takes_q(d, k, value) || (a->probe() && !no_op_probed(x, a, a))) [[unlikely]]
+        const cell_t* value = leaf_call_argument(x, a);
+        if (value == nullptr || !takes_q(d, k, value)) [[unlikely]]
             return 0;
-        args[k] = *value;
+        slot[1 + k] = *value;
     }
-    *slot = *v;
-    plan_mark(plan::wordref_of(n), slot);
-    stack::top_slot = args + count;
-    plan::count(plan::C_QUOTED_LEAVES);
-    run_entry(type_of(slot), slot, no_refinements);
-    return plan_native_done(x, n, slot, code, pos + 1 + count, end, infix);
+    return run_leaf_call(x, n, v, slot, count, plan::C_QUOTED_LEAVES, code, pos, end, infix);
 }
 
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
