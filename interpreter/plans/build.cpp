@@ -140,7 +140,8 @@ void print_counters() {
                 {"quiet step picks", counters[C_QUIET_STEP_PICK]},
                 {"shape fields", counters[C_SHAPE_FIELD]},
                 {"owner-read plans", counters[C_OWNER_PLAN]},
-                {"shared plans", counters[C_SHARED]}});
+                {"shared plans", counters[C_SHARED]},
+                {"quoted leaf calls", counters[C_QUOTED_LEAVES]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1029,6 +1030,17 @@ struct builder {
         return static_cast<int32_t>(nodes.size()) == head + CALL_ARGUMENTS + count;
     }
 
+    // Whether every argument of the quoted native's node at head is one
+    // leaf node: the runner reads them all with nothing run, checked against
+    // the descriptor there (plan_quoted_leaves).
+    bool quoted_leaves_q(int32_t head, int32_t count) const {
+        for (int32_t i = 0; i < count; i++) {
+            uint8_t k = nodes[static_cast<size_t>(head + CALL_ARGUMENTS + i)].kind();
+            if (k != K_LIT && k != K_LOCAL && k != K_WORD) return false;
+        }
+        return static_cast<int32_t>(nodes.size()) == head + CALL_ARGUMENTS + count;
+    }
+
     // A call of a native or action whose arguments are described
     // (fetch_described) with quoted ones among them: `foreach v b [...]`,
     // `repeat i n [...]`. A quoted argument is the cell the call takes as it
@@ -1068,6 +1080,8 @@ struct builder {
             emit(make(K_LIT, p, p + 1, 0, cells + p));
             p++;
         }
+        if (p >= 0 && quoted_leaves_q(head, d->count))
+            nodes[static_cast<size_t>(head) + 1].flags |= LEAF_ARGUMENTS;
         nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
         nodes[head].end = p;
         return p;

@@ -203,7 +203,9 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // literal, a local or a word), and the callee a native or action whose
 // entry runs as it stands: no routine, no fast operation, not the pick or
 // poke a frameless call takes. Its arguments are read and checked before
-// anything is pushed, then pushed at once (plan_native_leaves).
+// anything is pushed, then pushed at once (plan_native_leaves). With
+// QUOTED_ARGS: every argument, quoted or not, is a leaf, checked against the
+// descriptor instead (plan_quoted_leaves).
 //
 // On a K_CALL's K_WORDREF (SELF_CALL and PLAIN_CALL also on a field
 // call's and a refined call's). SELF_CALL: the callee expected is the very

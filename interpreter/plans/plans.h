@@ -149,6 +149,8 @@ bool library_body_q(const cell_t* fn);
 // C_OWNER_PLAN: plans built whose words bound to the method copy's object
 // are read in the running copy's (BOUND_OWNER). C_SHARED: method copies that
 // took another copy's plan instead of building one (shared.cpp).
+// C_QUOTED_LEAVES: calls of natives with quoted arguments, all of them
+// leaves, made by the leaf natives' way (plan_quoted_leaves).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -175,6 +177,7 @@ enum counter : int32_t {
     C_SHAPE_FIELD,
     C_OWNER_PLAN,
     C_SHARED,
+    C_QUOTED_LEAVES,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -26,6 +26,34 @@ namespace {
 
 }  // namespace
 
+// The call as plan_native_leaves makes it, for the reasons it gives: with
+// every argument a leaf holding a plain value the descriptor says the
+// callee takes, fetch_described's walk would run nothing, move no position
+// and raise nothing. A quoted argument is a literal, taken as it stands.
+// The arguments are written above the top before anything is pushed, so a
+// refusal leaves nothing to undo.
+[[gnu::noinline]] int32_t plan_quoted_leaves(const plan_run& x, const pnode_t* n,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix) {
+    const cell_t* v = plan_expected(n);
+    int32_t count = plan::argument_count(n);
+    cell_t* slot = stack::top_slot;
+    if (v == nullptr || !leaf_call_room(slot, count)) [[unlikely]]
+        return 0;
+    const entry_arguments* d = descriptor_of(n, v);
+    if (d == nullptr) [[unlikely]]
+        return 0;
+    check_native_stack();
+    const pnode_t* a = plan::arguments_of(n);
+    for (int32_t k = 0; k < count; k++, a++) {
+        const cell_t* value = leaf_call_argument(x, a);
+        if (value == nullptr || !takes_q(d, k, value)) [[unlikely]]
+            return 0;
+        slot[1 + k] = *value;
+    }
+    return run_leaf_call(x, n, v, slot, count, plan::C_QUOTED_LEAVES, code, pos, end, infix);
+}
+
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix) {

@@ -596,29 +596,18 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     const cell_t* v = plan_expected(n);
     int32_t count = plan::argument_count(n);
     cell_t* slot = stack::top_slot;
-    if (v == nullptr || !short_ways || slot + count + 1 >= stack::end || stack::ctop >= stack::cend)
-        [[unlikely]]
+    if (v == nullptr || !leaf_call_room(slot, count)) [[unlikely]]
         return plan_native_general(x, n, code, pos, end, infix);
     check_native_stack();
-    const pnode_t* ref = plan::wordref_of(n);
-    call_summary_t summary = plan::callee_summary(ref);
+    call_summary_t summary = plan::callee_summary(plan::wordref_of(n));
     // The callee's types: its cache, made once, is the cell's.
     const cell_t* types = alloc::buffer(alloc::buffer(v->data3)->head_cell()[1].data2)->head_cell();
     const pnode_t* a = plan::arguments_of(n);
     cell_t* args = slot + 1;
     for (int32_t i = 0; i < count; i++, a++) {
-        uint8_t kind = a->kind();
-        const cell_t* value;
-        if (kind == plan::K_LIT) {
-            value = &a->value;
-        } else {
-            value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(x, a);
-            if (value == nullptr || !plain_value_q(type_of(value)) ||
-                (check_needed(summary, value) && !typeset::has_q(types + i, type_of(value))))
-                [[unlikely]]
-                return plan_native_general(x, n, code, pos, end, infix);
-        }
-        if (a->probe() && !no_op_probed(x, a, a)) [[unlikely]]
+        const cell_t* value = leaf_call_argument(x, a);
+        if (value == nullptr || (a->kind() != plan::K_LIT && check_needed(summary, value) &&
+                                 !typeset::has_q(types + i, type_of(value)))) [[unlikely]]
             return plan_native_general(x, n, code, pos, end, infix);
         args[i] = *value;
     }
@@ -628,12 +617,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
         pos += 1 + count;
         return infix ? pos : plan_lookahead(x, n, code, pos, end);
     }
-    *slot = *v;
-    plan_mark(ref, slot);
-    stack::top_slot = args + count;
-    plan::count(plan::C_LEAF_NATIVE);
-    run_entry(type_of(slot), slot, no_refinements);
-    return plan_native_done(x, n, slot, code, pos + 1 + count, end, infix);
+    return run_leaf_call(x, n, v, slot, count, plan::C_LEAF_NATIVE, code, pos, end, infix);
 }
 
 }  // namespace
@@ -642,8 +626,13 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // neither of which saves registers for the other.
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix) {
-    if (plan::wordref_flags_of(n) & plan::LEAF_ARGUMENTS) [[likely]]
+    uint32_t leaves = plan::wordref_flags_of(n) & (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS);
+    if (leaves == plan::LEAF_ARGUMENTS) [[likely]]
         return plan_native_leaves(x, n, code, pos, end, infix);
+    if (leaves == (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS)) {
+        int32_t after = plan_quoted_leaves(x, n, code, pos, end, infix);
+        if (after != 0) return after;
+    }
     return plan_native_general(x, n, code, pos, end, infix);
 }
 

@@ -167,6 +167,13 @@ template <bool self>
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix);
+// plan_native for such a native whose arguments are all leaves
+// (LEAF_ARGUMENTS as well): the call made as plan_native_leaves makes one,
+// each argument checked against the descriptor. 0, nothing done, where the
+// general way must take it.
+[[gnu::noinline]] int32_t plan_quoted_leaves(const plan_run& x, const pnode_t* n,
+                                             const cell_t* code, int32_t pos, int32_t end,
+                                             bool infix);
 [[gnu::noinline]] int32_t plan_infix(const plan_run& x, const pnode_t* n, const cell_t* code,
                                      int32_t pos, int32_t end);
 [[gnu::noinline]] int32_t plan_paren(const plan_run& x, const pnode_t* n, const cell_t* code,
@@ -803,6 +810,46 @@ constexpr bool leaf_kind_q(uint8_t k) {
     else return nullptr;
     if (v != nullptr && a->probe() && !no_op_probed(x, a, a)) return nullptr;
     return v;
+}
+
+// Whether a call of leaf arguments (plan_native_leaves, plan_quoted_leaves)
+// of count arguments may be made at slot: the short ways on, and room on
+// the stacks for the callee, its arguments and its frame.
+[[gnu::always_inline]] inline bool leaf_call_room(const cell_t* slot, int32_t count) {
+    return short_ways && slot + count + 1 < stack::end && stack::ctop < stack::cend;
+}
+
+// The cell such a call takes for its argument node a, read with nothing
+// run: a literal as it stands, a local's or word's value while it is a
+// plain value; nullptr for anything else or where an operator follows.
+[[gnu::always_inline]] inline const cell_t* leaf_call_argument(const plan_run& x,
+                                                               const pnode_t* a) {
+    uint8_t kind = a->kind();
+    const cell_t* value;
+    if (kind == plan::K_LIT) {
+        value = &a->value;
+    } else {
+        value = kind == plan::K_LOCAL ? x.frame + plan::frame_slot(a) : plan_word(x, a);
+        if (value == nullptr || !plain_value_q(type_of(value))) [[unlikely]]
+            return nullptr;
+    }
+    if (a->probe() && !no_op_probed(x, a, a)) [[unlikely]]
+        return nullptr;
+    return value;
+}
+
+// Such a call made once its count arguments stand checked above slot: the
+// callee v pushed at slot, its frame marked, its entry run; counted as c.
+[[gnu::always_inline]] inline int32_t run_leaf_call(const plan_run& x, const pnode_t* n,
+                                                    const cell_t* v, cell_t* slot, int32_t count,
+                                                    plan::counter c, const cell_t* code,
+                                                    int32_t pos, int32_t end, bool infix) {
+    *slot = *v;
+    plan_mark(plan::wordref_of(n), slot);
+    stack::top_slot = slot + 1 + count;
+    plan::count(c);
+    run_entry(type_of(slot), slot, no_refinements);
+    return plan_native_done(x, n, slot, code, pos + 1 + count, end, infix);
 }
 
 // The cell a call of pick on two leaves (the node n), a block and an

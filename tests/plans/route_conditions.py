@@ -132,9 +132,12 @@ ROUTES = [
     ("method copies sharing a plan", "shared plans",
      "q: make object! [a: i m: func [] [a * 2]] w: copy [] loop 3 [append w make q []]"
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
+    ("quoted natives of leaves", "quoted leaf calls",
+     "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
 ]
 
-NATIVES = "select find put pick apply switch replace sort append any case to union extract split collect"
+NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"
+           " collect foreach repeat")
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -147,7 +150,8 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "append: func [s v] [reduce ['append v]]\n"
     "any: func [b] [reduce ['any b]] case: func [b] [reduce ['case b]] to: func [t v] [reduce ['to v]]\n"
     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
-    "collect: func [b] ['collect]\n")
+    "collect: func [b] ['collect]\n"
+    "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
                 "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
                 "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]\n")
