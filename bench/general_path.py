@@ -177,7 +177,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "sets", "report", "events", "maze", "lru", "kmeans", "inventory", "bits",
             "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
-            "diff", "forest", "trie", "compress", "numerals"]
+            "diff", "forest", "trie", "compress", "numerals",
+            "sheet", "calendar", "base64", "rotate", "json"]
 
 
 def output_of(argv):

@@ -90,6 +90,12 @@ void insert_entry(const int32_t* refs, bool append_) {
         result(series);
         return;
     }
+    // A character onto text, a byte onto binary: straight onto the tail.
+    if (append_ && refs[0] < 0 && refs[1] < 0 && refs[2] < 0 &&
+        string::append_unit(series, value)) {
+        result(series);
+        return;
+    }
     // One cell onto a block's tail (a value of the block kinds is one cell
     // only with /only: without, its values are spliced in): straight on,
     // with none of the general insert's splicing, dups or moves.

@@ -162,6 +162,11 @@ inline void overwrite(cell_t* target, cell_t* source, int32_t part, int32_t offs
 // both are one byte per character and nothing owns the target. Answers false,
 // having changed nothing, for anything else.
 bool append_plain(cell_t* target, const cell_t* source);
+// append's case of one character onto text, or one byte (an integer 0 to
+// 255) onto binary, when nothing owns or plans the target (unit_appends.cpp). Answers
+// false, having changed nothing, for anything else and on the general path.
+bool append_unit(cell_t* target, const cell_t* value);
+extern uint64_t plain_unit_appends;
 // Appends each byte of C text as a code point.
 void concatenate_literal(cell_t* target, const char* text);
 void append_bytes(cell_t* target, const char* text, int64_t n);

@@ -26,6 +26,7 @@
 #include "datatypes/op.h"
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
+#include "datatypes/string.h"
 #include "datatypes/string_search.h"
 #include "datatypes/typeset.h"
 #include "datatypes/word.h"
@@ -165,6 +166,7 @@ void print_counters() {
         {"split scans", routine::entry_split_scans},
         {"replace entries", routine::entry_replaces},
         {"plain block appends", block::plain_appends},
+        {"plain unit appends", string::plain_unit_appends},
         {"words from plain text", word::plain_texts},
     });
 }

@@ -129,6 +129,8 @@ ROUTES = [
     ("reactor's quiet set", "quiet change handlers", "RX/c: i RX/a: i"),
     ("extract", "extract entries", "extract H/b 2"),
     ("split", "split scans", "split H/t \"b\""),
+    ("a character onto text", "plain unit appends", "w: H/t append w #\"x\" w"),
+    ("a byte onto binary", "plain unit appends", "w: H/bn append w i w"),
     ("method copies sharing a plan", "shared plans",
      "q: make object! [a: i m: func [] [a * 2]] w: copy [] loop 3 [append w make q []]"
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
