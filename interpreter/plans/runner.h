@@ -53,18 +53,16 @@ struct plan_run {
 };
 
 // The owner a run of fn's plan head reads its BOUND_OWNER words in: the
-// values of the object fn's more series names. Only a plan with such words
-// looks.
-[[gnu::always_inline]] inline uint32_t run_owner(const pnode_t* head, const cell_t* more) {
+// values of the object fn's more series names (that object's context, which
+// its set-words store through, into context when given). Only a plan with
+// such words looks.
+[[gnu::always_inline]] inline uint32_t run_owner(const pnode_t* head, const cell_t* more,
+                                                 node_t* context = nullptr) {
     if (head->binding != plan::BOUND_OWNER) [[likely]]
         return 0;
-    const cell_t* owner = more + function::MORE_OWNER;
-    return _context::cell_of(static_cast<node_t>(integer::get(owner)))->data2;
-}
-
-// The context of the object whose values run_owner gave (a method copy's).
-[[gnu::always_inline]] inline node_t owner_context(const cell_t* more) {
-    return static_cast<node_t>(integer::get(more + function::MORE_OWNER));
+    auto owner = static_cast<node_t>(integer::get(more + function::MORE_OWNER));
+    if (context != nullptr) *context = owner;
+    return _context::cell_of(owner)->data2;
 }
 
 // Whether the plan head, its body's K_BLOCK block, runs the function body
@@ -1093,17 +1091,23 @@ enum quiet_t : int32_t {
     return true;
 }
 
+// plan_set_framed's frame and word for a set-word of a field of the running
+// copy's object, which need not be the object the plan was built for: the
+// word as bound in the running body. Out of line, so that the statements'
+// loops the framed set is inlined in keep one test of it.
+[[gnu::noinline]] inline void plan_push_owner_set(const plan_run& x, const pnode_t* n) {
+    cell_t w = n->value;
+    w.data1 = x.owner_context;
+    stack::mark_interp_native(&w);
+    stack::push(&w);
+}
+
 // A set-word that plan_quiet_set did not take: the code of eval_set_word
 // with its value planned, past its depth check.
 [[gnu::always_inline]] inline int32_t
 plan_set_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos, int32_t end) {
     if (n->binding == plan::BOUND_OWNER) [[unlikely]] {
-        // A field of the running copy's object, which need not be the one
-        // the plan was built for: the word as bound in the running body.
-        cell_t w = n->value;
-        w.data1 = x.owner_context;
-        stack::mark_interp_native(&w);
-        stack::push(&w);
+        plan_push_owner_set(x, n);
     } else {
         stack::mark_interp_native(&n->value);
         stack::push(&n->value);
@@ -1402,13 +1406,13 @@ template <bool from_plan>
     plan::count(plan::C_RUN);
     // Verify mode: the blocks a run may take without the block loop (of
     // one expression, or a leaf) are checked here, as it begins.
-    const cell_t* more = alloc::buffer(fn->data3)->head_cell();
-    uint32_t owner = run_owner(head, more);
+    node_t owner_context = 0;
+    uint32_t owner = run_owner(head, alloc::buffer(fn->data3)->head_cell(), &owner_context);
     if (plan::verify) [[unlikely]] {
         plan::verify_plan(head, owner);
         if (head->shared != 0) plan::verify_shared(head, fn);
     }
-    plan_start x(head, stack::arguments, position, owner, owner != 0 ? owner_context(more) : 0);
+    plan_start x(head, stack::arguments, position, owner, owner_context);
     // run_function found nothing traced and nothing ran since.
     return run_planned(x, block, body, true, position);
 }
