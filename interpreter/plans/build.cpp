@@ -276,9 +276,9 @@ struct builder {
         bind_word(emit(make(K_WORD, pos, pos + 1, values, c)));
     }
 
-    // Marks the K_WORD or K_GETWORD at i BOUND_OWNER when its word is bound
-    // to the planned copy's object, where the runner reads it in the
-    // running copy's (a K_WORD's aux is kept for the dump).
+    // Marks the K_WORD, K_GETWORD or K_SET at i BOUND_OWNER when its word is
+    // bound to the planned copy's object, where the runner reads (or stores)
+    // it in the running copy's (a K_WORD's aux is kept for the dump).
     void bind_word(int32_t i) {
         pnode_t& n = nodes[static_cast<size_t>(i)];
         if (owner_ctx == 0 || n.value.data1 != owner_ctx || static_cast<int32_t>(n.value.data3) < 0)
@@ -334,6 +334,7 @@ struct builder {
             int32_t n = emit(make(K_SET, pos, -1, 0, c));
             if (c->data1 == fn_ctx && static_cast<int32_t>(c->data3) >= 0)
                 nodes[static_cast<size_t>(n)].flags |= SET_LOCAL;
+            else bind_word(n);
             after = expression(cells, pos + 1, end, false);
             nodes[n].aux = static_cast<int32_t>(nodes.size()) - n;
             nodes[n].end = after;

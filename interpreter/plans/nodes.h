@@ -258,9 +258,10 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // The largest value the small field holds.
 constexpr uint32_t SMALL_LIMIT = 0xFFFFu;
 
-// A K_WORD's or K_GETWORD's binding byte: whether its word is read where the builder found
-// it (aux, or through its context) or in the object of the method copy that
-// runs the plan (its word bound to the copy's owner, more[MORE_OWNER]). A
+// A K_WORD's, K_GETWORD's or K_SET's binding byte: whether its word is read
+// (or stored) where the builder found it (aux, or through its context) or in
+// the object of the method copy that runs the plan (its word bound to the
+// copy's owner, more[MORE_OWNER]). A
 // copy's plan is read through the running copy's object, never through the
 // node's own, so that copies of one prototype method can be run from one
 // plan. K_HEAD's: BOUND_OWNER when any node is.

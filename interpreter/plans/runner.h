@@ -47,16 +47,22 @@ struct plan_run {
     // to, where its BOUND_OWNER words are read (run_owner); 0 in a plan
     // with none.
     uint32_t owner = 0;
+    // That object's context, which a set-word of one of its fields stores
+    // through (plan_set_framed); 0 where owner is.
+    node_t owner_context = 0;
 };
 
 // The owner a run of fn's plan head reads its BOUND_OWNER words in: the
-// values of the object fn's more series names. Only a plan with such words
-// looks.
-[[gnu::always_inline]] inline uint32_t run_owner(const pnode_t* head, const cell_t* more) {
+// values of the object fn's more series names (that object's context, which
+// its set-words store through, into context when given). Only a plan with
+// such words looks.
+[[gnu::always_inline]] inline uint32_t run_owner(const pnode_t* head, const cell_t* more,
+                                                 node_t* context = nullptr) {
     if (head->binding != plan::BOUND_OWNER) [[likely]]
         return 0;
-    const cell_t* owner = more + function::MORE_OWNER;
-    return _context::cell_of(static_cast<node_t>(integer::get(owner)))->data2;
+    auto owner = static_cast<node_t>(integer::get(more + function::MORE_OWNER));
+    if (context != nullptr) *context = owner;
+    return _context::cell_of(owner)->data2;
 }
 
 // Whether the plan head, its body's K_BLOCK block, runs the function body
@@ -116,8 +122,9 @@ struct call_kept_position {
 struct plan_start : plan_run {
     uint8_t outer = stamp::guard;
 
-    plan_start(const pnode_t* h, cell_t* f, cell_t* where = position, uint32_t owner = 0)
-        : plan_run{h, f, where, owner} {
+    plan_start(const pnode_t* h, cell_t* f, cell_t* where = position, uint32_t owner = 0,
+               node_t owner_context = 0)
+        : plan_run{h, f, where, owner, owner_context} {
         stamp::guard = 0;
     }
     ~plan_start() { stamp::guard |= outer; }
@@ -637,7 +644,7 @@ template <bool lead, class Kept>
         const pnode_t* block = plan::body_of(x.head);
         // The caller found the guard byte clear just before, and nothing ran
         // since: this run starts with it clear and has no bit to hand back.
-        const plan_run y{x.head, slot + 1, x.where, x.owner};
+        const plan_run y{x.head, slot + 1, x.where, x.owner, x.owner_context};
         result =
             body_done(plan_block_run<true, lead>(y, block, &block->value), &block->value, slot);
     }
@@ -958,6 +965,10 @@ enum quiet_t : int32_t {
 // is the one its context's values name while a node of the run runs.
 [[gnu::always_inline]] inline cell_t* plan_set_slot(const plan_run& x, const pnode_t* n) {
     if (n->flags & plan::SET_LOCAL) return x.frame + n->value.data3;
+    // A field of the running copy's object: an object's set takes the
+    // general store (its handlers, protect, set marks).
+    if (n->binding == plan::BOUND_OWNER) [[unlikely]]
+        return nullptr;
     return set_word_slot(&n->value);
 }
 
@@ -1127,12 +1138,27 @@ enum quiet_t : int32_t {
     return true;
 }
 
+// plan_set_framed's frame and word for a set-word of a field of the running
+// copy's object, which need not be the object the plan was built for: the
+// word as bound in the running body. Out of line, so that the statements'
+// loops the framed set is inlined in keep one test of it.
+[[gnu::noinline]] inline void plan_push_owner_set(const plan_run& x, const pnode_t* n) {
+    cell_t w = n->value;
+    w.data1 = x.owner_context;
+    stack::mark_interp_native(&w);
+    stack::push(&w);
+}
+
 // A set-word that plan_quiet_set did not take: the code of eval_set_word
 // with its value planned, past its depth check.
 [[gnu::always_inline]] inline int32_t
 plan_set_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos, int32_t end) {
-    stack::mark_interp_native(&n->value);
-    stack::push(&n->value);
+    if (n->binding == plan::BOUND_OWNER) [[unlikely]] {
+        plan_push_owner_set(x, n);
+    } else {
+        stack::mark_interp_native(&n->value);
+        stack::push(&n->value);
+    }
     // Its value's node follows, with the guards run_node's caller read; a
     // call, the common value here, dispatched straight.
     const pnode_t* v = plan::set_value(n);
@@ -1427,12 +1453,13 @@ template <bool from_plan>
     plan::count(plan::C_RUN);
     // Verify mode: the blocks a run may take without the block loop (of
     // one expression, or a leaf) are checked here, as it begins.
-    uint32_t owner = run_owner(head, alloc::buffer(fn->data3)->head_cell());
+    node_t owner_context = 0;
+    uint32_t owner = run_owner(head, alloc::buffer(fn->data3)->head_cell(), &owner_context);
     if (plan::verify) [[unlikely]] {
         plan::verify_plan(head, owner);
         if (head->shared != 0) plan::verify_shared(head, fn);
     }
-    plan_start x(head, stack::arguments, position, owner);
+    plan_start x(head, stack::arguments, position, owner, owner_context);
     // run_function found nothing traced and nothing ran since.
     return run_planned(x, block, body, true, position);
 }

@@ -72,8 +72,8 @@ node_t owner_of(const cell_t* fn) {
 }
 
 // Whether nothing in the plan is the copy's own (its object owner, its frame
-// context frame) but the words a run reads in the running copy's object and
-// frame, and the body itself: no nested block (a node of the copy's deep
+// context frame) but the words a run reads (or sets) in the running copy's
+// object and frame, and the body itself: no nested block (a node of the copy's deep
 // copy), no path, no literal series, no call through a field or of the copy
 // itself.
 bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
@@ -105,9 +105,7 @@ bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
         const cell_t* v = &n->value;
         uint8_t t = type_of(v);
         if (word_kind_q(t)) {
-            if (v->data1 == owner &&
-                !((n->kind() == K_WORD || n->kind() == K_GETWORD) && n->binding == BOUND_OWNER))
-                return false;
+            if (v->data1 == owner && n->binding != BOUND_OWNER) return false;
             if (v->data1 == frame &&
                 !(n->kind() == K_LOCAL || (n->kind() == K_SET && (n->flags & SET_LOCAL))))
                 return false;

@@ -228,9 +228,14 @@ run %d
 
 
 def built(zuv, copies, own):
+    """Plans built or taken: a copy that shares another's plan is planned
+    at the same call as one that builds its own."""
     status, errors = plans_run.run_counted(zuv, ROUTE % (copies, "f 1\n" * own))
     line = [t for t in errors if t.startswith("plans: built")]
-    return int(line[0].split()[2].rstrip(",")) if status == 0 and line else None
+    shared = [t for t in errors if t.startswith("plans: shared plans")]
+    if status != 0 or not line:
+        return None
+    return int(line[0].split()[2].rstrip(",")) + (int(shared[0].split()[-1]) if shared else 0)
 
 
 def routes(zuv):

@@ -10,7 +10,9 @@ interleaved, runs them until the copies share, then changes one copy or
 prototype after sharing (a copy's body poked or appended to, a field given
 another value or a function, bind on one copy's body, a copy's method
 redefined or taken from another object, copies of copies, copies and
-prototypes widened by fields a spec adds) and prints what every
+prototypes widened by fields a spec adds, a set-word's body poked, a
+field unset, a copy with a handler that prints or refuses a field's
+set) and prints what every
 copy answers: a shared plan run for a copy it no longer matches answers
 with the other copies' code or fields. Two prototypes share one spec block
 with their fields in other orders, so a copy of one finds the other's plan
@@ -18,9 +20,15 @@ and must refuse it; a body poked before the copy's build must refuse it
 too. Verify mode compares, at each run of a shared plan by another copy,
 that copy's body with the plan's.
 
+The methods set their fields too (`c: c + a`), and `u` sets its own
+field around a call that sets another copy's through the same plan, and
+`v` sets its own in calls of itself: a
+shared plan stores in the running copy's object, through the general store
+that runs that object's handler.
+
 A route check counts the copies that took a plan (`shared plans`): of 40
-copies of one method, the first builds and 39 share; a method that sets a
-field shares nothing.
+copies of one method, the first builds and 39 share, for a method that
+sets a field as for one that reads them.
 
 Usage: shared_plans.py ZUV
 """
@@ -33,16 +41,24 @@ import plans_run  # noqa: E402
 
 SETUP = """
 spec: [k]
-p: make object! [a: 1 b: 2 c: 0 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]]
+u-body: [c: c - 1 o/t c: c * 2 // 1000 + a]
+v-body: [either k > 0 [c: c + 1 v k - 1] [c: c - 2]]
+p: make object! [a: 1 b: 2 c: 0 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]
+    u: func [o] u-body v: func [k] v-body]
 q: make p [c: 0 m: func [k] [k - a * b]]
-r: make object! [b: 5 a: 3 c: 1 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]]
+r: make object! [b: 5 a: 3 c: 1 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]
+    u: func [o] u-body v: func [k] v-body]
 objs: copy []
 repeat i 60 [
     append objs make pick reduce [p q p q r] i % 5 + 1 compose [a: (i) b: (i * 3 % 11)]
 ]
+tried: func [b] [print either error? set/any 'e try b [e/id] [mold :e]]
 round: func [/local out] [
     out: copy []
-    repeat i length? objs [o: objs/:i append out o/m i append out o/n o/t]
+    repeat i length? objs [
+        o: objs/:i append out o/m i append out o/n o/t append out o/u pick objs i % 7 + 1
+        append out o/v 2
+    ]
     out
 ]
 """
@@ -80,6 +96,15 @@ CASES = [
     ("poked_before_build", "change find body-of :objs/16/m '- '+", ""),
     ("prototype_poked", "",
      "change find body-of :p/m '* '+ repeat i 6 [append objs make p [a: i]] loop 33 [round]"),
+    ("set_poked", "", "change find body-of :objs/9/t 'a 'c change find body-of :objs/4/u '- '+"),
+    ("handler_on_one",
+     "append objs make p [on-change*: func [w o n] [print ['change w :o :n]]]", ""),
+    ("handler_refusing",
+     "append objs make q [on-change*: func [w o n] [if n = -7 [set-quiet w :o "
+     "cause-error 'script 'protected []]]]",
+     "objs/61/c: -8 loop 2 [tried [objs/61/t] print objs/61/c]"
+     " objs/61/c: -6 tried [objs/61/u objs/61] print objs/61/c objs/61/c: 0"),
+    ("field_unset", "", "unset in objs/15 'c tried [objs/15/t] objs/15/c: 3"),
 ]
 
 
@@ -89,19 +114,21 @@ def program(before, after):
 
 ROUTE = """
 p: make object! [a: 1 b: 2 m: func [] [a * 2 + b] s: func [] [a: a + 1]]
-objs: copy [] loop 40 [append objs make p []]
+objs: copy [] loop 39 [append objs make p []]
+append objs make p [on-change*: func [w o n] [if n > 10000 [print n]]]
 loop 32 [foreach o objs [o/m o/s]]
 """
 
 
 def routes(zuv):
     """The route check that fails: 39 of 40 copies of a method reading its
-    fields take the first one's plan; those of a method setting one build
-    their own (1 + 40 plans that read fields)."""
+    fields take the first one's plan, and as many of a method setting one
+    (one copy's object with a handler among them): two plans built, both
+    reading fields."""
     status, shared = plans_run.counted(zuv, ROUTE, "shared plans")
     _, owner = plans_run.counted(zuv, ROUTE, "owner-read plans")
-    if status != 0 or shared != 39 or owner != 41:
-        print("ROUTE: %d shared plans and %d owner-read plans built, 39 and 41 expected" %
+    if status != 0 or shared != 78 or owner != 2:
+        print("ROUTE: %d shared plans and %d owner-read plans built, 78 and 2 expected" %
               (shared, owner))
         return 1
     return 0
