@@ -152,6 +152,7 @@ void print_counters() {
         {"errors not thrown", exits::errors_not_thrown},
         {"map text keys", map::text_key_probes},
         {"map word key scans", map::word_key_scans},
+        {"quiet char compares", quiet_char_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},

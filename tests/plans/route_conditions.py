@@ -110,6 +110,8 @@ ROUTES = [
     ("sort's comparator", "repeated calls", "w: H/b sort/compare w :cmp"),
     ("sort's comparator on a copy", "repeated calls", "sort/compare copy H/b :cmp"),
     ("modulo", "quiet modulos", "x: i // 3"),
+    ("chars compared", "quiet char compares",
+     "w: H/t x: w/1 < #\"b\" either w/2 = #\"b\" [w/1] [i]"),
     ("pair math", None, "x: H/p + i"),
     ("tuple math", None, "x: H/u * i"),
     ("time math", None, "x: H/tm + i"),
