@@ -151,6 +151,7 @@ void print_counters() {
         {"errors as exits", exits::errors_as_exits},
         {"errors not thrown", exits::errors_not_thrown},
         {"map text keys", map::text_key_probes},
+        {"map char keys", map::char_key_probes},
         {"map word key scans", map::word_key_scans},
         {"quiet char compares", quiet_char_compares},
         {"text elements stepped", series::text_elements_stepped},

@@ -91,6 +91,8 @@ ROUTES = [
     ("put by a text", "quiet map calls", "w: H/m q: \"k\" put w q i"),
     ("select/case by a get-word", None, "w: H/m x: select-case w 'a"),
     ("put a new key", None, "w: H/m q: 'z put w q i"),
+    ("select and put by a char", "map char keys",
+     "w: H/m q: #\"c\" x: select w q put w q i put w #\"d\" x"),
     ("pick of text", "text picks", "w: H/t x: pick w i"),
     ("pick of binary", "text picks", "w: H/bn x: pick w i"),
     ("pick of a block", "quiet set picks", "w: H/b x: pick w i"),
