@@ -124,20 +124,10 @@ def cases(count, first):
     return programs(count, first) + [("rebound", REBOUND)]
 
 
-def check(zuv):
-    failed = 0
-    for name, source in cases(COUNT, FIRST):
-        out = plans_run.run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
-        missed = [t for t in out.splitlines() if t.startswith("MISSED")]
-        if missed:
-            failed += 1
-            print("MISSED in %s:\n%s\n--- source\n%s" % (name, "\n".join(missed[:10]), source))
+def route(zuv):
     # Ten characters a call, the second call planned: twenty at least.
-    return failed + plans_run.counted_at_least(zuv, ROUTE, "quiet char compares", 20)
+    return plans_run.counted_at_least(zuv, ROUTE, "quiet char compares", 20)
 
 
 if __name__ == "__main__":
-    COUNT = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-    FIRST = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    sys.argv = sys.argv[:2]
-    plans_run.main(cases(COUNT, FIRST), check=check, modes=plans_run.WITH_GENERAL)
+    plans_run.main_scanned(cases, route)

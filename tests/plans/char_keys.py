@@ -94,20 +94,10 @@ f m "abcabcabca"
 """
 
 
-def check(zuv):
-    failed = 0
-    for name, source in programs(COUNT, FIRST):
-        out = plans_run.run_source(zuv, name, source, "plans on")[1].decode("utf-8", "replace")
-        missed = [t for t in out.splitlines() if t.startswith("MISSED")]
-        if missed:
-            failed += 1
-            print("MISSED in %s:\n%s\n--- source\n%s" % (name, "\n".join(missed[:10]), source))
+def route(zuv):
     # Ten characters a call, a select and a put each, two calls.
-    return failed + plans_run.counted_at_least(zuv, ROUTE, "map char keys", 40)
+    return plans_run.counted_at_least(zuv, ROUTE, "map char keys", 40)
 
 
 if __name__ == "__main__":
-    COUNT = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-    FIRST = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    sys.argv = sys.argv[:2]
-    plans_run.main(programs(COUNT, FIRST), check=check, modes=plans_run.WITH_GENERAL)
+    plans_run.main_scanned(programs, route)
