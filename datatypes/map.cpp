@@ -28,6 +28,7 @@ namespace zuv::map {
 
 uint64_t text_key_probes = 0;
 uint64_t word_key_scans = 0;
+uint64_t char_key_probes = 0;
 
 namespace {
 
@@ -61,8 +62,8 @@ cell_t lookup_key(const cell_t* key) {
 
 // The key cell of an entry for key under the comparison code, a live entry
 // preferred to a removed one (case variants can be both); nullptr when the
-// key was never stored, and then, for a text key when room is given, where
-// its new entry goes (bucket -1 when it must go the general way).
+// key was never stored, and then, for a text or char key when room is given,
+// where its new entry goes (bucket -1 when it must go the general way).
 cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code,
                    hashtable::free_bucket_t* room = nullptr) {
     node_t table = table_of(map);
@@ -75,6 +76,9 @@ cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code,
     else if (string::any_string_q(kt) && equality && !interpreter::general_path_only) {
         text_key_probes++;
         found = hashtable::find_map_text(table, key, code == STRICT_EQUAL, room);
+    } else if (kt == TYPE_char_ && equality && !interpreter::general_path_only) {
+        char_key_probes++;
+        found = hashtable::find_map_char(table, key->data2, room);
     } else found = hashtable::get(table, key, 0, 1, code, false, false);
     if (!found || !removed_q(found + 1) || code == SAME) return found;
     int32_t offset = static_cast<int32_t>(found - entries(block_of(map)));

@@ -112,6 +112,10 @@ inline cell_t* find_word_entry(const cell_t* map, const cell_t* key) {
 // report: a check that the short way is the one taken.
 extern uint64_t text_key_probes;
 
+// Lookups of a char! key that took the table's char probe
+// (hashtable::find_map_char), for the plans' counts report.
+extern uint64_t char_key_probes;
+
 // find_word_entry for a text key (string!, file!, url!, tag!, email!,
 // ref!): the key of a path's get-word.
 inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {

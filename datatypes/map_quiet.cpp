@@ -14,7 +14,7 @@ namespace {
 // The key cell of key's entry without case, live or removed, or nullptr;
 // *known false where key is of a kind these lookups leave to find_entry.
 // A word kind is found as find_entry finds it; a text kind and an integer
-// have a probe of their own that compares in place.
+// and a char have a probe of their own that compares in place.
 inline cell_t* quiet_entry(const cell_t* map, const cell_t* key, bool* known) {
     uint8_t t = type_of(key);
     *known = true;
@@ -22,6 +22,10 @@ inline cell_t* quiet_entry(const cell_t* map, const cell_t* key, bool* known) {
         return word_entry(map, word::symbol_of(key), false);
     if (t == TYPE_integer)
         return hashtable::find_map_integer(table_of(map), integer::get(key), nullptr);
+    if (t == TYPE_char_) {
+        char_key_probes++;
+        return hashtable::find_map_char(table_of(map), key->data2, nullptr);
+    }
     if (string::any_string_q(t)) {
         text_key_probes++;
         return hashtable::find_map_text(table_of(map), key, false, nullptr);

@@ -18,6 +18,8 @@
 
 namespace zuv::interpreter {
 
+uint64_t quiet_char_compares = 0;
+
 bool compare_values(fast_op f, cell_t* left, const cell_t* right) {
     uint8_t lt = type_of(left);
     action_fn::compare_t quiet = lt < TYPE_SLOTS ? quiet_compare_table[lt] : nullptr;

@@ -22,6 +22,7 @@
 #include "datatypes/none.h"
 #include "datatypes/op.h"
 #include "datatypes/routine.h"
+#include "interpreter/interpreter.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
 
@@ -131,6 +132,32 @@ bool modulo_op_q(const cell_t* op);
 // and raises as it does, in its frame. With ZUV_NO_FAST_PATHS always false.
 [[gnu::noinline]] bool compare_values(fast_op f, cell_t* left, const cell_t* right);
 
+// Comparisons of two chars that compare_chars answered inline, for the
+// plans' counts report: a check that the short way is the one taken.
+extern uint64_t quiet_char_compares;
+
+// The comparison f (fast_compare_q) of two chars into left, as the char's
+// compare orders them: by code point, case counting. Inline, as a text
+// scan's `c = #"a"` is common and compare_values' call (its table's call of
+// the char's compare) cost several times the compare. False, having changed
+// nothing, with ZUV_NO_FAST_PATHS.
+[[gnu::always_inline]] inline bool compare_chars(fast_op f, cell_t* left, const cell_t* right) {
+    if (general_path_only) [[unlikely]]
+        return false;
+    uint32_t a = left->data2, b = right->data2;
+    quiet_char_compares++;
+    left->header = TYPE_logic;
+    left->data1 = actions::truth_of((a > b) - (a < b), f - FAST_EQUAL) ? 1u : 0u;
+    return true;
+}
+
+// compare_values, two chars compared inline (compare_chars).
+[[gnu::always_inline]] inline bool compare_quiet(fast_op f, cell_t* left, const cell_t* right) {
+    if (type_of(left) == TYPE_char_ && type_of(right) == TYPE_char_)
+        return compare_chars(f, left, right);
+    return compare_values(f, left, right);
+}
+
 // The arithmetic f (add, subtract, multiply, divide, remainder) of two
 // values not both numbers, by the own arithmetic of the type whose action
 // computes it (money!, pair!, tuple!, time!, date!; a number on the left
@@ -143,7 +170,8 @@ bool modulo_op_q(const cell_t* op);
 // integer! (a sum, difference or product that does not fit 32 bits is the
 // float of the exact result, as the actions give it), or both float! for
 // add, subtract and multiply; the arithmetic of money, pairs, tuples, times
-// and dates by scalar_math; a comparison of other values by compare_values.
+// and dates by scalar_math; a comparison of two chars inline (compare_chars),
+// of other values by compare_values.
 // False for every other case: the action's or native's. right is a value: a
 // caller holding a cell of code has seen it inert.
 [[gnu::always_inline]] inline bool fast_compute(fast_op f, cell_t* left, const cell_t* right) {
@@ -236,7 +264,10 @@ bool modulo_op_q(const cell_t* op);
         cell::put_float(left, cell::get_float(left) / cell::get_float(right));
         return true;
     }
-    if (fast_compare_q(f)) return compare_values(f, left, right);
+    if (fast_compare_q(f)) {
+        if (lt == TYPE_char_) return compare_chars(f, left, right);
+        return compare_values(f, left, right);
+    }
     return scalar_math(f, left, right);
 }
 

@@ -614,6 +614,13 @@ cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room) {
     });
 }
 
+cell_t* find_map_char(node_t table, uint32_t key, free_bucket_t* room) {
+    uint32_t h = fold(hash::mix(key));  // as hash::value of a char! cell
+    return probe_map(table, h, room, [key](const cell_t* stored) {
+        return type_of(stored) == TYPE_char_ && stored->data2 == key;
+    });
+}
+
 cell_t* find_map_word(node_t table, int32_t symbol, bool case_) {
     // As find_map_integer: nothing here allocates or compares through an action.
     const hashtable_t* t = record(table);

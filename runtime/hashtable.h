@@ -93,6 +93,10 @@ struct free_bucket_t {
     uint32_t hash;
 };
 cell_t* find_map_integer(node_t table, int32_t key, free_bucket_t* room);
+// find_map_integer for a char! key (its code point): chars compare by code
+// point, case counting, so equal chars are equal under every equality code
+// and a map holds each char once.
+cell_t* find_map_char(node_t table, uint32_t key, free_bucket_t* room);
 void enter_map_key(node_t table, const free_bucket_t& room, int32_t p);
 
 // map! tables with a word-kind key (stored as a set-word), the key of paths

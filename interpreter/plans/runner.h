@@ -1002,7 +1002,7 @@ enum quiet_t : int32_t {
         plan_expected(plan::lane_op(n)) == nullptr || (n->probe() && op_after(x, n, code, n->end)))
         return false;
     *out = *left;
-    return compare_values(f, out, right);
+    return compare_quiet(f, out, right);
 }
 
 // Whether the native node v calls the action pick (as the builder saw it).
