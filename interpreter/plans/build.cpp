@@ -163,6 +163,7 @@ void print_counters() {
         {"extract entries", routine::entry_extracts},
         {"split scans", routine::entry_split_scans},
         {"replace entries", routine::entry_replaces},
+        {"repend entries", routine::entry_repends},
         {"plain block appends", block::plain_appends},
         {"words from plain text", word::plain_texts},
     });

@@ -129,12 +129,13 @@ ROUTES = [
     ("reactor's quiet set", "quiet change handlers", "RX/c: i RX/a: i"),
     ("extract", "extract entries", "extract H/b 2"),
     ("split", "split scans", "split H/t \"b\""),
+    ("repend", "repend entries", "w: H/b repend w [i i + 1]"),
     ("method copies sharing a plan", "shared plans",
      "q: make object! [a: i m: func [] [a * 2]] w: copy [] loop 3 [append w make q []]"
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
 ]
 
-NATIVES = "select find put pick apply switch replace sort append any case to union extract split collect"
+NATIVES = "select find put pick apply switch replace sort append any case to union extract split collect repend"
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -147,7 +148,7 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "append: func [s v] [reduce ['append v]]\n"
     "any: func [b] [reduce ['any b]] case: func [b] [reduce ['case b]] to: func [t v] [reduce ['to v]]\n"
     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
-    "collect: func [b] ['collect]\n")
+    "collect: func [b] ['collect] repend: func [s v] [reduce ['repend v]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
                 "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
                 "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]\n")
