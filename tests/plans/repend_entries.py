@@ -99,29 +99,9 @@ def program(rng):
 # notes it ran: every call runs compiled and as a twin (a function made from
 # repend's own spec and body), and both must give the same result and the
 # same notes.
-REBOUND = """twin: function spec-of :repend body-of :repend
-ran: copy []
-calls: [
+REBOUND = plans_run.twin_harness("repend", """\
     [repend copy [a] [1 + 1 "b"]] [repend/only copy [a] [1 2]]
-    [repend copy "ab" [1 + 1 #"c"]] [repend/only next copy "xy" [1 2]]
-]
-run: func [call] [
-    clear ran
-    set/any 'r try [do call]
-    reduce [either error? :r [r/id] [mold/all :r] copy ran]
-]
-check: func [what] [
-    foreach call calls [
-        compiled: run copy/deep call
-        twin-call: copy/deep call
-        change/only twin-call either path? first call [
-            head change copy first call 'twin
-        ] ['twin]
-        twin-ran: run twin-call
-        print [what mold call mold compiled]
-        unless any [what = "mine" compiled = twin-ran] [print ["MISMATCH" what "twin:" mold twin-ran]]
-    ]
-]
+    [repend copy "ab" [1 + 1 #"c"]] [repend/only next copy "xy" [1 2]]""") + """\
 f: func [what] [check what]
 f "plain" f "plain"
 wrappers: [
@@ -184,28 +164,14 @@ print f 10
 """
 
 
-def route(zuv):
-    failed = plans_run.counted_at_least(zuv, ROUTE, "repend entries", 20)
-    for change in ("saved: :reduce reduce: func [v /into o] [either into [saved/into :v o] [saved :v]]",
-                   "saved: :insert insert: func [s v /only] [either only [saved/only s :v] [saved s :v]]"):
-        source = ROUTE + change + "\nprint f 10\n"
-        status, found = plans_run.counted(zuv, source, "repend entries")
-        # The first 20 calls ran before the change.
-        if status != 0 or found != 20:
-            print("ROUTE: %d repends by the entry, not 20, with %s (status %d)"
-                  % (found, change, status))
-            failed += 1
-    return failed
+CHANGES = ("saved: :reduce reduce: func [v /into o] [either into [saved/into :v o] [saved :v]]",
+           "saved: :insert insert: func [s v /only] [either only [saved/only s :v] [saved s :v]]")
 
 
 def check(zuv):
     """The rebound case in the plans' modes, and the route."""
-    failed = plans_run.compare(zuv, [("rebound", REBOUND)], plans_run.MODES)
-    out = plans_run.run_source(zuv, "rebound", REBOUND, "plans on")[1].decode()
-    if "MISMATCH" in out or len(out.splitlines()) != 84:
-        print("REBOUND: a call and its twin differ, or the case ended early:\n" + out)
-        failed += 1
-    return failed + route(zuv)
+    return (plans_run.twins_agree(zuv, REBOUND, 84)
+            + plans_run.route_left(zuv, ROUTE, "repend entries", 20, CHANGES, "print f 10\n"))
 
 
 if __name__ == "__main__":
