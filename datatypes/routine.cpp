@@ -32,6 +32,7 @@ uint64_t entry_keeps = 0;
 uint64_t entry_extracts = 0;
 uint64_t entry_split_scans = 0;
 uint64_t entry_replaces = 0;
+uint64_t entry_repends = 0;
 
 int32_t add_entry(entry_t entry) {
     for (int32_t i = 1; i <= entry_count; i++)

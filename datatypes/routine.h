@@ -40,6 +40,8 @@ extern uint64_t entry_split_scans;
 // Calls of replace its entry finished through the one-pass routine without
 // the body (the same report).
 extern uint64_t entry_replaces;
+// Calls of repend its entry finished without the body (the same report).
+extern uint64_t entry_repends;
 
 inline int32_t get_arity(const cell_t* r) {
     return static_cast<int32_t>((r->header & ARITY_MASK) >> ARITY_SHIFT);

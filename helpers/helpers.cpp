@@ -44,6 +44,7 @@ constexpr helper_t HELPERS[] = {
     {"split", split},
     {"extract", extract, true},
     {"replace", replace, true},
+    {"repend", repend},
     {"collect", collect, true},
     {"cos", cos},
     {"sin", sin},

@@ -1,15 +1,16 @@
 // Library functions with compiled bodies.
 //
 // A few helpers of the library sit under the inner loops of ordinary programs: `attempt`, `sum`,
-// `average`, `empty?`, `pad`, `rejoin`, `split`, `extract`, `replace`, `mod`, `modulo` (the `//`
-// operator), the short math names, `to-integer`, `to-float`, `to-string`, the tracer's `mold-part`
-// and collector, the JSON codec's `to-json` and `load-json`, the CSV codec's `to-csv` and
-// `load-csv`. They stay function! values made by their Zuv source, with that source's spec, help
-// texts and body (what `source` and `help` show); once the sources have run, each gets a C++ entry
-// in its more series (function::MORE_CODE), and a call runs the entry instead of interpreting the
-// body. The Zuv bodies stay the reference: an entry does what its body does with the same natives
-// and actions underneath, and hands a case it does not take on (an overflow on the way, a delimiter
-// that would never move the search on, text that is no JSON) to the body itself, in the same frame.
+// `average`, `empty?`, `pad`, `rejoin`, `split`, `extract`, `replace`, `repend`, `mod`, `modulo`
+// (the `//` operator), the short math names, `to-integer`, `to-float`, `to-string`, the tracer's
+// `mold-part` and collector, the JSON codec's `to-json` and `load-json`, the CSV codec's `to-csv`
+// and `load-csv`. They stay function! values made by their Zuv source, with that source's spec,
+// help texts and body (what `source` and `help` show); once the sources have run, each gets a C++
+// entry in its more series (function::MORE_CODE), and a call runs the entry instead of interpreting
+// the body. The Zuv bodies stay the reference: an entry does what its body does with the same
+// natives and actions underneath, and hands a case it does not take on (an overflow on the way, a
+// delimiter that would never move the search on, text that is no JSON) to the body itself, in the
+// same frame.
 //
 // Entries follow the routine protocol (datatypes/routine.h): the call frame
 // from stack::arguments on, laid out as function.h describes and already
@@ -65,6 +66,7 @@ void rejoin();
 void split();
 void extract();
 void replace();
+void repend();
 void collect();
 void keep();  // given by collect's entry to each keep it makes
 void cos();

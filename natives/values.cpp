@@ -103,10 +103,13 @@ bool reduce_into(const cell_t* block, cell_t* target, bool insert) {
         if (pos >= end) break;
         pos = interpreter::eval_next(code, pos, end, true);
         if (exits::pending) return false;
-        cell_t r = *stack::top();
-        stack::pop(1);
+        // The value stays pushed (rooted) while it is added: the target's
+        // growth may collect, and a series made by the expression would go.
+        cell_t* made = stack::top();
+        cell_t r = *made;
         r.header &= ~FLAG_NEW_LINE;
         add_value(target, &r, insert);
+        stack::top_slot = made;
     }
     stack::top_slot = saved_top;
     return true;
@@ -194,12 +197,14 @@ void reduce(int32_t check, const int32_t* refinements) {
         interpreter::eval_next(code, 0, 1, true);
         if (exits::pending) return;
         cell_t r = *stack::top();
-        stack::pop(2);
         if (!into) {
+            stack::pop(2);
             stack::set_last_keep(&r);
             return;
         }
+        // Popped only once added, as reduce_into's values.
         add_value(target, &r, insert);
+        stack::pop(2);
     }
     cell_t result = *target;
     stack::set_last_keep(&result);

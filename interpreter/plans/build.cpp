@@ -167,6 +167,7 @@ void print_counters() {
         {"extract entries", routine::entry_extracts},
         {"split scans", routine::entry_split_scans},
         {"replace entries", routine::entry_replaces},
+        {"repend entries", routine::entry_repends},
         {"plain block appends", block::plain_appends},
         {"plain unit appends", string::plain_unit_appends},
         {"words from plain text", word::plain_texts},

@@ -237,3 +237,65 @@ def main_scanned(programs, route_check, count=30):
         return failed + route_check(zuv)
 
     main_seeded(programs, count=count, check=check)
+
+
+# The harness of a helper's rebound case: twin is a function made from the
+# helper's own spec and body; run gives a call's result (or error id) and
+# the words the user's wrappers noted in ran; check runs each of the calls
+# compiled and as the twin and prints MISMATCH where they differ (but for
+# "mine", the user's own helper, which the twin is not).
+TWIN_HARNESS = """twin: function spec-of :%s body-of :%s
+ran: copy []
+calls: [
+%s
+]
+run: func [call] [
+    clear ran
+    set/any 'r try [do call]
+    reduce [either error? :r [r/id] [mold/all :r] copy ran]
+]
+check: func [what] [
+    foreach call calls [
+        compiled: run copy/deep call
+        twin-call: copy/deep call
+        change/only twin-call either path? first call [
+            head change copy first call 'twin
+        ] ['twin]
+        twin-ran: run twin-call
+        print [what mold call mold compiled]
+        unless any [what = "mine" compiled = twin-ran] [print ["MISMATCH" what "twin:" mold twin-ran]]
+    ]
+]
+"""
+
+
+def twin_harness(name, calls):
+    """TWIN_HARNESS for the helper name and the lines of calls."""
+    return TWIN_HARNESS % (name, name, calls)
+
+
+def twins_agree(zuv, rebound, lines):
+    """A rebound case (its harness twin_harness's) in the plans' modes, and
+    with plans on no MISMATCH in its lines, lines of them: 0, or 1 after
+    printing what it found."""
+    failed = compare(zuv, [("rebound", rebound)], MODES)
+    out = run_source(zuv, "rebound", rebound, "plans on")[1].decode()
+    if "MISMATCH" in out or len(out.splitlines()) != lines:
+        print("REBOUND: a call and its twin differ, or the case ended early:\n" + out)
+        failed += 1
+    return failed
+
+
+def route_left(zuv, route, label, calls, changes, again):
+    """A helper's route check: route's calls (calls of them) are counted
+    under label; then, for each of changes (a word the helper's body
+    reaches set to the user's own), again run after it adds none."""
+    failed = counted_at_least(zuv, route, label, calls)
+    for change in changes:
+        status, found = counted(zuv, route + change + "\n" + again, label)
+        # The first calls ran before the change.
+        if status != 0 or found != calls:
+            print("ROUTE: %d %s, not %d, with %s (status %d)"
+                  % (found, label, calls, change, status))
+            failed += 1
+    return failed

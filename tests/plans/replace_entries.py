@@ -79,30 +79,10 @@ def program(rng):
 # same notes. The general path is not among this case's modes: there the
 # routine refuses every call and the body takes its long way, with more
 # calls of either.
-REBOUND = """twin: function spec-of :replace body-of :replace
-ran: copy []
-calls: [
+REBOUND = plans_run.twin_harness("replace", """\
     [replace copy "a-b-c" "-" "+"] [replace/all copy "a-b-c" #"-" "+"]
     [replace/all/case copy "aAa" "a" "x"] [replace/deep copy "ä-😀" "-" #"+"]
-    [replace copy [1 2] 2 3] [replace/all copy "a-b" "-" 7]
-]
-run: func [call] [
-    clear ran
-    set/any 'r try [do call]
-    reduce [either error? :r [r/id] [mold/all :r] copy ran]
-]
-check: func [what] [
-    foreach call calls [
-        compiled: run copy/deep call
-        twin-call: copy/deep call
-        change/only twin-call either path? first call [
-            head change copy first call 'twin
-        ] ['twin]
-        twin-ran: run twin-call
-        print [what mold call mold compiled]
-        unless any [what = "mine" compiled = twin-ran] [print ["MISMATCH" what "twin:" mold twin-ran]]
-    ]
-]
+    [replace copy [1 2] 2 3] [replace/all copy "a-b" "-" 7]""") + """\
 f: func [what] [check what]
 f "plain" f "plain"
 saved: :either
@@ -152,28 +132,14 @@ print f 20
 """
 
 
-def route(zuv):
-    failed = plans_run.counted_at_least(zuv, ROUTE, "replace entries", 20)
-    for change in ("saved: :either either: func [c a b] [saved :c a b]",
-                   "set bind 'replace-text second body-of :replace func [s p v a c] [false]"):
-        source = ROUTE + change + "\nprint f 20\n"
-        status, found = plans_run.counted(zuv, source, "replace entries")
-        # The first 20 calls ran before the change.
-        if status != 0 or found != 20:
-            print("ROUTE: %d replaces by the entry, not 20, with %s (status %d)"
-                  % (found, change, status))
-            failed += 1
-    return failed
+CHANGES = ("saved: :either either: func [c a b] [saved :c a b]",
+           "set bind 'replace-text second body-of :replace func [s p v a c] [false]")
 
 
 def check(zuv):
     """The rebound case in the plans' modes, and the route."""
-    failed = plans_run.compare(zuv, [("rebound", REBOUND)], plans_run.MODES)
-    out = plans_run.run_source(zuv, "rebound", REBOUND, "plans on")[1].decode()
-    if "MISMATCH" in out or len(out.splitlines()) != 54:
-        print("REBOUND: a call and its twin differ, or the case ended early:\n" + out)
-        failed += 1
-    return failed + route(zuv)
+    return (plans_run.twins_agree(zuv, REBOUND, 54)
+            + plans_run.route_left(zuv, ROUTE, "replace entries", 20, CHANGES, "print f 20\n"))
 
 
 if __name__ == "__main__":

@@ -135,6 +135,7 @@ ROUTES = [
     ("split", "split scans", "split H/t \"b\""),
     ("a character onto text", "plain unit appends", "w: H/t append w #\"x\" w"),
     ("a byte onto binary", "plain unit appends", "w: H/bn append w i w"),
+    ("repend", "repend entries", "w: H/b repend w [i i + 1]"),
     ("method copies sharing a plan", "shared plans",
      "q: make object! [a: i m: func [] [a * 2]] w: copy [] loop 3 [append w make q []]"
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
@@ -143,7 +144,7 @@ ROUTES = [
 ]
 
 NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"
-           " collect foreach repeat")
+           " collect foreach repeat repend")
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -157,7 +158,8 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "any: func [b] [reduce ['any b]] case: func [b] [reduce ['case b]] to: func [t v] [reduce ['to v]]\n"
     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
     "collect: func [b] ['collect]\n"
-    "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n")
+    "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n"
+    "repend: func [s v] [reduce ['repend v]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
                 "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
                 "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]\n")
