@@ -734,6 +734,9 @@ void resize(node_t table, int32_t size) {
     int32_t old_buckets = t->buckets;
     node_t old_keys = static_cast<node_t>(t->keys);
     node_t keys = new_slots(f);
+    // The allocation may collect, and a collection may move the record:
+    // nothing read through the old t from here on.
+    t = record(table);
     const slot_t* old = reinterpret_cast<const slot_t*>(alloc::buffer(old_keys)->data());
     slot_t* slot = reinterpret_cast<slot_t*>(alloc::buffer(keys)->data());
     uint32_t mask = static_cast<uint32_t>(f) - 1;
