@@ -85,7 +85,10 @@ cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code,
     cell_t k = lookup_key(key);
     int32_t bucket = -1, start = 0, step = 0;
     while (cell_t* c = hashtable::get_next(table, &k, &bucket, &start, &step)) {
-        if (!removed_q(c + 1) && actions::compare(c, &k, code)) return c;
+        if (removed_q(c + 1)) continue;
+        // Found again after the compare, which may allocate.
+        auto at = static_cast<int32_t>(c - entries(block_of(map)));
+        if (actions::compare(c, &k, code)) return entries(block_of(map)) + at;
     }
     return entries(block_of(map)) + offset;
 }

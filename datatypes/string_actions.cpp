@@ -11,6 +11,7 @@
 // cut off again, so a failed call leaves the target as it was.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "datatypes/actions.h"
 #include "datatypes/bitset.h"
@@ -386,7 +387,9 @@ cell_t* to_text(cell_t*, cell_t* spec, int32_t type) {
         out = push_new(16);
         if (type != TYPE_string) append_char(out, '/');
         int32_t id = static_cast<int32_t>(spec->data2);
-        append_utf8(out, symbol::get_utf8(id), symbol::utf8_length(id));
+        // Copied out first: appending may move the symbol's buffer.
+        std::string name(symbol::get_utf8(id), static_cast<size_t>(symbol::utf8_length(id)));
+        append_utf8(out, name.data(), static_cast<int64_t>(name.size()));
     } else if (st == TYPE_binary) {
         out = push_new(16);
         series_buffer_t* b = alloc::buffer(spec->data2);

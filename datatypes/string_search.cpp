@@ -109,9 +109,9 @@ needle_t make_needle(const cell_t* series, cell_t* v, bool folding, int32_t* pus
     if ((any_string_q(vt) && vt != TYPE_tag) || vt == TYPE_binary) {
         n.value = *v;
     } else if (vt == TYPE_word) {
-        int32_t id = static_cast<int32_t>(v->data2);
-        cell_t* text = load(reinterpret_cast<const uint8_t*>(symbol::get_utf8(id)),
-                            symbol::utf8_length(id), ENCODING_UTF8);
+        // A copy of the name: loading it allocates, which may move the
+        // symbol's own buffer under a pointer into it.
+        cell_t* text = symbol::push_name(static_cast<int32_t>(v->data2));
         n.value = *text;
         (*pushed)++;
     } else {

@@ -104,11 +104,12 @@ node_t global_values = 0;
 
 void note_body_words() {
     global_values = _context::cell_of(_context::global_node)->data2;
-    const cell_t* values = alloc::buffer(global_values)->head_cell();
     for (body_words_t& set : body_words_of) {
         set.count = 0;
         for (const char* name : set.names) {
             const cell_t* v = _context::get_in(symbol::make(name), _context::global_node);
+            // Read after symbol::make, which may allocate and so move them.
+            const cell_t* values = alloc::buffer(global_values)->head_cell();
             // A word missing takes every call to the body.
             if (v == nullptr) {
                 set.count = -1;

@@ -363,6 +363,7 @@ cell_t* put_with_status(node_t table, cell_t* value, int* status) {
     int32_t i = static_cast<int32_t>(h & static_cast<uint32_t>(mask));
     int32_t step = 0, deleted = -1, target = -1;
     for (int32_t n = 0; n < t->buckets; n++) {
+        t = record(table);  // a compare on the last turn may have allocated
         uint32_t s = state(slots(t), i);
         if (s == BUCKET_EMPTY) {
             target = deleted >= 0 ? deleted : i;
@@ -384,6 +385,7 @@ cell_t* put_with_status(node_t table, cell_t* value, int* status) {
             cell_t* first = cells + first_position(t, key);
             if (type_of(first) == type_of(cells + p) &&
                 equal(first, cells + p, actions::cmp::EQUAL)) {
+                t = record(table);
                 if (key >= 0) {
                     // The bucket's single position becomes a chain of two.
                     node_t chain = new_empty_words();
@@ -510,7 +512,9 @@ cell_t* get(node_t table, const cell_t* key_cell, int32_t position, int32_t skip
                     return block_cells(record(table)) + k;
             } else if (equal(cells + first_position(t, k), &key, actions::cmp::EQUAL)) {
                 // Every position of the bucket that equals under the code
-                // and falls on the record grid is a candidate.
+                // and falls on the record grid is a candidate. (The compare
+                // may have allocated, and so moved the record.)
+                t = record(table);
                 std::vector<int32_t> positions;
                 if (k >= 0) {
                     positions.push_back(k);
