@@ -558,6 +558,9 @@ void install_handlers(cell_t* obj, bool claim) {
         locals[k] = function::count_locals(h.data2, 0, false);
     }
     obj->data3 = new_record(change, locals[0], specs[0], deep, locals[1], specs[1]);
+    // The new record is held by obj alone, which may be a caller's unrooted
+    // cell (a decoder's): the self slot keeps it while binding allocates.
+    *_context::get_self_value(ctx) = *obj;
     if (deep >= 0 && claim) {
         cell_t w = _context::field_word(ctx, deep);
         cell_t o = *obj;

@@ -7,7 +7,9 @@ A table of write forms (set-paths, the series actions on a field's series,
 `set`, `put`, `extend`, a method's set-word, writes in loops and nested
 blocks) is run over objects of every kind that hears its writes: a plain
 object, one with `on-change*` and `on-deep-change*`, objects made from it
-by each way of making (an empty spec among them), a reactor and a deep
+by each way of making (an empty spec among them; the object as the spec
+of another make, onto a plain object or over the handlers' own; its
+molded form made again, and its Zuvbin form loaded), a reactor and a deep
 reactor with a reaction on them, and the protected currencies list. Each
 form is the body of a function called three times (its plan is built on
 the second call) and the body of a loop, so the plans, the fast paths and
@@ -48,6 +50,11 @@ makers: [
     copied [named copy proto 'copied]
     copied-deep [named copy/deep proto 'copied-deep]
     constructed [named construct/with [] proto 'constructed]
+    object-spec [named make object! proto 'object-spec]
+    onto-plain [named make make object! [x: 0] proto 'onto-plain]
+    proto-object [named make proto make object! [x: 1] 'proto-object]
+    molded [named do mold/all proto 'molded]
+    zuvbin [named load/as save/as #{} proto 'zuvbin 'zuvbin 'zuvbin]
     self-before [make object! compose [set 'captured self (fields) (handlers)] named captured 'self-before]
     self-after [make object! compose [(fields) (handlers) set 'captured self] named captured 'self-after]
     self-made [make proto [set 'captured self] named captured 'self-made]
@@ -77,7 +84,8 @@ quiet: func [event code offset value ref frame] [tally: tally + 1 true]
 """
 
 KINDS = ["plain", "watched", "made-empty", "made-one", "made-field", "made-series", "copied", "copied-deep",
-         "constructed", "self-before", "self-after", "self-made", "refusing", "reactor", "deep-reactor", "deep-reactor-made"]
+         "constructed", "object-spec", "onto-plain", "proto-object", "molded", "zuvbin", "self-before",
+         "self-after", "self-made", "refusing", "reactor", "deep-reactor", "deep-reactor-made"]
 
 # Kinds that must hear exactly what the first of their group hears (the
 # name each prints aside, and what a make heard of its own spec's fields
@@ -85,8 +93,8 @@ KINDS = ["plain", "watched", "made-empty", "made-one", "made-field", "made-serie
 # way of making the same object, or a cell of it taken while it was being
 # made.
 SAME = [
-    ["watched", "made-empty", "made-one", "made-field", "made-series", "constructed", "copied-deep", "self-before",
-     "self-after", "self-made"],
+    ["watched", "made-empty", "made-one", "made-field", "made-series", "constructed", "object-spec",
+     "proto-object", "molded", "zuvbin", "copied-deep", "self-before", "self-after", "self-made"],
     ["deep-reactor", "deep-reactor-made"],
 ]
 
