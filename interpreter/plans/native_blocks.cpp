@@ -37,12 +37,13 @@ bool walk_lane(const plan_run& x, const pnode_t* n, const cell_t* code) {
     return true;
 }
 
-// eval_next's expression at pos from its node n, the walk on it and the
-// plan holding: a leaf holding a plain value with no operator after it, or
-// an operator chain that runs nothing, pushed with no frame; anything else
-// run in a <body> frame as eval_expression runs it there.
-int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
-                  int32_t end) {
+}  // namespace
+
+// The quiet part of plan_walk_step: the value of the expression at pos
+// (node n, the walk on it and the plan holding) pushed with no frame when
+// it runs nothing, and the position after it; 0, nothing pushed, when it
+// has to run.
+int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos) {
     uint8_t kind = n->kind();
     if (kind == plan::K_LOCAL || kind == plan::K_WORD || kind == plan::K_LIT) {
         const cell_t* v = plan_leaf(x, n);
@@ -74,6 +75,16 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
         stack::top_slot++;
         return n->end;
     }
+    return 0;
+}
+
+// eval_next's expression at pos from its node n, the walk on it and the
+// plan holding: a leaf holding a plain value with no operator after it, or
+// an operator chain that runs nothing, pushed with no frame; anything else
+// run in a <body> frame as eval_expression runs it there.
+int32_t plan_walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                       int32_t end) {
+    if (int32_t after = plan_walk_quiet(x, n, code, pos)) return after;
     check_native_stack();
     stack::mark_interp_native(&body_word);
     pos = run_node(x, n, code, pos, end, false);
@@ -82,8 +93,6 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     stack::unwind();
     return pos;
 }
-
-}  // namespace
 
 expression_walk::expression_walk(const cell_t* code) : code_(code) {
     if (!short_ways || !plan::enabled || type_of(code) != TYPE_block) return;
@@ -168,7 +177,7 @@ int32_t expression_walk::next(int32_t pos) {
         if (n->pos == pos) [[likely]] {
             node_ = n + plan::size_of(n);
             plan::count(plan::C_STEP);
-            return walk_step(plan_run{head_, frame_, where_}, n, code_, pos, end_);
+            return plan_walk_step(plan_run{head_, frame_, where_}, n, code_, pos, end_);
         }
         node_ = n;
     }
