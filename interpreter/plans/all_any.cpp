@@ -32,11 +32,21 @@ int32_t nested_next(const plan_run& x, const pnode_t*& node, const cell_t* code,
 // The native's loop from the expression at pos (node s) on, its frame
 // marked over the block at stack::arguments: natives::all and natives::any
 // with the expressions from the caller's plan.
+// first: the node of the expression at pos when it was just found to run
+// something (its quiet way is not tried again), else nullptr.
 template <bool all>
-void framed_rest(const plan_run& x, const pnode_t* s, int32_t pos, int32_t end) {
+void framed_rest(const plan_run& x, const pnode_t* s, int32_t pos, int32_t end,
+                 const pnode_t* first) {
     const cell_t* code = stack::arguments;
     while (pos < block::abs_length(code)) {
-        pos = nested_next(x, s, code, pos, end);
+        if (first != nullptr) {
+            plan::count(plan::C_STEP);
+            s = first + plan::size_of(first);
+            pos = plan_walk_framed(x, first, code, pos, end);
+            first = nullptr;
+        } else {
+            pos = nested_next(x, s, code, pos, end);
+        }
         if (exits::pending) return;
         bool yes = logic::truthy(stack::top());
         if (all && !yes) {
@@ -118,7 +128,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     *args = branch->value;
     plan_mark(plan::wordref_of(n), slot);
     stack::top_slot = args + 1;
-    framed_rest<all>(x, s, pos, stop);
+    framed_rest<all>(x, s, pos, stop, s->pos == pos ? s : nullptr);
     return plan_native_done(x, n, slot, code, n->end, end, infix);
 }
 

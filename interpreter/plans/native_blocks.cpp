@@ -85,6 +85,12 @@ int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code,
 int32_t plan_walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                        int32_t end) {
     if (int32_t after = plan_walk_quiet(x, n, code, pos)) return after;
+    return plan_walk_framed(x, n, code, pos, end);
+}
+
+// plan_walk_step's run of an expression in a <body> frame.
+int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                         int32_t end) {
     check_native_stack();
     stack::mark_interp_native(&body_word);
     pos = run_node(x, n, code, pos, end, false);

@@ -248,10 +248,12 @@ template <bool self>
 // time, from its node n (the walk on it, the plan holding): pushed with no
 // frame when it runs nothing, else run in a <body> frame; the position
 // after it. plan_walk_quiet: only the first, 0 with nothing pushed where it
-// has to run.
+// has to run; plan_walk_framed: only the second.
 int32_t plan_walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                        int32_t end);
 int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos);
+int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                         int32_t end);
 
 // all_any.cpp
 [[gnu::noinline]] int32_t plan_all_any(const plan_run& x, const pnode_t* n, const cell_t* code,

@@ -150,7 +150,12 @@ loop 3 [show [p 3] show [p 4] show [p 7] show [r 5]]
 # take the node 18 times, the quiet ones 9 times.
 ROUTE = ("f: func [n /local out] [out: copy [] foreach v [1 2 3] [append out all [v > 0 n < 9] "
          "append out any [v = 9 fn v]] out]\nfn: func [y] [y]\nloop 4 [f 2]\n")
-COUNTED = [(ROUTE, "all-any nodes", 18), (ROUTE, "all-any quiet nodes", 9)]
+# As while's condition (six turns a call) and if's, from the calls that
+# run planned: 21 at least.
+CONDITION_ROUTE = ("f: func [n /local k] [k: 0 while [all [k < n k >= 0]] [k: k + 1] "
+                   "if any [k > 100 k = n] [k]]\nloop 4 [f 5]\n")
+COUNTED = [(ROUTE, "all-any nodes", 18), (ROUTE, "all-any quiet nodes", 9),
+           (CONDITION_ROUTE, "all-any quiet nodes", 21)]
 
 
 def routes(zuv):
