@@ -69,22 +69,22 @@ def chooser(r, depth=0):
     return "%s [%s]" % (kind, " ".join(expression(r, depth) for _ in range(n)))
 
 
+# The places a block of conditions stands, by weight: an argument, if's and
+# either's condition, while's (continue there would start it again for
+# ever; its count is a word no expression sets), an operator's left
+# operand (after the block: the interpreter's call), a set-word's value.
+PLACES = [(8, "append/only out %s"), (3, "if %s [append out 'yes]"),
+          (2, "append out either %s ['e1] ['e2]"),
+          (2, "k: 0 while [%s] [k: k + 1 if k > 2 [break]] append out k"),
+          (2, "append out %s = true"), (3, "x: %s")]
+
+
 def statement(r):
-    k = r.random()
-    if k < 0.4:
-        return "append/only out %s" % chooser(r)
-    if k < 0.55:
-        return "if %s [append out 'yes]" % chooser(r)
-    if k < 0.65:
-        return "append out either %s ['e1] ['e2]" % chooser(r)
-    if k < 0.75:
-        # continue in while's condition would start it again for ever; its
-        # count is a word no expression sets.
-        condition = chooser(r).replace("(continue)", "(break)")
-        return "k: 0 while [%s] [k: k + 1 if k > 2 [break]] append out k" % condition
-    if k < 0.85:
-        return "append out %s = true" % chooser(r)
-    return "x: %s" % chooser(r)
+    place = r.choices([p for _, p in PLACES], weights=[w for w, _ in PLACES])[0]
+    block = chooser(r)
+    if place.startswith("k: 0 while"):
+        block = block.replace("(continue)", "(break)")
+    return place % block
 
 
 # The first all's or any's block in a function's loop poked by a statement
