@@ -90,6 +90,10 @@ constexpr uint32_t IF_INDEX = natives::slot_of(natives::id::if_);
 constexpr uint32_t EITHER_INDEX = natives::slot_of(natives::id::either);
 static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT,
               "a conditional's node names its native in the small field");
+constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
+constexpr uint32_t ANY_INDEX = natives::slot_of(natives::id::any);
+static_assert(ALL_INDEX <= SMALL_LIMIT && ANY_INDEX <= SMALL_LIMIT,
+              "all's and any's node names its native in the small field");
 
 // Bodies deeper or longer than this are left to the interpreter.
 constexpr int32_t MAX_NODES = 4096;
@@ -142,7 +146,9 @@ void print_counters() {
                 {"shape fields", counters[C_SHAPE_FIELD]},
                 {"owner-read plans", counters[C_OWNER_PLAN]},
                 {"shared plans", counters[C_SHARED]},
-                {"quoted leaf calls", counters[C_QUOTED_LEAVES]}});
+                {"quoted leaf calls", counters[C_QUOTED_LEAVES]},
+                {"all-any nodes", counters[C_ALL_ANY]},
+                {"all-any quiet nodes", counters[C_ALL_ANY_QUIET]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -920,6 +926,8 @@ struct builder {
         cell_t expected = *v;
         int32_t head = static_cast<int32_t>(nodes.size());
         int32_t p = pos + 1;
+        if (int32_t after = all_any(cells, pos, end, c, &expected, summary); after != NOT_TAKEN)
+            return after;
         if (vt == TYPE_native && expected.data1 == RETURN_SLOT) {
             if (!call_summary::simple_with(summary, 1, 0)) return -1;
             call_head(K_RETURN, c, &expected, pos, summary, 1);
@@ -1093,6 +1101,29 @@ struct builder {
         return p;
     }
 
+    // A call of `all` or `any` (the native v, its word c at pos) whose
+    // argument is a literal block with no operator after it: a K_ALLANY
+    // whose K_BRANCH holds the block, planned as a branch is. NOT_TAKEN,
+    // with nothing emitted, for any other call.
+    static constexpr int32_t NOT_TAKEN = -2;
+    int32_t all_any(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c, const cell_t* v,
+                    call_summary_t summary) {
+        int32_t p = pos + 1;
+        if (type_of(v) != TYPE_native || (v->data1 != ALL_INDEX && v->data1 != ANY_INDEX) ||
+            call_summary::args(summary) != 1 || native_table == nullptr ||
+            native_table[v->data1] == nullptr || p >= end || type_of(cells + p) != TYPE_block ||
+            op_value_after(cells, p, end))
+            return NOT_TAKEN;
+        int32_t head = static_cast<int32_t>(nodes.size());
+        call_head(K_ALLANY, c, v, pos, summary, v->data1);
+        int32_t b = emit(make(K_BRANCH, p, p + 1, 0, cells + p));
+        if (p + 1 < end && type_of(cells + p + 1) == TYPE_word) probe(b, cells + p + 1);
+        pending.push_back({b, cells[p]});
+        nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
+        nodes[head].end = p + 1;
+        return p + 1;
+    }
+
     // Whether the word after the last branch, which it probes, is the
     // conditional's word c bound alike (not a word of the function's own,
     // whose values move with its frame).
@@ -1112,7 +1143,8 @@ struct builder {
         nodes[i].flags |= PROBE;
         uint8_t k = nodes[i].kind();
         int32_t holder = i;
-        if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_REFCALL || k == K_FIELDCALL)
+        if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_REFCALL || k == K_FIELDCALL ||
+            k == K_ALLANY)
             holder = i + 1;  // its K_WORDREF
         else if (k == K_PARENPATH) holder = i + 1;  // its first K_PAREN, never probed itself
         else if (k == K_INFIX) holder = first_ref;

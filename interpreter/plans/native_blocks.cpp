@@ -14,7 +14,8 @@ namespace {
 // computes, or a comparison the left type answers quietly. Its value is
 // pushed with no <body> frame, since nothing could see one; the room the
 // frame would take is checked first. False, nothing pushed, otherwise.
-bool walk_lane(const plan_run& x, const pnode_t* n, const cell_t* code) {
+[[gnu::always_inline]] inline bool walk_lane(const plan_run& x, const pnode_t* n,
+                                             const cell_t* code) {
     cell_t* top = stack::top_slot;
     if (top + 5 >= stack::end || stack::ctop >= stack::cend) [[unlikely]]
         return false;
@@ -37,12 +38,12 @@ bool walk_lane(const plan_run& x, const pnode_t* n, const cell_t* code) {
     return true;
 }
 
-// eval_next's expression at pos from its node n, the walk on it and the
-// plan holding: a leaf holding a plain value with no operator after it, or
-// an operator chain that runs nothing, pushed with no frame; anything else
-// run in a <body> frame as eval_expression runs it there.
-int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
-                  int32_t end) {
+// The quiet part of walk_step: the value of the expression at pos (node n,
+// the walk on it and the plan holding) pushed with no frame when it runs
+// nothing, and the position after it; 0, nothing pushed, when it has to
+// run. Inline in walk_step, as it was before all and any took it apart.
+[[gnu::always_inline]] inline int32_t walk_quiet(const plan_run& x, const pnode_t* n,
+                                                 const cell_t* code, int32_t pos) {
     uint8_t kind = n->kind();
     if (kind == plan::K_LOCAL || kind == plan::K_WORD || kind == plan::K_LIT) {
         const cell_t* v = plan_leaf(x, n);
@@ -74,6 +75,12 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
         stack::top_slot++;
         return n->end;
     }
+    return 0;
+}
+
+// walk_step's run of an expression in a <body> frame.
+[[gnu::always_inline]] inline int32_t walk_framed(const plan_run& x, const pnode_t* n,
+                                                  const cell_t* code, int32_t pos, int32_t end) {
     check_native_stack();
     stack::mark_interp_native(&body_word);
     pos = run_node(x, n, code, pos, end, false);
@@ -83,7 +90,33 @@ int32_t walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     return pos;
 }
 
+// eval_next's expression at pos from its node n, the walk on it and the
+// plan holding: a leaf holding a plain value with no operator after it, or
+// an operator chain that runs nothing, pushed with no frame; anything else
+// run in a <body> frame as eval_expression runs it there.
+// Inline, as are its parts: each of the walk's and all and any's routines
+// keeps a copy in its own lines, as the walk had before they shared it.
+[[gnu::always_inline]] inline int32_t walk_step(const plan_run& x, const pnode_t* n,
+                                                const cell_t* code, int32_t pos, int32_t end) {
+    if (int32_t after = walk_quiet(x, n, code, pos)) return after;
+    return walk_framed(x, n, code, pos, end);
+}
+
 }  // namespace
+
+int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos) {
+    return walk_quiet(x, n, code, pos);
+}
+
+int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                         int32_t end) {
+    return walk_framed(x, n, code, pos, end);
+}
+
+int32_t plan_walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                       int32_t end) {
+    return walk_step(x, n, code, pos, end);
+}
 
 expression_walk::expression_walk(const cell_t* code) : code_(code) {
     if (!short_ways || !plan::enabled || type_of(code) != TYPE_block) return;

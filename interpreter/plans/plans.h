@@ -151,6 +151,9 @@ bool library_body_q(const cell_t* fn);
 // took another copy's plan instead of building one (shared.cpp).
 // C_QUOTED_LEAVES: calls of natives with quoted arguments, all of them
 // leaves, made by the leaf natives' way (plan_quoted_leaves).
+// C_ALL_ANY: calls of all and any whose block ran from the caller's plan
+// with no call of the native (all_any.cpp); C_ALL_ANY_QUIET: those of them
+// that marked no frame, every expression taken with nothing run.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -178,6 +181,8 @@ enum counter : int32_t {
     C_OWNER_PLAN,
     C_SHARED,
     C_QUOTED_LEAVES,
+    C_ALL_ANY,
+    C_ALL_ANY_QUIET,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

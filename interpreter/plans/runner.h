@@ -243,6 +243,22 @@ template <bool self>
 // run nothing, where anything would have to run.
 [[gnu::noinline]] bool quiet_paren_value(const plan_run& x, const pnode_t* paren, cell_t* out);
 
+// native_blocks.cpp
+// The expression at pos of a block any, all or case take an expression at a
+// time, from its node n (the walk on it, the plan holding): pushed with no
+// frame when it runs nothing, else run in a <body> frame; the position
+// after it. plan_walk_quiet: only the first, 0 with nothing pushed where it
+// has to run; plan_walk_framed: only the second.
+int32_t plan_walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                       int32_t end);
+int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos);
+int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
+                         int32_t end);
+
+// all_any.cpp
+[[gnu::noinline]] int32_t plan_all_any(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                       int32_t pos, int32_t end, bool infix);
+
 // block_runs.cpp
 // The frame the plan of entry e reads its words in: the values of the
 // function context it was built for, while that function runs (nullptr

@@ -121,6 +121,8 @@ ROUTES = [
     ("money math", None, "x: H/mn * i"),
     ("pair part read", None, "x: H/p/y + i"),
     ("quiet steps of any", "native quiet steps", "w: H/m any [w/a < i w/a + i > 4]"),
+    ("all of a literal block", "all-any nodes", "w: H/b all [i > 0 pick w i]"),
+    ("any of a literal block, nothing run", "all-any quiet nodes", "any [i < 0 i > 1 i]"),
     ("quiet branches of case", "native quiet branches",
      "w: H/m case [i < 2 [i * 2 > w/a] true [w/a + i < 5]]"),
     ("conversions", "quiet conversions", "x: to integer! i x: to float! i"),
