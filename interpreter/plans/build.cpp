@@ -88,8 +88,16 @@ namespace {
 constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
 constexpr uint32_t IF_INDEX = natives::slot_of(natives::id::if_);
 constexpr uint32_t EITHER_INDEX = natives::slot_of(natives::id::either);
+constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
+constexpr uint32_t UNTIL_INDEX = natives::slot_of(natives::id::until);
+constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
+constexpr bool loop_native_q(uint32_t slot) {
+    return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX;
+}
 static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT,
               "a conditional's node names its native in the small field");
+static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT && LOOP_INDEX <= SMALL_LIMIT,
+              "a loop's node names its native in the small field");
 
 // Bodies deeper or longer than this are left to the interpreter.
 constexpr int32_t MAX_NODES = 4096;
@@ -142,7 +150,9 @@ void print_counters() {
                 {"shape fields", counters[C_SHAPE_FIELD]},
                 {"owner-read plans", counters[C_OWNER_PLAN]},
                 {"shared plans", counters[C_SHARED]},
-                {"quoted leaf calls", counters[C_QUOTED_LEAVES]}});
+                {"quoted leaf calls", counters[C_QUOTED_LEAVES]},
+                {"loop nodes", counters[C_LOOP_NODE]},
+                {"loop node turns", counters[C_LOOP_NODE_TURN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -919,6 +929,11 @@ struct builder {
         cell_t expected = *v;
         int32_t head = static_cast<int32_t>(nodes.size());
         int32_t p = pos + 1;
+        if (vt == TYPE_native && loop_native_q(expected.data1) && !library) {
+            int32_t after = loop_node(cells, pos, end, c, &expected, summary);
+            if (after >= 0 || failed) return after;
+            drop_from(head);
+        }
         if (vt == TYPE_native && expected.data1 == RETURN_SLOT) {
             if (!call_summary::simple_with(summary, 1, 0)) return -1;
             call_head(K_RETURN, c, &expected, pos, summary, 1);
@@ -1092,6 +1107,43 @@ struct builder {
         return p;
     }
 
+    // A call of while, until or loop whose blocks are written in the call
+    // (`while [x < n] [...]`): a K_LOOP, each block a K_BRANCH whose nested
+    // plan the node runs turn by turn (plans/loops.cpp), loop's count an
+    // expression before its block. Library code keeps the native, whose
+    // turns give no position back to it. -1 for any other shape: the
+    // caller plans the call as any native's.
+    int32_t loop_node(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c,
+                      const cell_t* expected, call_summary_t summary) {
+        uint32_t which = expected->data1;
+        int32_t count = call_summary::args(summary);
+        const cell_t* types = argument_types(expected);
+        if (count != (which == UNTIL_INDEX ? 1 : 2) || !call_summary::simple_q(summary) ||
+            types == nullptr || native_table == nullptr || native_table[which] == nullptr)
+            return -1;
+        auto head = static_cast<int32_t>(nodes.size());
+        call_head(K_LOOP, c, expected, pos, summary, which);
+        int32_t p = pos + 1;
+        int32_t i = 0;
+        if (which == LOOP_INDEX) {
+            if (p >= end) return -1;
+            p = expression(cells, p, end, false);
+            i = 1;
+        }
+        for (; i < count && p >= 0; i++) {
+            if (p >= end || type_of(cells + p) != TYPE_block || op_value_after(cells, p, end) ||
+                !typeset::has_q(types + i, TYPE_block))
+                return -1;
+            int32_t b = emit(make(K_BRANCH, p, p + 1, 0, cells + p));
+            if (p + 1 < end && type_of(cells + p + 1) == TYPE_word) probe(b, cells + p + 1);
+            pending.push_back({b, cells[p]});
+            p++;
+        }
+        nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
+        nodes[head].end = p;
+        return p;
+    }
+
     // Whether the word after the last branch, which it probes, is the
     // conditional's word c bound alike (not a word of the function's own,
     // whose values move with its frame).
@@ -1111,7 +1163,8 @@ struct builder {
         nodes[i].flags |= PROBE;
         uint8_t k = nodes[i].kind();
         int32_t holder = i;
-        if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_REFCALL || k == K_FIELDCALL)
+        if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_LOOP || k == K_REFCALL ||
+            k == K_FIELDCALL)
             holder = i + 1;  // its K_WORDREF
         else if (k == K_PARENPATH) holder = i + 1;  // its first K_PAREN, never probed itself
         else if (k == K_INFIX) holder = first_ref;

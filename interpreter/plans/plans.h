@@ -151,6 +151,8 @@ bool library_body_q(const cell_t* fn);
 // took another copy's plan instead of building one (shared.cpp).
 // C_QUOTED_LEAVES: calls of natives with quoted arguments, all of them
 // leaves, made by the leaf natives' way (plan_quoted_leaves).
+// C_LOOP_NODE: loops of while, until and loop run by their plan node, and
+// C_LOOP_NODE_TURN their turns run from the node's nested plans (loops.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -178,6 +180,8 @@ enum counter : int32_t {
     C_OWNER_PLAN,
     C_SHARED,
     C_QUOTED_LEAVES,
+    C_LOOP_NODE,
+    C_LOOP_NODE_TURN,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
