@@ -23,10 +23,10 @@ public:
 
     void turn() {
         if (plan_holds(x_)) [[likely]] {
-            if (plan::verify) [[unlikely]]
-                plan::verify_block(x_.head, block_, code_);
             plan::count(plan::C_LOOP_NODE_TURN);
-            cell_t* r = plan_block_run(x_, block_, code_);
+            // The block loop, not a branch's run of one node: a loop body's
+            // set-words take its quiet ways there.
+            cell_t* r = run_planned(x_, block_, code_, true, x_.where);
             if (r == nullptr) [[unlikely]]
                 return;
             *stack::arguments = *r;
