@@ -67,6 +67,9 @@ constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
 // itself (see run_conditional).
 constexpr uint32_t IF_INDEX = natives::slot_of(natives::id::if_);
 constexpr uint32_t EITHER_INDEX = natives::slot_of(natives::id::either);
+// The loops a plan's loop node runs (plans/loops.cpp).
+constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
+constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
 
 // --- out of line ------------------------------------------------------------------
 // The routines the inline ones below call, defined with their comments.

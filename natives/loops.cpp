@@ -5,11 +5,8 @@
 // The arguments live on the argument stack, whose buffer never moves, so the
 // body and condition cells are fixed code cells for the whole loop: an
 // iteration re-derives nothing but what the evaluator reads through the
-// block's node.
-//
-// After each evaluation the loop tests exits::pending once: zero goes on;
-// continue and break are the loop's own (taken here); anything else (return,
-// exit, throw) has already unwound past the loop frame and passes on.
+// block's node. The turns of while, until and loop, which a plan's loop
+// node runs as well, are natives/loop_runs.h's.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -25,6 +22,7 @@
 #include "datatypes/string.h"
 #include "datatypes/word.h"
 #include "interpreter/interpreter.h"
+#include "natives/loop_runs.h"
 #include "natives/natives.h"
 #include "runtime/collector.h"
 #include "runtime/exits.h"
@@ -34,40 +32,6 @@
 namespace zuv::natives {
 
 namespace {
-
-enum class step { NEXT, CONTINUE, BREAK, PASS };
-
-// The iteration check after a body: NEXT for nothing pending, CONTINUE for
-// continue (a loop that tests after its body skips the test), BREAK for
-// break, PASS for an exit that is not the loop's.
-inline step after_body() {
-    uint32_t p = exits::pending;
-    if (p == 0) [[likely]]
-        return step::NEXT;
-    if (p == exits::THROW_CONTINUE) {
-        exits::pending = 0;
-        return step::CONTINUE;
-    }
-    if (p == exits::THROW_BREAK) {
-        exits::pending = 0;
-        return step::BREAK;
-    }
-    return step::PASS;
-}
-
-// Runs f, which runs user code: a body or condition, or a step of the loop
-// whose change may call an object's change handler. Answers whether an exit
-// is pending afterwards. A handler that breaks or throws ends the action
-// that called it with exits::escape, and its exit is pending here as after
-// any evaluation.
-template <typename F> inline bool exit_after(F&& f) {
-    try {
-        interpreter::poll_interrupt();
-        f();
-    } catch (const exits::escape&) {
-    }
-    return exits::pending != 0;
-}
 
 // A step of the loop (setting the word of forall, removing the entries of
 // remove-each) through exit_after: break or continue from a handler it ran
@@ -82,27 +46,6 @@ template <typename F> inline step guarded_step(F&& f) {
     return step::PASS;
 }
 
-// Runs the loop's body once over the base: the iteration check of what it
-// left pending (after_body).
-inline step run_body(cell_t* base, interpreter::loop_body& body) {
-    stack::top_slot = base;
-    if (!exit_after([&] { body.turn(); })) [[likely]]
-        return step::NEXT;
-    return after_body();
-}
-
-// A loop gives the position back once it ended by itself or by break, as
-// a block eval runs does, once for all its runs of the body: an error later
-// in the expression that ran it is near that expression. After an error or
-// an exit it passes on, the position stays where that happened. The loop
-// runs as f: an error thrown out of it skips the giving back, with no count
-// of the exceptions in flight read at each start.
-template <typename F> inline void giving_position_back(F&& f) {
-    interpreter::nested_position kept{stack::interpreted_mark != 0};
-    f();
-    if (!exits::pending) kept.restore();
-}
-
 // Above the arguments of foreach or remove-each at a (its words, series and
 // body), the loop's own copy of the series, which it steps on, then of its
 // words; returns the series' copy.
@@ -111,20 +54,6 @@ inline cell_t* push_state(cell_t* a) {
     cell_t* state = stack::push(a + 1);
     stack::push(a);
     return state;
-}
-
-// Marks the loop frame above the arguments; its base starts unset (the
-// value of a loop that runs no body).
-inline cell_t* mark_loop(int32_t number, cell_t* first_free) {
-    stack::top_slot = first_free;
-    cell_t* base = stack::mark_loop(word_of(number));
-    base->header = TYPE_unset;
-    return base;
-}
-
-inline void result_none() {
-    stack::arguments->header = TYPE_none;
-    stack::keep();
 }
 
 bool word_kind_q(uint8_t t) {
@@ -292,28 +221,9 @@ void while_(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::while_, refinements);
     giving_position_back([&] {
-        cell_t* cond = stack::arguments;
-        interpreter::loop_body test(cond);
-        interpreter::loop_body body(cond + 1);
-        cell_t* base = mark_loop(id::while_, cond + 2);
-        for (;;) {
-            stack::top_slot = base;
-            if (exit_after([&] { test.turn(); })) [[unlikely]] {
-                if (exits::pending == exits::THROW_BREAK ||
-                    exits::pending == exits::THROW_CONTINUE) {
-                    exits::pending = 0;
-                    fire(err::while_cond);
-                }
-                return;
-            }
-            if (!truthy_strict(base)) break;
-            step s = run_body(base, body);
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
-        }
-        stack::unwind();
-        stack::arguments->header = TYPE_unset;
-        stack::keep();
+        interpreter::loop_body test(stack::arguments);
+        interpreter::loop_body body(stack::arguments + 1);
+        while_turns(test, body);
     });
 }
 
@@ -322,15 +232,7 @@ void until(int32_t check, const int32_t* refinements) {
         check_args(id::until, refinements);
     giving_position_back([&] {
         interpreter::loop_body body(stack::arguments);
-        cell_t* base = mark_loop(id::until, stack::arguments + 1);
-        for (;;) {
-            step s = run_body(base, body);
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
-            if (s == step::CONTINUE) continue;
-            if (truthy_strict(base)) break;
-        }
-        stack::unwind_last();
+        until_turns(body);
     });
 }
 
@@ -338,20 +240,8 @@ void loop(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::loop, refinements);
     giving_position_back([&] {
-        cell_t* count = stack::arguments;
-        interpreter::loop_body body(count + 1);
-        int32_t n = loop_count_at(count);
-        if (n < 1) {
-            result_none();
-            return;
-        }
-        cell_t* base = mark_loop(id::loop, count + 2);
-        for (int32_t i = 0; i < n; i++) {
-            step s = run_body(base, body);
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
-        }
-        stack::unwind_last();
+        interpreter::loop_body body(stack::arguments + 1);
+        loop_turns(body);
     });
 }
 

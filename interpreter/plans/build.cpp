@@ -88,12 +88,21 @@ namespace {
 constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
 constexpr uint32_t IF_INDEX = natives::slot_of(natives::id::if_);
 constexpr uint32_t EITHER_INDEX = natives::slot_of(natives::id::either);
+constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
+constexpr uint32_t UNTIL_INDEX = natives::slot_of(natives::id::until);
+constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
+constexpr bool loop_native_q(uint32_t slot) {
+    return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX;
+}
 static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT,
               "a conditional's node names its native in the small field");
 constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
 constexpr uint32_t ANY_INDEX = natives::slot_of(natives::id::any);
 static_assert(ALL_INDEX <= SMALL_LIMIT && ANY_INDEX <= SMALL_LIMIT,
               "all's and any's node names its native in the small field");
+
+static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT && LOOP_INDEX <= SMALL_LIMIT,
+              "a loop's node names its native in the small field");
 
 // Bodies deeper or longer than this are left to the interpreter.
 constexpr int32_t MAX_NODES = 4096;
@@ -148,7 +157,9 @@ void print_counters() {
                 {"shared plans", counters[C_SHARED]},
                 {"quoted leaf calls", counters[C_QUOTED_LEAVES]},
                 {"all-any nodes", counters[C_ALL_ANY]},
-                {"all-any quiet nodes", counters[C_ALL_ANY_QUIET]}});
+                {"all-any quiet nodes", counters[C_ALL_ANY_QUIET]},
+                {"loop nodes", counters[C_LOOP_NODE]},
+                {"loop node turns", counters[C_LOOP_NODE_TURN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -928,6 +939,12 @@ struct builder {
         int32_t p = pos + 1;
         if (int32_t after = all_any(cells, pos, end, c, &expected, summary); after != NOT_TAKEN)
             return after;
+
+        if (vt == TYPE_native && loop_native_q(expected.data1) && !library) {
+            int32_t after = loop_node(cells, pos, end, c, &expected, summary);
+            if (after >= 0 || failed) return after;
+            drop_from(head);
+        }
         if (vt == TYPE_native && expected.data1 == RETURN_SLOT) {
             if (!call_summary::simple_with(summary, 1, 0)) return -1;
             call_head(K_RETURN, c, &expected, pos, summary, 1);
@@ -1124,6 +1141,43 @@ struct builder {
         return p + 1;
     }
 
+    // A call of while, until or loop whose blocks are written in the call
+    // (`while [x < n] [...]`): a K_LOOP, each block a K_BRANCH whose nested
+    // plan the node runs turn by turn (plans/loops.cpp), loop's count an
+    // expression before its block. Library code keeps the native, whose
+    // turns give no position back to it. -1 for any other shape: the
+    // caller plans the call as any native's.
+    int32_t loop_node(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c,
+                      const cell_t* expected, call_summary_t summary) {
+        uint32_t which = expected->data1;
+        int32_t count = call_summary::args(summary);
+        const cell_t* types = argument_types(expected);
+        if (count != (which == UNTIL_INDEX ? 1 : 2) || !call_summary::simple_q(summary) ||
+            types == nullptr || native_table == nullptr || native_table[which] == nullptr)
+            return -1;
+        auto head = static_cast<int32_t>(nodes.size());
+        call_head(K_LOOP, c, expected, pos, summary, which);
+        int32_t p = pos + 1;
+        int32_t i = 0;
+        if (which == LOOP_INDEX) {
+            if (p >= end) return -1;
+            p = expression(cells, p, end, false);
+            i = 1;
+        }
+        for (; i < count && p >= 0; i++) {
+            if (p >= end || type_of(cells + p) != TYPE_block || op_value_after(cells, p, end) ||
+                !typeset::has_q(types + i, TYPE_block))
+                return -1;
+            int32_t b = emit(make(K_BRANCH, p, p + 1, 0, cells + p));
+            if (p + 1 < end && type_of(cells + p + 1) == TYPE_word) probe(b, cells + p + 1);
+            pending.push_back({b, cells[p]});
+            p++;
+        }
+        nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
+        nodes[head].end = p;
+        return p;
+    }
+
     // Whether the word after the last branch, which it probes, is the
     // conditional's word c bound alike (not a word of the function's own,
     // whose values move with its frame).
@@ -1143,8 +1197,8 @@ struct builder {
         nodes[i].flags |= PROBE;
         uint8_t k = nodes[i].kind();
         int32_t holder = i;
-        if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_REFCALL || k == K_FIELDCALL ||
-            k == K_ALLANY)
+        if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_LOOP || k == K_REFCALL ||
+            k == K_FIELDCALL || k == K_ALLANY)
             holder = i + 1;  // its K_WORDREF
         else if (k == K_PARENPATH) holder = i + 1;  // its first K_PAREN, never probed itself
         else if (k == K_INFIX) holder = first_ref;

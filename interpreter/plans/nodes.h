@@ -305,7 +305,7 @@ inline int32_t argument_count(const pnode_t* call) {
     return static_cast<int32_t>(small_of(call, SMALL_ARGUMENTS));
 }
 // K_COND: `if`'s or `either`'s slot in the natives' table; K_ALLANY: `all`'s
-// or `any`'s.
+// or `any`'s; K_LOOP: while's, until's or loop's.
 inline uint32_t native_slot(const pnode_t* cond) { return small_of(cond, SMALL_NATIVE); }
 // K_INFIX.
 inline uint32_t step_count(const pnode_t* infix) { return small_of(infix, SMALL_STEPS); }
@@ -410,8 +410,8 @@ inline int32_t refinement_index(const pnode_t* element) {
 // owner's wordref flags).
 inline const pnode_t* wordref_of(const pnode_t* n) {
     assert(n->kind() == K_CALL || n->kind() == K_NATIVE || n->kind() == K_COND ||
-           n->kind() == K_RETURN || n->kind() == K_OP || n->kind() == K_FIELDCALL ||
-           n->kind() == K_REFCALL || n->kind() == K_ALLANY);
+           n->kind() == K_LOOP || n->kind() == K_RETURN || n->kind() == K_OP ||
+           n->kind() == K_FIELDCALL || n->kind() == K_REFCALL || n->kind() == K_ALLANY);
     assert(n[1].kind() == K_WORDREF);
     return n + 1;
 }

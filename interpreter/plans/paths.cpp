@@ -498,12 +498,14 @@ template <bool self>
 }  // namespace
 
 // run_node's last resort: a call through a path, the interpreter's own path
-// (a generic node: a held function's call, a refined call), or plan_other.
+// (a generic node: a held function's call, a refined call), a loop node, or
+// plan_other.
 // Apart from plan_other, whose cases save registers on entry: the others are
 // taken here with none saved.
 [[gnu::noinline]] int32_t plan_path_call(const plan_run& x, const pnode_t* n, const cell_t* code,
                                          int32_t pos, int32_t end, bool infix) {
     if (n->kind() == plan::K_FIELDCALL) return plan_field_call(x, n, code, pos, end, infix);
+    if (n->kind() == plan::K_LOOP) return plan_loop(x, n, code, pos, end, infix);
     if (n->kind() == plan::K_REFCALL) return plan_refined_call(x, n, code, pos, end, infix);
     if (n->kind() == plan::K_GENERIC) return plan_fallback(n, code, pos, end, infix);
     if (n->kind() == plan::K_GETWORD) return plan_get_word(x, n, code, pos, end, infix);

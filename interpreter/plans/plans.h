@@ -154,6 +154,9 @@ bool library_body_q(const cell_t* fn);
 // C_ALL_ANY: calls of all and any whose block ran from the caller's plan
 // with no call of the native (all_any.cpp); C_ALL_ANY_QUIET: those of them
 // that marked no frame, every expression taken with nothing run.
+
+// C_LOOP_NODE: loops of while, until and loop run by their plan node, and
+// C_LOOP_NODE_TURN their turns run from the node's nested plans (loops.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -183,6 +186,9 @@ enum counter : int32_t {
     C_QUOTED_LEAVES,
     C_ALL_ANY,
     C_ALL_ANY_QUIET,
+
+    C_LOOP_NODE,
+    C_LOOP_NODE_TURN,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -135,6 +135,10 @@ struct plan_start : plan_run {
 // --- out of line ------------------------------------------------------------------
 // The routines each kind of node runs, defined with their comments.
 
+// loops.cpp
+[[gnu::noinline]] int32_t plan_loop(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                    int32_t pos, int32_t end, bool infix);
+
 // runner.cpp
 [[gnu::noinline]] int32_t plan_fallback(const pnode_t* n, const cell_t* code, int32_t pos,
                                         int32_t end, bool infix);
@@ -1398,6 +1402,7 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
                     }
                     break;
                 case plan::K_COND: pos = plan_conditional(x, n, code, pos, end, false); break;
+                case plan::K_LOOP: pos = plan_loop(x, n, code, pos, end, false); break;
                 case plan::K_RETURN: pos = plan_other(x, n, code, pos, end, false); break;
                 case plan::K_SETPATH: pos = plan_set_path(x, n, code, pos, end); break;
                 case plan::K_LOCAL:

@@ -88,10 +88,15 @@ CASES = [
 def route(zuv):
     """A while of forty turns in a function runs its condition and its body
     from the plans it holds after their first turns: some eighty held turns a
-    call."""
+    call. Its blocks written in the call, the while is the plan's loop node,
+    which runs every turn from its nested plans; given in words, the native
+    holds the blocks' plans."""
+    text = ("f: func [/local i c b] [i: 0 c: [i < 40] b: [i: i + 1] while c b i]\n"
+            "loop 8 [f]\n")
+    failed = plans_run.counted_at_least(zuv, text, "loop turns", 8 * 76)
     text = ("f: func [/local i] [i: 0 while [i < 40] [i: i + 1] i]\n"
             "loop 8 [f]\n")
-    return plans_run.counted_at_least(zuv, text, "loop turns", 8 * 76)
+    return failed + plans_run.counted_at_least(zuv, text, "loop node turns", 7 * 80)
 
 
 if __name__ == "__main__":

@@ -172,11 +172,16 @@ def cases(count, first):
 def route(zuv):
     """An inner while started 300 times from a function runs its condition
     and body from their held plans after each start's first turn: at least
-    the outer loop's turns and the inner loops' turns past their first. Loops
-    of quoted words and leaf arguments are called by their leaf way."""
+    the inner loops' turns past their first (its blocks given in words, so
+    that the native runs it; written in the call, the plan's loop node runs
+    the loops, every turn from its nested plans). Loops of quoted words and
+    leaf arguments are called by their leaf way."""
+    text = ("f: func [/local t i c b] [t: 0 c: [i < 3] b: [i: i + 1 t: t + i]"
+            " loop 100 [i: 0 while c b] t]\nloop 3 [f]\n")
+    failed = plans_run.counted_at_least(zuv, text, "loop turns", 3 * 100 * 4)
     text = ("f: func [/local t i] [t: 0 loop 100 [i: 0 while [i < 3] [i: i + 1 t: t + i]] t]\n"
             "loop 3 [f]\n")
-    failed = plans_run.counted_at_least(zuv, text, "loop turns", 3 * 100 * 4)
+    failed += plans_run.counted_at_least(zuv, text, "loop node turns", 2 * 100 * 8)
     # foreach, repeat and forall of leaf arguments are called by the leaf
     # natives' way: three calls a turn.
     text = ("b: [1 2] f: func [/local t] [t: 0 loop 100 [foreach v b [t: t + v]"

@@ -143,10 +143,12 @@ ROUTES = [
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
     ("quoted natives of leaves", "quoted leaf calls",
      "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
+    ("loop nodes", "loop node turns",
+     "x: 0 q: 0 while [q < H/n] [q: q + 1 x: x + pick H/b 1] until [x: x + i x > 100] x"),
 ]
 
 NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"
-           " collect foreach repeat repend")
+           " collect foreach repeat repend while until")
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -161,7 +163,8 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
     "collect: func [b] ['collect]\n"
     "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n"
-    "repend: func [s v] [reduce ['repend v]]\n")
+    "repend: func [s v] [reduce ['repend v]]\n"
+    "while: func [c b] [reduce ['while c]] until: func [b] [reduce ['until b]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
                 "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
                 "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]\n")

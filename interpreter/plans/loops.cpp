@@ -1,0 +1,110 @@
+// The runner's loop node: while, until and loop with their blocks written
+// in the call, whose turns run from the nested plans of those blocks in the
+// caller's run. The native's frame and loop frame are marked as its call
+// marks them and the turns are the native's own (natives/loop_runs.h), so
+// break, continue, exits, errors and Ctrl-C see what they see there; what
+// goes is the native's call from the plan and each block's look-up in the
+// table of loop blocks (blocks.cpp) at the loop's first turns.
+#include "interpreter/plans/runner.h"
+#include "natives/loop_runs.h"
+
+namespace zuv::interpreter {
+
+namespace {
+
+// One block of a loop node. A turn runs the block's nested plan while the
+// caller's run holds (the stamp unmoved, nothing traced: the block is the
+// one the plan saw); else the native's turn (loop_body), which finds the
+// block's own plan or runs it on the interpreter's path.
+class planned_turn {
+public:
+    planned_turn(const plan_run& x, const pnode_t* branch, const cell_t* code)
+        : x_(x), block_(plan::block_of(x.head, branch)), code_(code), general_(code) {}
+
+    void turn() {
+        if (plan_holds(x_)) [[likely]] {
+            plan::count(plan::C_LOOP_NODE_TURN);
+            // The block loop, not a branch's run of one node: a loop body's
+            // set-words take its quiet ways there.
+            cell_t* r = run_planned(x_, block_, code_, true, x_.where);
+            if (r == nullptr) [[unlikely]]
+                return;
+            *stack::arguments = *r;
+            stack::top_slot = stack::arguments + 1;
+            return;
+        }
+        general_.turn();
+    }
+
+private:
+    const plan_run& x_;
+    const pnode_t* block_;
+    const cell_t* code_;
+    loop_body general_;
+};
+
+// The native's work over its arguments in place (the blocks pushed from
+// the branches from first on), its frame marked.
+void run_turns(const plan_run& x, const pnode_t* first, uint32_t which) {
+    natives::giving_position_back([&] {
+        cell_t* args = stack::arguments;
+        if (which == WHILE_INDEX) {
+            planned_turn test(x, first, args);
+            planned_turn body(x, first + 1, args + 1);
+            natives::while_turns(test, body);
+        } else if (which == LOOP_INDEX) {
+            planned_turn body(x, first, args + 1);
+            natives::loop_turns(body);
+        } else {
+            planned_turn body(x, first, args);
+            natives::until_turns(body);
+        }
+    });
+}
+
+}  // namespace
+
+// A loop node at pos: the callee pushed and its frame marked, loop's count
+// from its node, the blocks pushed as the plan has them while the walk is
+// on them (else fetched as the call's fetch takes them), then the turns.
+// The native's own entry runs them where the walk left its nodes, where an
+// operator now follows the last block, or where anything is traced.
+[[gnu::noinline]] int32_t plan_loop(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                    int32_t pos, int32_t end, bool infix) {
+    cell_t* slot = plan_push_callee(n);
+    if (slot == nullptr) [[unlikely]]
+        return plan_fallback(n, code, pos, end, infix);
+    call_summary_t summary = plan::callee_summary(plan::wordref_of(n));
+    int32_t count = call_summary::args(summary);
+    uint32_t which = plan::native_slot(n);
+    const pnode_t* first = n + plan::CALL_ARGUMENTS;
+    int32_t i = 0;
+    pos++;
+    if (which == LOOP_INDEX) {
+        pos = plan_arguments(x, first, slot, 1, summary, code, pos, end);
+        if (exits::pending) [[unlikely]]
+            return pos;
+        first += plan::size_of(first);
+        i = 1;
+    }
+    const pnode_t* last = n + n->aux - 1;
+    bool planned = first->pos == pos && plan_holds(x) && short_ways &&
+                   stack::top_slot + 3 < stack::end &&
+                   !(last->probe() && op_probed(x, last, last, code, last->end));
+    if (planned) [[likely]] {
+        for (const pnode_t* b = first; b <= last; b++) stack::push(&b->value);
+        pos = last->end;
+        plan::count(plan::C_LOOP_NODE);
+        run_turns(x, first, which);
+    } else {
+        pos = fetch_branches(slot, i, count, summary, code, pos, end);
+        if (exits::pending) [[unlikely]]
+            return pos;
+        if (tracing) [[unlikely]]
+            fire_resumed_call(slot, code, pos);
+        run_simple_entry(TYPE_native, slot, count);
+    }
+    return plan_native_done(x, n, slot, code, pos, end, infix);
+}
+
+}  // namespace zuv::interpreter

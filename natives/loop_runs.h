@@ -1,0 +1,145 @@
+// The turns of while, until and loop, written once for whoever runs their
+// blocks: the natives (a loop_body per block) and a plan's loop node, which
+// runs the blocks from the nested plans it holds (interpreter/plans/
+// loops.cpp). A turn object has turn(), eval_here of its block into the
+// current result slot (the loop frame's base).
+//
+// Every loop marks a loop frame (the target of break and continue) right
+// above its own arguments and evaluates its body into that frame's base cell.
+// After each evaluation the loop tests exits::pending once: zero goes on;
+// continue and break are the loop's own (taken here); anything else (return,
+// exit, throw) has already unwound past the loop frame and passes on.
+#pragma once
+
+#include <cstdint>
+
+#include "interpreter/interpreter.h"
+#include "natives/natives.h"
+#include "runtime/exits.h"
+#include "runtime/fire.h"
+#include "runtime/stack.h"
+
+namespace zuv::natives {
+
+enum class step { NEXT, CONTINUE, BREAK, PASS };
+
+// The iteration check after a body: NEXT for nothing pending, CONTINUE for
+// continue (a loop that tests after its body skips the test), BREAK for
+// break, PASS for an exit that is not the loop's.
+inline step after_body() {
+    uint32_t p = exits::pending;
+    if (p == 0) [[likely]]
+        return step::NEXT;
+    if (p == exits::THROW_CONTINUE) {
+        exits::pending = 0;
+        return step::CONTINUE;
+    }
+    if (p == exits::THROW_BREAK) {
+        exits::pending = 0;
+        return step::BREAK;
+    }
+    return step::PASS;
+}
+
+// Runs f, which runs user code: a body or condition, or a step of the loop
+// whose change may call an object's change handler. Answers whether an exit
+// is pending afterwards. A handler that breaks or throws ends the action
+// that called it with exits::escape, and its exit is pending here as after
+// any evaluation.
+template <typename F> inline bool exit_after(F&& f) {
+    try {
+        interpreter::poll_interrupt();
+        f();
+    } catch (const exits::escape&) {
+    }
+    return exits::pending != 0;
+}
+
+// Runs the loop's body once over the base: the iteration check of what it
+// left pending (after_body).
+template <class Turn> inline step run_body(cell_t* base, Turn& body) {
+    stack::top_slot = base;
+    if (!exit_after([&] { body.turn(); })) [[likely]]
+        return step::NEXT;
+    return after_body();
+}
+
+// A loop gives the position back once it ended by itself or by break, as
+// a block eval runs does, once for all its runs of the body: an error later
+// in the expression that ran it is near that expression. After an error or
+// an exit it passes on, the position stays where that happened. The loop
+// runs as f: an error thrown out of it skips the giving back, with no count
+// of the exceptions in flight read at each start.
+template <typename F> inline void giving_position_back(F&& f) {
+    interpreter::nested_position kept{stack::interpreted_mark != 0};
+    f();
+    if (!exits::pending) kept.restore();
+}
+
+// Marks the loop frame above the arguments; its base starts unset (the
+// value of a loop that runs no body).
+inline cell_t* mark_loop(int32_t number, cell_t* first_free) {
+    stack::top_slot = first_free;
+    cell_t* base = stack::mark_loop(word_of(number));
+    base->header = TYPE_unset;
+    return base;
+}
+
+inline void result_none() {
+    stack::arguments->header = TYPE_none;
+    stack::keep();
+}
+
+// while's turns over its arguments (condition, body), inside its frame.
+template <class Turn> inline void while_turns(Turn& test, Turn& body) {
+    cell_t* base = mark_loop(id::while_, stack::arguments + 2);
+    for (;;) {
+        stack::top_slot = base;
+        if (exit_after([&] { test.turn(); })) [[unlikely]] {
+            if (exits::pending == exits::THROW_BREAK || exits::pending == exits::THROW_CONTINUE) {
+                exits::pending = 0;
+                fire(err::while_cond);
+            }
+            return;
+        }
+        if (!truthy_strict(base)) break;
+        step s = run_body(base, body);
+        if (s == step::BREAK) break;
+        if (s == step::PASS) return;
+    }
+    stack::unwind();
+    stack::arguments->header = TYPE_unset;
+    stack::keep();
+}
+
+// until's turns over its argument (the body), inside its frame.
+template <class Turn> inline void until_turns(Turn& body) {
+    cell_t* base = mark_loop(id::until, stack::arguments + 1);
+    for (;;) {
+        step s = run_body(base, body);
+        if (s == step::BREAK) break;
+        if (s == step::PASS) return;
+        if (s == step::CONTINUE) continue;
+        if (truthy_strict(base)) break;
+    }
+    stack::unwind_last();
+}
+
+// loop's turns over its arguments (count, body), inside its frame.
+template <class Turn> inline void loop_turns(Turn& body) {
+    cell_t* count = stack::arguments;
+    int32_t n = loop_count_at(count);
+    if (n < 1) {
+        result_none();
+        return;
+    }
+    cell_t* base = mark_loop(id::loop, count + 2);
+    for (int32_t i = 0; i < n; i++) {
+        step s = run_body(base, body);
+        if (s == step::BREAK) break;
+        if (s == step::PASS) return;
+    }
+    stack::unwind_last();
+}
+
+}  // namespace zuv::natives
