@@ -357,10 +357,12 @@ namespace {
 
 // Whether the path of the refined call n holds the elements the plan
 // expects: read at each run, since a path's cells change without the stamp.
+// A word's call (a length of 1) has no path: its word is the block's.
 [[gnu::always_inline]] inline bool refined_path_holds(const pnode_t* n) {
     const pnode_t* ref = plan::wordref_of(n);
     const pnode_t* frame = plan::refined_frame(n);
     int32_t length = plan::path_length(ref);
+    if (length == 1) return true;
     const cell_t* path = &frame->value;
     series_buffer_t* s = alloc::buffer(path->data2);
     auto h = static_cast<int32_t>(path->data1);
@@ -421,10 +423,13 @@ template <bool self>
     complete_frame(function::context_of(slot));
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
+    plan::count(plan::C_REFINED_CALL);
     const cell_t* result;
     if (self && plan_holds(x)) [[likely]]
         result = run_self(x, code, slot);
-    else if (!self) result = run_function<true>(slot, code);
+    else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
+        result = run_function<true>(slot, code);
+    else if (!self && (ref->flags & plan::LIBRARY_CALL)) result = run_library_function(slot);
     else result = run_other_function(slot);
     if (result == nullptr) [[unlikely]]
         return pos;

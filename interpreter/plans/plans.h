@@ -178,6 +178,7 @@ enum counter : int32_t {
     C_OWNER_PLAN,
     C_SHARED,
     C_QUOTED_LEAVES,
+    C_REFINED_CALL,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -140,10 +140,12 @@ ROUTES = [
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
     ("quoted natives of leaves", "quoted leaf calls",
      "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
+    ("library functions with refinements, by path and by word", "refined function calls",
+     "w: copy H/t x: pad/left/with w i #\".\" y: pad w 9 z: replace/all w \"b\" i reduce [x y z]"),
 ]
 
 NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"
-           " collect foreach repeat")
+           " collect foreach repeat pad")
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -156,7 +158,7 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "append: func [s v] [reduce ['append v]]\n"
     "any: func [b] [reduce ['any b]] case: func [b] [reduce ['case b]] to: func [t v] [reduce ['to v]]\n"
     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
-    "collect: func [b] ['collect]\n"
+    "collect: func [b] ['collect] pad: func [s n /left] [reduce ['pad n left]]\n"
     "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
                 "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
