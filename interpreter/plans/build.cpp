@@ -143,7 +143,7 @@ void print_counters() {
                 {"owner-read plans", counters[C_OWNER_PLAN]},
                 {"shared plans", counters[C_SHARED]},
                 {"quoted leaf calls", counters[C_QUOTED_LEAVES]},
-                {"refined function calls", counters[C_REFINED_CALL]}});
+                {"refined library calls", counters[C_REFINED_CALL]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -377,6 +377,15 @@ namespace {
     return true;
 }
 
+// The run of a refined call's function that is not a plain user one (a
+// library body, a compiled entry, a traced function), out of the plain
+// call's lines: the run its word's call would make.
+[[gnu::noinline]] const cell_t* run_refined_other(const pnode_t* ref, const cell_t* slot) {
+    plan::count(plan::C_REFINED_CALL);
+    if (ref->flags & plan::LIBRARY_CALL) return run_library_function(slot);
+    return run_other_function(slot);
+}
+
 // A call with refinements named in its path (K_REFCALL), as call_refined
 // makes it while the path and the function its head word holds are the
 // ones the plan expects: the callee pushed and its frame marked, then the
@@ -423,14 +432,12 @@ template <bool self>
     complete_frame(function::context_of(slot));
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
-    plan::count(plan::C_REFINED_CALL);
     const cell_t* result;
     if (self && plan_holds(x)) [[likely]]
         result = run_self(x, code, slot);
     else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
         result = run_function<true>(slot, code);
-    else if (!self && (ref->flags & plan::LIBRARY_CALL)) result = run_library_function(slot);
-    else result = run_other_function(slot);
+    else result = run_refined_other(ref, slot);
     if (result == nullptr) [[unlikely]]
         return pos;
     if (tracing) [[unlikely]]

@@ -20,8 +20,8 @@ throw, errors raised in the callee, and a trace. Every error prints its id,
 where, near and arguments.
 
 A route check runs a loop of such calls 3 and 203 times: the plan must make
-every one of them (the count of refined function calls grows with the loop,
-its fallbacks do not).
+every one of them (the count of calls of library functions made so,
+"refined library calls", grows with the loop; its fallbacks do not).
 
 Usage: refined_calls.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -229,14 +229,17 @@ TABLE = [
 
 ROUTE = ("f: func [s /local r] [r: pad copy s 6 r: pad/left/with copy s 6 #\".\" "
          "r: replace/all copy s \"b\" \"x\" r: repend/only copy [] [1] r: u1/y/z 1 2 3 4 "
-         "r: u5/up s r]\n"
+         "r: u5/up s r: u5 s r]\n"
          "loop %d [f \"abc\"]\n")
-PER_TURN = 6
+# The calls of ROUTE's turn run by the library's way (pad, replace: their
+# compiled entries; repend: its body); the user's are plain calls, whose
+# leaving the plan its fallbacks show.
+PER_TURN = 4
 
 
 def counts(zuv, turns):
     status, errors = plans_run.run_counted(zuv, USER + ROUTE % turns)
-    calls = [t for t in errors if t.startswith("plans: refined function calls")]
+    calls = [t for t in errors if t.startswith("plans: refined library calls")]
     back = [t for t in errors if t.startswith("plans: fallbacks")]
     if status != 0 or not calls or not back:
         return None
@@ -249,7 +252,7 @@ def routes(zuv):
     short, long_ = counts(zuv, 3), counts(zuv, 203)
     if short is None or long_ is None or long_[1] != short[1] or \
             long_[0] - short[0] < 200 * PER_TURN:
-        print("ROUTE LEFT: (refined function calls, fallbacks) %s in 3 runs, %s in 203\n%s"
+        print("ROUTE LEFT: (refined library calls, fallbacks) %s in 3 runs, %s in 203\n%s"
               % (short, long_, ROUTE))
         return 1
     return 0

@@ -140,7 +140,7 @@ ROUTES = [
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
     ("quoted natives of leaves", "quoted leaf calls",
      "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
-    ("library functions with refinements, by path and by word", "refined function calls",
+    ("library functions with refinements, by path and by word", "refined library calls",
      "w: copy H/t x: pad/left/with w i #\".\" y: pad w 9 z: replace/all w \"b\" i reduce [x y z]"),
 ]
 
