@@ -159,7 +159,8 @@ void print_counters() {
                 {"all-any nodes", counters[C_ALL_ANY]},
                 {"all-any quiet nodes", counters[C_ALL_ANY_QUIET]},
                 {"loop nodes", counters[C_LOOP_NODE]},
-                {"loop node turns", counters[C_LOOP_NODE_TURN]}});
+                {"loop node turns", counters[C_LOOP_NODE_TURN]},
+                {"refined library calls", counters[C_REFINED_CALL]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -635,10 +636,9 @@ struct builder {
 
     // A call of the function the path's head word holds now with the
     // refinements its other elements name (K_REFCALL), as call_refined makes
-    // it: user code calling a plain user function, words naming refinements
-    // in the spec's order, normal arguments at their own cache entry, the
-    // frame's slots known. Returns the position after its arguments, -1
-    // (nodes left to drop) for any other path, which the interpreter runs.
+    // it: words naming refinements in the spec's order. Returns the position
+    // after its arguments, -1 (nodes left to drop) for any other path, which
+    // the interpreter runs.
     int32_t refined_call(const cell_t* cells, int32_t pos, int32_t end) {
         const cell_t* c = cells + pos;
         series_buffer_t* b = alloc::buffer(c->data2);
@@ -650,15 +650,26 @@ struct builder {
         const cell_t* v = global_value(head);
         if (v != nullptr && (type_of(v) == TYPE_native || type_of(v) == TYPE_action))
             return refined_native(cells, pos, end, head, v, length);
-        if (library) return -1;
-        if (v == nullptr || type_of(v) != TYPE_function || !plain_function_q(v) ||
-            library_body_q(v))
-            return -1;
+        if (v == nullptr || type_of(v) != TYPE_function) return -1;
         const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
         uint64_t on = 0;
         if (type_of(cache) != TYPE_block ||
             !refinements_named(cache->data2, head + 1, length - 1, false, &on))
             return -1;
+        return function_frame_call(cells, pos, end, head, v, length, on);
+    }
+
+    // A call of the function v that the word at head (a path's head word, or
+    // the call's own word when length is 1) holds now, with the refinements
+    // whose cache entries on names set (K_REFCALL): normal arguments at their
+    // own cache entry, the frame's slots known and filling the function's
+    // context. A word's call of a function with refinements takes it with
+    // none set, the frame fetch_args builds for it. Returns the position
+    // after its arguments, -1 (nodes left to drop) for any other call.
+    int32_t function_frame_call(const cell_t* cells, int32_t pos, int32_t end, const cell_t* head,
+                                const cell_t* v, int32_t length, uint64_t on) {
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        if (type_of(cache) != TYPE_block) return -1;
         // The frame's slots as call_refined fills them, entry by entry; an
         // argument's check reads the entry at its own slot.
         uint32_t layout = 0;
@@ -691,9 +702,16 @@ struct builder {
         auto call = static_cast<int32_t>(nodes.size());
         call_head(K_REFCALL, head, v, pos, call_summary_t{}, static_cast<uint32_t>(arguments));
         nodes[call + 1].aux = length;
-        nodes[call + 1].flags |= PLAIN_CALL;
-        if (std::memcmp(v, &fn, sizeof(cell_t)) == 0) nodes[call + 1].flags |= SELF_CALL;
-        emit(make(K_ELEMENT, static_cast<int32_t>(layout), locals, slots, c));
+        // Run as a plain call's, a library function's, or (compiled, traced)
+        // the general run, as the word's own call is.
+        bool user = !library && !library_body_q(v);
+        if (user && plain_function_q(v)) {
+            nodes[call + 1].flags |= PLAIN_CALL;
+            if (std::memcmp(v, &fn, sizeof(cell_t)) == 0) nodes[call + 1].flags |= SELF_CALL;
+        } else if (plain_function_q(v) && library_body_q(v)) {
+            nodes[call + 1].flags |= LIBRARY_CALL;
+        }
+        emit(make(K_ELEMENT, static_cast<int32_t>(layout), locals, slots, cells + pos));
         for (int32_t k = 1; k < length; k++) emit(make(K_ELEMENT, 0, 0, 0, head + k));
         return call_arguments(cells, pos + 1, end, arguments, call);
     }
@@ -924,8 +942,9 @@ struct builder {
             // callee of this kind is left to the interpreter, the plan going on
             // after it.
             auto first = static_cast<int32_t>(nodes.size());
-            int32_t p = quoted_native(cells, pos, end, v, summary);
-            if (p >= 0) return p;
+            int32_t p = vt == TYPE_function ? function_frame_call(cells, pos, end, c, v, 1, 0)
+                                            : quoted_native(cells, pos, end, v, summary);
+            if (p >= 0 || failed) return p;
             drop_from(first);
             return spec_call(cells, pos, end, v);
         }

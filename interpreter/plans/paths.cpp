@@ -357,10 +357,12 @@ namespace {
 
 // Whether the path of the refined call n holds the elements the plan
 // expects: read at each run, since a path's cells change without the stamp.
+// A word's call (a length of 1) has no path: its word is the block's.
 [[gnu::always_inline]] inline bool refined_path_holds(const pnode_t* n) {
     const pnode_t* ref = plan::wordref_of(n);
     const pnode_t* frame = plan::refined_frame(n);
     int32_t length = plan::path_length(ref);
+    if (length == 1) return true;
     const cell_t* path = &frame->value;
     series_buffer_t* s = alloc::buffer(path->data2);
     auto h = static_cast<int32_t>(path->data1);
@@ -373,6 +375,15 @@ namespace {
         if (!same_cell(cells + k, &frame[k].value)) [[unlikely]]
             return false;
     return true;
+}
+
+// The run of a refined call's function that is not a plain user one (a
+// library body, a compiled entry, a traced function), out of the plain
+// call's lines: the run its word's call would make.
+[[gnu::noinline]] const cell_t* run_refined_other(const pnode_t* ref, const cell_t* slot) {
+    plan::count(plan::C_REFINED_CALL);
+    if (ref->flags & plan::LIBRARY_CALL) return run_library_function(slot);
+    return run_other_function(slot);
 }
 
 // A call with refinements named in its path (K_REFCALL), as call_refined
@@ -424,8 +435,9 @@ template <bool self>
     const cell_t* result;
     if (self && plan_holds(x)) [[likely]]
         result = run_self(x, code, slot);
-    else if (!self) result = run_function<true>(slot, code);
-    else result = run_other_function(slot);
+    else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
+        result = run_function<true>(slot, code);
+    else result = run_refined_other(ref, slot);
     if (result == nullptr) [[unlikely]]
         return pos;
     if (tracing) [[unlikely]]

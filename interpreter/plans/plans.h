@@ -186,9 +186,9 @@ enum counter : int32_t {
     C_QUOTED_LEAVES,
     C_ALL_ANY,
     C_ALL_ANY_QUIET,
-
     C_LOOP_NODE,
     C_LOOP_NODE_TURN,
+    C_REFINED_CALL,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
