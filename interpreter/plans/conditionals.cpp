@@ -97,6 +97,22 @@ namespace {
     return conditional_value(x, n, code, end, infix, stack::arguments - 1, r, nullptr);
 }
 
+// The branch blocks of a conditional, from first to last (the same node
+// for `if`), into to and the cell after it, as nested_code finds them: one
+// test of the plan for both.
+[[gnu::always_inline]] inline void branch_cells(const plan_run& x, const pnode_t* first,
+                                                const pnode_t* last, const cell_t* code,
+                                                cell_t* to) {
+    if (x.head->shared == 0) [[likely]] {
+        to[0] = first->value;
+        to[1] = last->value;
+        return;
+    }
+    const cell_t* cells = alloc::buffer(code->data2)->head_cell();
+    to[0] = cells[first->pos];
+    to[1] = cells[last->pos];
+}
+
 // A branch whose one expression is a quiet chain (`[a/tx < b/tx]`), with
 // no probe after it, computed into slot with nothing run; false, slot then
 // holding nothing of use, otherwise. Out of line: a leaf branch pays nothing.
@@ -201,8 +217,7 @@ conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     }
     *slot = *v;
     plan_mark(plan::wordref_of(n), slot);
-    args[1] = *nested_code(x, first, code);
-    args[2] = *nested_code(x, last, code);
+    branch_cells(x, first, last, code, args + 1);
     stack::top_slot = args + (either ? 3 : 2);
     cell_t* r = plan_branch(x, block, args + 1 + k, code);
     *next = r == nullptr ? n->end : branch_value(x, n, code, end, infix, r);
@@ -301,8 +316,7 @@ template <bool chain = false>
         (last->probe() && op_probed(x, last, last, code, last->end))) [[unlikely]]
         return conditional_rest(x, n, slot, code, pos, end, infix);
     // With one branch the second write lands above the top, unused.
-    top[0] = *nested_code(x, first, code);
-    top[1] = *nested_code(x, last, code);
+    branch_cells(x, first, last, code, top);
     stack::top_slot = top + (either ? 2 : 1);
     cell_t* args = slot + 1;
     int32_t k = conditional_branch(either, args);
@@ -390,8 +404,7 @@ template <bool chain = false>
     // The callee: the 16 bytes its word was found holding.
     *slot = n->value;
     plan_mark(plan::wordref_of(n), slot);
-    args[1] = *nested_code(x, first, code);
-    args[2] = *nested_code(x, last, code);
+    branch_cells(x, first, last, code, args + 1);
     stack::top_slot = args + (either ? 3 : 2);
     cell_t* r = plan_branch(x, plan::block_of(x.head, first + k), args + 1 + k, code);
     if (r == nullptr) [[unlikely]]
