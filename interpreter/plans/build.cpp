@@ -1969,9 +1969,10 @@ void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code)
     series_buffer_t* b = alloc::buffer(code->data2);
     bool same = code->data2 == block->value.data2 && (b->used() >> 4) == s->end &&
                 std::memcmp(b->head_cell(), cells + s->pos, static_cast<size_t>(s->end) * 16) == 0;
-    // A shared plan has one block, its body, run for every copy that took it.
-    if (code->data2 != block->value.data2 && head->shared != 0 && block == body_of(head))
-        same = shared_body_same(head, code);
+    // A shared plan's blocks are run for every copy that took it, each
+    // copy's own body and nested blocks.
+    if (code->data2 != block->value.data2 && head->shared != 0)
+        same = shared_block_same(head, block, code);
     // A write of tracing that bypassed set_tracing lets a plan run traced.
     if (tracing) [[unlikely]] {
         std::fprintf(stderr, "plan verify: a plan ran while tracing\n");

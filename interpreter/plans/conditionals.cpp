@@ -23,7 +23,7 @@ namespace {
         for (; i < count; i++) {
             const pnode_t* b = branches + i - 1;
             if (b->probe() && op_probed(x, b, b, code, pos + 1)) break;
-            stack::push(&b->value);
+            stack::push(nested_code(x, b, code));
             pos++;
         }
     }
@@ -97,6 +97,22 @@ namespace {
     return conditional_value(x, n, code, end, infix, stack::arguments - 1, r, nullptr);
 }
 
+// The branch blocks of a conditional, from first to last (the same node
+// for `if`), into to and the cell after it, as nested_code finds them: one
+// test of the plan for both.
+[[gnu::always_inline]] inline void branch_cells(const plan_run& x, const pnode_t* first,
+                                                const pnode_t* last, const cell_t* code,
+                                                cell_t* to) {
+    if (x.head->shared == 0) [[likely]] {
+        to[0] = first->value;
+        to[1] = last->value;
+        return;
+    }
+    const cell_t* cells = alloc::buffer(code->data2)->head_cell();
+    to[0] = cells[first->pos];
+    to[1] = cells[last->pos];
+}
+
 // A branch whose one expression is a quiet chain (`[a/tx < b/tx]`), with
 // no probe after it, computed into slot with nothing run; false, slot then
 // holding nothing of use, otherwise. Out of line: a leaf branch pays nothing.
@@ -142,7 +158,8 @@ template <bool chains = false>
 // the function's, which the exit lands on. False, nothing changed, for
 // anything else.
 [[gnu::always_inline]] inline bool plan_body_return(const plan_run& x, const pnode_t* branch,
-                                                    const pnode_t* block, cell_t* slot) {
+                                                    const pnode_t* block, cell_t* slot,
+                                                    const cell_t* code) {
     const pnode_t* r = plan::statements_of(block);
     // The builder saw one branch of that shape; the other may be any.
     const pnode_t* argument = plan::arguments_of(r);
@@ -156,7 +173,7 @@ template <bool chains = false>
         check_needed(plan::callee_summary(plan::wordref_of(r)), v) || slot + 8 >= stack::end ||
         stack::ctop + 2 >= stack::cend || !(stack::ctop[-1].header & frame::EXIT_TARGET))
         return false;
-    *x.where = branch->value;
+    *x.where = *nested_code(x, branch, code);
     x.where->data1 = static_cast<uint32_t>(block->pos);
     *slot = *v;
     stack::top_slot = slot + 1;
@@ -194,14 +211,13 @@ conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     }
     const pnode_t* block = plan::block_of(x.head, first + k);
     if ((plan::wordref_flags_of(n) & plan::BODY_RETURN) &&
-        plan_body_return(x, first + k, block, slot)) {
+        plan_body_return(x, first + k, block, slot, code)) {
         *next = end;
         return true;
     }
     *slot = *v;
     plan_mark(plan::wordref_of(n), slot);
-    args[1] = first->value;
-    args[2] = last->value;
+    branch_cells(x, first, last, code, args + 1);
     stack::top_slot = args + (either ? 3 : 2);
     cell_t* r = plan_branch(x, block, args + 1 + k, code);
     *next = r == nullptr ? n->end : branch_value(x, n, code, end, infix, r);
@@ -300,8 +316,7 @@ template <bool chain = false>
         (last->probe() && op_probed(x, last, last, code, last->end))) [[unlikely]]
         return conditional_rest(x, n, slot, code, pos, end, infix);
     // With one branch the second write lands above the top, unused.
-    top[0] = first->value;
-    top[1] = last->value;
+    branch_cells(x, first, last, code, top);
     stack::top_slot = top + (either ? 2 : 1);
     cell_t* args = slot + 1;
     int32_t k = conditional_branch(either, args);
@@ -389,8 +404,7 @@ template <bool chain = false>
     // The callee: the 16 bytes its word was found holding.
     *slot = n->value;
     plan_mark(plan::wordref_of(n), slot);
-    args[1] = first->value;
-    args[2] = last->value;
+    branch_cells(x, first, last, code, args + 1);
     stack::top_slot = args + (either ? 3 : 2);
     cell_t* r = plan_branch(x, plan::block_of(x.head, first + k), args + 1 + k, code);
     if (r == nullptr) [[unlikely]]

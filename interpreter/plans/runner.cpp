@@ -835,7 +835,7 @@ template <bool paths>
         // call does not pay for it.
         if (paths && (n->flags & plan::PAREN_PATH_CALL))
             return plan_paren_call_of<true>(x, n, code, pos, end, infix);
-        held = stack::push(&n->value);
+        held = stack::push(nested_code(x, n, code));
         cell_t* r = plan_branch(x, block, held, code);
         if (r == nullptr) [[unlikely]]
             return pos;
@@ -882,7 +882,7 @@ template <bool path>
                                                          const cell_t* code, int32_t pos,
                                                          int32_t end, bool infix) {
     check_native_stack();
-    cell_t* held = stack::push(&n->value);
+    cell_t* held = stack::push(nested_code(x, n, code));
     plan_kept_position kept(x);
     if (kept.foreign(code)) [[unlikely]]
         return plan_paren_call_held<path>(x, n, code, pos, end, infix, held);

@@ -75,6 +75,18 @@ struct plan_run {
            body->data1 == block->value.data1;
 }
 
+// The paren or branch block of the node n (K_PAREN, K_BRANCH at its place
+// in code, the block being run, under the guards its caller read): the
+// node's own cell, the builder's. A shared plan runs the copy's own
+// nested block instead, the cell at the same place in the copy's code,
+// which share_plan matched with the builder's and flagged planned.
+[[gnu::always_inline]] inline const cell_t* nested_code(const plan_run& x, const pnode_t* n,
+                                                        const cell_t* code) {
+    if (x.head->shared == 0) [[likely]]
+        return &n->value;
+    return alloc::buffer(code->data2)->head_cell() + n->pos;
+}
+
 // The position cell of library plans' runs (plan_run::where).
 extern cell_t library_position;
 

@@ -73,27 +73,33 @@ node_t owner_of(const cell_t* fn) {
 
 // Whether nothing in the plan is the copy's own (its object owner, its frame
 // context frame) but the words a run reads (or sets) in the running copy's
-// object and frame, and the body itself: no nested block (a node of the copy's deep
-// copy), no path, no literal series, no call through a field or of the copy
-// itself.
+// object and frame, the body itself and its parens and branch blocks, which
+// a run takes from the running copy's body by their place (nested_code): no
+// path, no literal series, no call through a field or of the copy itself.
 bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
     if (head->flags & LIBRARY_PLAN) return false;
     auto owner_values = static_cast<int32_t>(_context::cell_of(owner)->data2);
     for (int32_t i = 1; i < head->aux; i++) {
         const pnode_t* n = head + i;
         switch (n->kind()) {
+        case K_SNAP: continue;
         case K_BLOCK:
-        case K_SNAP:
-            if (i > 2) return false;
+            // The body's, or a paren's or branch's, which its node names.
             continue;
         case K_PAREN:
         case K_BRANCH:
-        case K_COND:
+            // A paren of a path has no place of its own in the block.
+            if (n->pos < 0) return false;
+            continue;
         case K_PATH:
         case K_SETPATH:
         case K_FIELDCALL:
         case K_REFCALL:
-        case K_PARENPATH: return false;
+        case K_PARENPATH:
+        // all's, any's and the loops' nodes hand their blocks to frames and
+        // walks as the builder's cells, not the running copy's.
+        case K_ALLANY:
+        case K_LOOP: return false;
         case K_WORDREF:
             if (n->end == owner_values) return false;
             break;
@@ -120,13 +126,27 @@ bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
     return true;
 }
 
-// Whether the body is the plan's snapshot, cell for cell, a word bound to
-// the plan's owner or frame in the snapshot bound to owner or frame there
-// (the K_HEAD's value names the plan's: offer_plan).
-bool cells_match(const pnode_t* head, const cell_t* body, node_t owner, node_t frame) {
-    const pnode_t* block = body_of(head);
+// The K_BLOCK of the paren or branch block at place pos of the block whose
+// K_BLOCK is block: nullptr where the plan has none there.
+const pnode_t* nested_at(const pnode_t* head, const pnode_t* block, int32_t pos) {
+    const pnode_t* n = statements_of(block);
+    const pnode_t* end = n + block->aux;
+    for (; n < end; n++)
+        if ((n->kind() == K_PAREN || n->kind() == K_BRANCH) && n->pos == pos)
+            return block_of(head, n);
+    return nullptr;
+}
+
+// Whether code is the snapshot of the plan's block (its K_BLOCK), cell for
+// cell, a word bound to the plan's owner or frame in the snapshot bound to
+// owner or frame there (the K_HEAD's value names the plan's: offer_plan),
+// and each paren or branch block the plan has a node for another series
+// that matches its own K_BLOCK's in the same way. flag: those nested
+// series flagged planned, so that a write to one moves the stamp.
+bool cells_match(const pnode_t* head, const pnode_t* block, const cell_t* code, node_t owner,
+                 node_t frame, bool flag) {
     const pnode_t* snap = block + 1;
-    series_buffer_t* b = alloc::buffer(body->data2);
+    series_buffer_t* b = alloc::buffer(code->data2);
     if ((b->used() >> 4) != snap->end) return false;
     const cell_t* was = snapshots_of(head) + snap->pos;
     const cell_t* now = b->head_cell();
@@ -134,9 +154,18 @@ bool cells_match(const pnode_t* head, const cell_t* body, node_t owner, node_t f
         const cell_t& a = was[i];
         const cell_t& c = now[i];
         if (std::memcmp(&a, &c, sizeof a) == 0) continue;
-        if (!word_kind_q(type_of(&a)) || a.header != c.header || a.data2 != c.data2 ||
-            a.data3 != c.data3)
-            return false;
+        uint8_t t = type_of(&a);
+        if (a.header != c.header || a.data3 != c.data3) return false;
+        if (t == TYPE_paren || t == TYPE_block) {
+            const pnode_t* nested = a.data1 == c.data1 ? nested_at(head, block, i) : nullptr;
+            if (nested == nullptr || nested->value.data2 != a.data2 ||
+                library_code::library_q(c.data2) ||
+                !cells_match(head, nested, &c, owner, frame, flag))
+                return false;
+            if (flag) alloc::buffer(c.data2)->flags |= series_flag::PLANNED;
+            continue;
+        }
+        if (!word_kind_q(t) || a.data2 != c.data2) return false;
         bool own = (a.data1 == head->value.data1 && c.data1 == owner) ||
                    (a.data1 == head->value.data2 && c.data1 == frame);
         if (!own) return false;
@@ -145,12 +174,33 @@ bool cells_match(const pnode_t* head, const cell_t* body, node_t owner, node_t f
 }
 
 // cells_match for the body of the copy at slot, its own object and frame.
-bool body_matches(const pnode_t* head, const cell_t* slot) {
+bool body_matches(const pnode_t* head, const cell_t* slot, bool flag) {
     const cell_t* body = function::more(slot, function::MORE_BODY);
     if (type_of(body) != TYPE_block || body->data1 != body_of(head)->value.data1 ||
         library_code::library_q(body->data2))
         return false;
-    return cells_match(head, body, owner_of(slot), function::context_of(slot));
+    return cells_match(head, body_of(head), body, owner_of(slot), function::context_of(slot), flag);
+}
+
+// The context the running copy's words are bound to where the snapshot's
+// are bound to ctx (the plan's object or frame): that of the first such
+// word in code or in its paren and branch blocks, ctx where there is none.
+node_t bound_in(const pnode_t* head, const pnode_t* block, const cell_t* code, node_t ctx) {
+    const cell_t* was = snapshots_of(head) + block[1].pos;
+    series_buffer_t* b = alloc::buffer(code->data2);
+    const cell_t* now = b->head_cell();
+    int32_t count = std::min(block[1].end, b->used() >> 4);
+    for (int32_t i = 0; i < count; i++) {
+        uint8_t t = type_of(&was[i]);
+        if (t != type_of(&now[i])) continue;
+        if (word_kind_q(t) && was[i].data1 == ctx) return now[i].data1;
+        if (t != TYPE_paren && t != TYPE_block) continue;
+        const pnode_t* nested = nested_at(head, block, i);
+        if (nested == nullptr) continue;
+        node_t found = bound_in(head, nested, &now[i], ctx);
+        if (found != ctx) return found;
+    }
+    return ctx;
 }
 
 }  // namespace
@@ -171,7 +221,7 @@ const pnode_t* share_plan(const cell_t* slot) {
     offered* e = entry_of(spec);
     if (e->spec != spec) return nullptr;
     pnode_t* p = e->plan;
-    if (p->pos < 0 || static_cast<uint32_t>(p->end) != epoch || !body_matches(p, slot))
+    if (p->pos < 0 || static_cast<uint32_t>(p->end) != epoch || !body_matches(p, slot, true))
         return nullptr;
     const cell_t* body = function::more(slot, function::MORE_BODY);
     alloc::buffer(body->data2)->flags |= series_flag::PLANNED;
@@ -201,32 +251,17 @@ void verify_shared(const pnode_t* head, const cell_t* fn) {
     const cell_t* body = function::more(fn, function::MORE_BODY);
     if (body->data2 == body_of(head)->value.data2) return;
     const cell_t* more_plan = function::more(fn, function::MORE_PLAN);
-    if (type_of(more_plan) == TYPE_block && held_plan(more_plan) == head && body_matches(head, fn))
+    if (type_of(more_plan) == TYPE_block && held_plan(more_plan) == head &&
+        body_matches(head, fn, false))
         return;
     std::fprintf(stderr, "plan verify: a shared plan ran a body it does not match\n");
     std::abort();
 }
 
-bool shared_body_same(const pnode_t* head, const cell_t* code) {
-    // The object and frame the running copy's words are bound to: those of
-    // its first word that is not bound as the snapshot's is.
-    const cell_t* was = snapshots_of(head) + body_of(head)[1].pos;
-    const cell_t* now = alloc::buffer(code->data2)->head_cell();
-    node_t owner = head->value.data1, frame = head->value.data2;
-    int32_t count = std::min(body_of(head)[1].end, alloc::buffer(code->data2)->used() >> 4);
-    for (int32_t i = 0; i < count; i++) {
-        if (was[i].data1 == head->value.data1 && word_kind_q(type_of(&was[i]))) {
-            owner = now[i].data1;
-            break;
-        }
-    }
-    for (int32_t i = 0; i < count; i++) {
-        if (was[i].data1 == head->value.data2 && word_kind_q(type_of(&was[i]))) {
-            frame = now[i].data1;
-            break;
-        }
-    }
-    return cells_match(head, code, owner, frame);
+bool shared_block_same(const pnode_t* head, const pnode_t* block, const cell_t* code) {
+    node_t owner = bound_in(head, block, code, head->value.data1);
+    node_t frame = bound_in(head, block, code, head->value.data2);
+    return cells_match(head, block, code, owner, frame, false);
 }
 
 }  // namespace zuv::interpreter::plan

@@ -25,11 +25,12 @@ void offer_plan(const cell_t* slot, pnode_t* plan);
 // with a message otherwise.
 void verify_shared(const pnode_t* head, const cell_t* fn);
 
-// Verify mode, at a block of a shared plan run for another copy than the
-// one it was built for (code, the running body): whether code is the plan's
-// snapshot, its words bound to one object and one frame where the
-// snapshot's are bound to the plan's own copy's.
-bool shared_body_same(const pnode_t* head, const cell_t* code);
+// Verify mode, at a block of a shared plan (its K_BLOCK block) run for
+// another copy than the one it was built for (code, the running copy's
+// body or its paren or branch block at the same place): whether code is
+// the plan's snapshot, its words bound to one object and one frame where
+// the snapshot's are bound to the plan's own copy's.
+bool shared_block_same(const pnode_t* head, const pnode_t* block, const cell_t* code);
 
 // Drops the offered plans (a runtime started again).
 void forget_shared();

@@ -26,9 +26,19 @@ field around a call that sets another copy's through the same plan, and
 shared plan stores in the running copy's object, through the general store
 that runs that object's handler.
 
+The methods `x` and `y` hold parens, a paren in a paren, and the branch
+blocks of `either` and `if`, which a shared plan runs from the running
+copy's own body, found at the same place: cases poke one copy's paren or
+branch block (or one nested deeper) after sharing and before its build,
+and poke the block a copy is running from a call inside it (`hook`), so
+that the rest of it is run from the poked cells: a shared run that took
+the builder's nested block instead answers with the builder's code and
+fields.
+
 A route check counts the copies that took a plan (`shared plans`): of 40
 copies of one method, the first builds and 39 share, for a method that
-sets a field as for one that reads them.
+sets a field as for one that reads them, and for methods of parens and
+branch blocks.
 
 Usage: shared_plans.py ZUV
 """
@@ -41,23 +51,29 @@ import plans_run  # noqa: E402
 
 SETUP = """
 spec: [k]
+poked: 0 poke-me: none
+hook: func [i] [if i = poked [poke-me i]]
+x-body: [(a * k) + (hook id b - (c // 7)) * 2]
+y-body: [either k > a [hook id + 100 a * 10 + b] [if b > 3 [c: c + (b // 4)] k - a]]
 u-body: [c: c - 1 o/t c: c * 2 // 1000 + a]
 v-body: [either k > 0 [c: c + 1 v k - 1] [c: c - 2]]
-p: make object! [a: 1 b: 2 c: 0 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]
-    u: func [o] u-body v: func [k] v-body]
+p: make object! [a: 1 b: 2 c: 0 id: 0 m: func spec [a * k + b] n: func [] [b - a]
+    t: func [] [c: c + a] u: func [o] u-body v: func [k] v-body x: func [k] x-body
+    y: func [k] y-body]
 q: make p [c: 0 m: func [k] [k - a * b]]
-r: make object! [b: 5 a: 3 c: 1 m: func spec [a * k + b] n: func [] [b - a] t: func [] [c: c + a]
-    u: func [o] u-body v: func [k] v-body]
+r: make object! [b: 5 a: 3 c: 1 id: 0 m: func spec [a * k + b] n: func [] [b - a]
+    t: func [] [c: c + a] u: func [o] u-body v: func [k] v-body x: func [k] x-body
+    y: func [k] y-body]
 objs: copy []
 repeat i 60 [
-    append objs make pick reduce [p q p q r] i % 5 + 1 compose [a: (i) b: (i * 3 % 11)]
+    append objs make pick reduce [p q p q r] i % 5 + 1 compose [a: (i) b: (i * 3 % 11) id: (i)]
 ]
 tried: func [b] [print either error? set/any 'e try b [e/id] [mold :e]]
 round: func [/local out] [
     out: copy []
     repeat i length? objs [
         o: objs/:i append out o/m i append out o/n o/t append out o/u pick objs i % 7 + 1
-        append out o/v 2
+        append out o/v 2 append out o/x i append out o/y i % 13 + 5
     ]
     out
 ]
@@ -105,6 +121,24 @@ CASES = [
      "objs/61/c: -8 loop 2 [tried [objs/61/t] print objs/61/c]"
      " objs/61/c: -6 tried [objs/61/u objs/61] print objs/61/c objs/61/c: 0"),
     ("field_unset", "", "unset in objs/15 'c tried [objs/15/t] objs/15/c: 3"),
+    # The nested blocks of x and y (objs/1 builds both plans: it is the
+    # first of its prototype's copies to reach its 32nd call).
+    ("paren_poked", "", "change at pick body-of :objs/6/x 3 4 '+"),
+    ("inner_paren_poked", "", "change next pick pick body-of :objs/8/x 3 5 '*"),
+    ("branch_poked", "", "change at pick body-of :objs/7/y 5 6 '+"),
+    ("if_branch_poked", "", "change next pick pick pick body-of :objs/29/y 6 5 4 '*"),
+    ("builder_paren_poked", "", "change at pick body-of :objs/1/x 3 4 '+"),
+    ("paren_poked_before_build", "change at pick body-of :objs/16/x 3 4 '+", ""),
+    ("branch_poked_before_build", "change at pick body-of :objs/3/y 5 6 '+", ""),
+    ("paren_poked_running", "",
+     "poked: 12 poke-me: func [i] [poked: 0 change at pick body-of :objs/:i/x 3 4 '+]"),
+    ("branch_poked_running", "",
+     "poked: 109 poke-me: func [i] [poked: 0 change at pick body-of :objs/(i - 100)/y 5 6 '+]"),
+    ("paren_appended_running", "",
+     "poked: 11 poke-me: func [i] [poked: 0 append pick body-of :objs/:i/x 3 [+ 1000]]"),
+    ("nested_copies_widened", "",
+     "repeat i 5 [append objs make objs/(i + 5) compose [w: 1 id: (i + 60)]]"
+     " objs/7/b: 99 loop 33 [round]"),
 ]
 
 
@@ -120,6 +154,14 @@ loop 32 [foreach o objs [o/m o/s]]
 """
 
 
+NESTED_ROUTE = """
+p: make object! [a: 1 b: 2 x: func [k] [(a * k) + (b - (a // 3)) * 2]
+    y: func [k] [either k > a [a * 10 + b] [if b > 3 [a: a + (b // 4)] k - a]]]
+objs: copy [] loop 40 [append objs make p []]
+loop 32 [foreach o objs [o/x 3 o/y 2]]
+"""
+
+
 def routes(zuv):
     """The route check that fails: 39 of 40 copies of a method reading its
     fields take the first one's plan, and as many of a method setting one
@@ -130,6 +172,12 @@ def routes(zuv):
     if status != 0 or shared != 78 or owner != 2:
         print("ROUTE: %d shared plans and %d owner-read plans built, 78 and 2 expected" %
               (shared, owner))
+        return 1
+    # Parens, a paren in a paren and branch blocks: each copy but the
+    # first runs its own from the shared plan.
+    status, shared = plans_run.counted(zuv, NESTED_ROUTE, "shared plans")
+    if status != 0 or shared != 78:
+        print("ROUTE: %d plans of parens and branch blocks shared, 78 expected" % shared)
         return 1
     return 0
 
