@@ -142,7 +142,8 @@ void print_counters() {
                 {"shape fields", counters[C_SHAPE_FIELD]},
                 {"owner-read plans", counters[C_OWNER_PLAN]},
                 {"shared plans", counters[C_SHARED]},
-                {"quoted leaf calls", counters[C_QUOTED_LEAVES]}});
+                {"quoted leaf calls", counters[C_QUOTED_LEAVES]},
+                {"kept comparator frames", counters[C_KEPT_FRAME]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
