@@ -1141,19 +1141,8 @@ void repeated_call::finish() {
     frame_ = nullptr;
 }
 
-// The frame of the last call when it is still the innermost and nothing was
-// pushed past the caller's cells since: put back as the marking left it (a
-// call may flag its frame), so that the call sees what a frame marked anew
-// would show. Else the frame marked anew.
-cell_t* repeated_call::kept_frame() {
-    if (frame_ != nullptr) [[likely]] {
-        if (stack::ctop == mark_ && stack::arguments == frame_) [[likely]] {
-            mark_[-1].header = marked_;
-            plan::count(plan::C_KEPT_FRAME);
-            return frame_;
-        }
-        frame_ = nullptr;
-    }
+// A frame marked anew for the calls of the plain way, kept past the call.
+[[gnu::noinline]] cell_t* repeated_call::kept_frame() {
     saved_top_ = stack::top_slot;
     stack::push(callee_);
     frame_ = stack::mark_func(nullptr, context_);
@@ -1177,7 +1166,16 @@ bool repeated_call::call(cell_t* args, cell_t* result) {
         return true;
     }
     plan::count(plan::C_REPEATED);
-    cell_t* first = kept_frame();
+    // The frame of the last call when it is still the innermost (no exit or
+    // error took it): put back as the marking left it (a call may flag its
+    // frame), so that the call sees what a frame marked anew would show.
+    cell_t* first = frame_;
+    if (first != nullptr && stack::ctop == mark_ && stack::arguments == first) [[likely]] {
+        mark_[-1].header = marked_;
+        plan::count(plan::C_KEPT_FRAME);
+    } else {
+        first = kept_frame();
+    }
     for (int32_t i = 0; i < taken_; i++) first[i] = args[i];
     cell_t* c = first + taken_;
     for (int32_t i = 0; i < missing_; i++) *c++ = none_value;
