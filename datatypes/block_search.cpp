@@ -354,6 +354,7 @@ void sort_by_function(cell_t* self, cell_t* fn, int32_t start, int32_t records, 
     if (stable)
         sort::mergesort(index.data(), index.size(), sizeof(uint32_t), user, 0, function_compare);
     else sort::qsort(index.data(), index.size(), sizeof(uint32_t), user, 0, function_compare);
+    call.finish();
     // Written back by index: a function that shrank the block gets only
     // what still fits.
     int32_t room = std::max(0, abs_length(self) - start) / skip;

@@ -454,6 +454,7 @@ void sort_by_function(cell_t* self, cell_t* fn, int32_t start, int32_t records, 
         sort::mergesort(index.data(), index.size(), sizeof(uint32_t), user, 0,
                         text_function_compare);
     else sort::qsort(index.data(), index.size(), sizeof(uint32_t), user, 0, text_function_compare);
+    call.finish();
     // The function may have changed the series meanwhile: write back only
     // records that still fit, in units of the width the series has now.
     series_buffer_t* s = buffer_of(self);

@@ -1130,24 +1130,71 @@ void repeated_call::learn() {
     plain_ = true;
 }
 
+void repeated_call::finish() {
+    if (frame_ == nullptr) return;
+    // Not the innermost frame any more: something unwound it (an exit, an
+    // error caught below the caller), and the stack is not ours to touch.
+    if (stack::ctop == mark_ && stack::arguments == frame_) {
+        stack::unwind_func();
+        stack::top_slot = saved_top_;
+    }
+    frame_ = nullptr;
+}
+
+// A frame marked anew for the calls of the plain way, kept past the call.
+[[gnu::noinline]] cell_t* repeated_call::kept_frame() {
+    saved_top_ = stack::top_slot;
+    stack::push(callee_);
+    frame_ = stack::mark_func(nullptr, context_);
+    // The arguments and locals are stored, not pushed, from now on: make
+    // sure of their room once.
+    for (int32_t i = 0; i < taken_ + missing_ + locals_; i++) stack::push(&none_value);
+    stack::top_slot = frame_;
+    mark_ = stack::ctop;
+    marked_ = mark_[-1].header;
+    return frame_;
+}
+
 bool repeated_call::call(cell_t* args, cell_t* result) {
     // The switches may change between two calls (a comparator that installs
     // a tracer); the callee cannot.
     if (!plain_ || !short_ways || !plain_callee_q(callee_)) [[unlikely]] {
+        finish();
         if (learnt_) return call_back(callee_, nullptr, args, count_, kind_, result);
         if (!call_back(callee_, nullptr, args, count_, kind_, result)) return false;
         learn();
         return true;
     }
     plan::count(plan::C_REPEATED);
-    cell_t* saved_top = stack::top_slot;
-    cell_t* slot = stack::push(callee_);
-    cell_t* first = stack::mark_func(nullptr, context_);
-    for (int32_t i = 0; i < taken_; i++) stack::push(&args[i]);
-    for (int32_t i = 0; i < missing_; i++) stack::push(&none_value);
-    push_locals(locals_);
-    call_plain<true>(slot);
-    return finish_call_back(first, 0, args, saved_top, result);
+    // The frame of the last call when it is still the innermost (no exit or
+    // error took it): put back as the marking left it (a call may flag its
+    // frame), so that the call sees what a frame marked anew would show.
+    cell_t* first = frame_;
+    if (first != nullptr && stack::ctop == mark_ && stack::arguments == first) [[likely]] {
+        mark_[-1].header = marked_;
+        plan::count(plan::C_KEPT_FRAME);
+    } else {
+        first = kept_frame();
+    }
+    for (int32_t i = 0; i < taken_; i++) first[i] = args[i];
+    cell_t* c = first + taken_;
+    for (int32_t i = 0; i < missing_; i++) *c++ = none_value;
+    // As push_locals leaves them: /local false, then the locals none.
+    if (locals_ > 0) {
+        c->header = TYPE_logic;
+        c->data1 = 0;
+        c++;
+        for (int32_t i = 1; i < locals_; i++) (c++)->header = TYPE_none;
+    }
+    stack::top_slot = c;
+    call_plain<true>(first - 1);
+    if (exits::pending_q()) [[unlikely]] {
+        // The exit unwinds the frame as it goes.
+        frame_ = nullptr;
+        return false;
+    }
+    *result = *stack::arguments;
+    return true;
 }
 
 void run_checked(const cell_t* slot, int32_t n) {

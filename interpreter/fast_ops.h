@@ -134,7 +134,12 @@ bool modulo_op_q(const cell_t* op);
 
 // Comparisons of two chars that compare_chars answered inline, for the
 // plans' counts report: a check that the short way is the one taken.
+// Counted only while the plans count (plan::counting), as their own
+// counters are: the compare is on a hot path.
 extern uint64_t quiet_char_compares;
+namespace plan {
+extern bool counting;
+}
 
 // The comparison f (fast_compare_q) of two chars into left, as the char's
 // compare orders them: by code point, case counting. Inline, as a text
@@ -145,7 +150,8 @@ extern uint64_t quiet_char_compares;
     if (general_path_only) [[unlikely]]
         return false;
     uint32_t a = left->data2, b = right->data2;
-    quiet_char_compares++;
+    if (plan::counting) [[unlikely]]
+        quiet_char_compares++;
     left->header = TYPE_logic;
     left->data1 = actions::truth_of((a > b) - (a < b), f - FAST_EQUAL) ? 1u : 0u;
     return true;
@@ -170,10 +176,15 @@ extern uint64_t quiet_char_compares;
 // integer! (a sum, difference or product that does not fit 32 bits is the
 // float of the exact result, as the actions give it), or both float! for
 // add, subtract and multiply; the arithmetic of money, pairs, tuples, times
-// and dates by scalar_math; a comparison of two chars inline (compare_chars),
-// of other values by compare_values.
+// and dates by scalar_math; a comparison of values by compare_values, and
+// with chars set, of two chars inline (compare_chars).
 // False for every other case: the action's or native's. right is a value: a
 // caller holding a cell of code has seen it inert.
+// chars is for the sites where a char's compare is common (the operator
+// path of the evaluator, a text scan's `c = #"a"`): the test costs every
+// other comparison of two values of one type, strings and dates compared by
+// the million in a sort's comparator among them.
+template <bool chars = false>
 [[gnu::always_inline]] inline bool fast_compute(fast_op f, cell_t* left, const cell_t* right) {
     uint8_t lt = type_of(left);
     uint8_t rt = type_of(right);
@@ -265,7 +276,9 @@ extern uint64_t quiet_char_compares;
         return true;
     }
     if (fast_compare_q(f)) {
-        if (lt == TYPE_char_) return compare_chars(f, left, right);
+        if constexpr (chars) {
+            if (lt == TYPE_char_) return compare_chars(f, left, right);
+        }
         return compare_values(f, left, right);
     }
     return scalar_math(f, left, right);

@@ -362,7 +362,7 @@ inline void check_argument(const cell_t* slot, int32_t i) {
                 if (type_of(right) == TYPE_word) right = peek_value(right);
                 else if (!inert_q(type_of(right))) right = nullptr;
                 if (right != nullptr) [[likely]] {
-                    if (fast_compute(f, left, right)) [[likely]] {
+                    if (fast_compute<true>(f, left, right)) [[likely]] {
                         pos += 2;
                         continue;
                     }

@@ -44,6 +44,7 @@
 namespace zuv {
 
 using native_entry_t = void (*)(int32_t check, const int32_t* refinements);
+struct call_frame_t;  // runtime/stack.h
 
 namespace interpreter {
 
@@ -354,15 +355,24 @@ bool call_back(const cell_t* callee, const cell_t* frame_word, cell_t* args, int
 // at the first call, which is call_back's own. callee must stay put and
 // unchanged while it is used (a stack slot of the caller's); the values
 // given to call are not written back.
+//
+// Between two calls of the plain call's way the callee's frame stays marked
+// (a frame is all a comparison's call needs anew: its values are stored into
+// it), so the caller must call finish before it uses the stack again past
+// its own cells; an error or an exit out of a call takes the frame with the
+// others it unwinds.
 class repeated_call {
 public:
     repeated_call(const cell_t* callee, int32_t count, uint32_t kind)
         : callee_(callee), kind_(kind), count_(count) {}
     // As call_back(callee, nullptr, args, count, kind, result).
     bool call(cell_t* args, cell_t* result);
+    // Unmarks the frame kept since the last call, if any.
+    void finish();
 
 private:
     void learn();
+    cell_t* kept_frame();
 
     const cell_t* callee_;
     uint32_t kind_;
@@ -373,6 +383,13 @@ private:
     int32_t locals_ = 0;
     bool learnt_ = false;
     bool plain_ = false;  // a function of a simple frame
+    // The frame kept marked (its arguments' base, nullptr when none), the
+    // call stack's top and the mark as they were just after the marking,
+    // and the stack's top before it.
+    cell_t* frame_ = nullptr;
+    call_frame_t* mark_ = nullptr;
+    uint32_t marked_ = 0;  // the frame's header: its flags
+    cell_t* saved_top_ = nullptr;
 };
 
 // Runs a routine whose arguments are in place in the current frame.

@@ -160,7 +160,8 @@ void print_counters() {
                 {"all-any quiet nodes", counters[C_ALL_ANY_QUIET]},
                 {"loop nodes", counters[C_LOOP_NODE]},
                 {"loop node turns", counters[C_LOOP_NODE_TURN]},
-                {"refined library calls", counters[C_REFINED_CALL]}});
+                {"refined library calls", counters[C_REFINED_CALL]},
+                {"kept comparator frames", counters[C_KEPT_FRAME]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

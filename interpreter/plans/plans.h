@@ -120,7 +120,9 @@ bool library_body_q(const cell_t* fn);
 // (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
 // those of them an operator chain computed with no frame; C_QUIET_BRANCH:
 // case's branches of one such chain (quiet_branch_value). C_REPEATED:
-// calls a repeated_call made by the plain call's way (calls.cpp).
+// calls a repeated_call made by the plain call's way (calls.cpp);
+// C_KEPT_FRAME: those of them made in the frame the call before left
+// marked.
 // C_QUIET_TO: calls of to made with no frame (runner.cpp). C_TURN: loop
 // turns run from the plan their loop holds (loop_turns.cpp). C_LEAF_NATIVE:
 // calls of natives of leaf arguments made by their short way
@@ -189,6 +191,7 @@ enum counter : int32_t {
     C_LOOP_NODE,
     C_LOOP_NODE_TURN,
     C_REFINED_CALL,
+    C_KEPT_FRAME,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -698,7 +698,7 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
     if (!integers || type_of(right) != TYPE_integer ||
         !((f == FAST_ADD ? fast_integers(FAST_ADD, left, integer::get(left), integer::get(right))
                          : fast_integers(f, left, integer::get(left), integer::get(right))) ||
-          fast_compute(f, left, right))) {
+          fast_compute<true>(f, left, right))) {
         if (check_needed(checks(), right) && argument_refused(slot, 1)) return pos;
         run_simple_entry(type_of(slot), slot, 2);
         if (exits::pending) return pos;
@@ -780,7 +780,7 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
             bool integers = right != nullptr && type_of(l) == TYPE_integer &&
                             type_of(right) == TYPE_integer &&
                             fast_integers(f, l, integer::get(l), integer::get(right));
-            if (!integers && (right == nullptr || !fast_compute(f, l, right))) [[unlikely]] {
+            if (!integers && (right == nullptr || !fast_compute<true>(f, l, right))) [[unlikely]] {
                 plan::count_fallback(s);
                 return plan_infix_generic(code, pos, end);
             }

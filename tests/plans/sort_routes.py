@@ -24,6 +24,12 @@ function they call or sort again inside (by this very function: its frame
 inside its own), and strings, binaries and vectors sorted by a function.
 The route check fails when a sort's comparisons stop taking that way.
 
+Each call after the plain way's first is made in the frame the call before
+left marked, its arguments and locals stored anew: the comparators with
+locals, exits, errors and sorts by the same function within show a kept
+frame that was not put back as a fresh one would be, and the route check
+fails when a sort of the plain way marks its frame more than once.
+
 Usage: sort_routes.py ZUV [COUNT [FIRST_SEED]]
 """
 
@@ -242,17 +248,24 @@ print length? recs
 """
 
 
+def counted(errors, name):
+    line = [t for t in errors if t.startswith("plans: %s " % name)]
+    return int(line[0].split()[-1]) if line else 0
+
+
 def routes(zuv):
-    """1 for each sort whose comparisons did not take the repeated call."""
+    """1 for each sort whose comparisons did not take the repeated call, or
+    whose repeated calls after the first did not keep the frame the one
+    before left marked."""
     failed = 0
     for fn, least in ROUTE_SHAPES:
         source = ROUTE % fn
         status, errors = plans_run.run_counted(zuv, source)
-        line = [t for t in errors if t.startswith("plans: repeated calls")]
-        calls = int(line[0].split()[-1]) if line else 0
-        if status != 0 or calls < least:
-            print("ROUTE LEFT: %d repeated calls (%d at least), status %d\n%s" % (
-                calls, least, status, source))
+        calls = counted(errors, "repeated calls")
+        kept = counted(errors, "kept comparator frames")
+        if status != 0 or calls < least or kept != calls - 1:
+            print("ROUTE LEFT: %d repeated calls (%d at least), %d of them in a kept frame, "
+                  "status %d\n%s" % (calls, least, kept, status, source))
             failed += 1
     return failed
 
