@@ -235,6 +235,9 @@ def main():
     ap.add_argument("--python", default="/usr/bin/python3")
     ap.add_argument("names", nargs="*")
     args = ap.parse_args()
+    # The programs' directory holds json.py: Python must not put the script's
+    # directory first on its path, or inventory.py imports it for the stdlib's.
+    os.environ["PYTHONSAFEPATH"] = "1"
     zuv = os.path.abspath(args.zuv)
     measure = measure_beside(zuv)
     names = args.names or PROGRAMS
