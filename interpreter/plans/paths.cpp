@@ -38,9 +38,10 @@ namespace {
 
 // The value the paren element p (a K_PAREN after a path's node, its path
 // QUIET_PARENS) gives with nothing run, copied into out; nullptr where
-// anything would have to run, and for a value of any kind but an integer or
-// a word: the walk takes a paren's value as the element as it stands, while
-// the steps in place read a get-word's value through its word, for one.
+// anything would have to run, and for a value of any kind but an integer, a
+// word or a text (a map's key, m/("r:c")): the walk takes a paren's value as
+// the element as it stands, while the steps in place read a get-word's value
+// through its word, for one.
 [[gnu::always_inline]] inline cell_t* paren_element(const plan_run& x, const pnode_t* p,
                                                     cell_t* out) {
     const pnode_t* block = plan::block_of(x.head, p);
@@ -66,7 +67,7 @@ namespace {
         return nullptr;
     }
     uint8_t t = type_of(out);
-    return t == TYPE_integer || t == TYPE_word ? out : nullptr;
+    return t == TYPE_integer || t == TYPE_word || string::any_string_q(t) ? out : nullptr;
 }
 
 // The container that the elements of the path with parens at cells (count
@@ -96,7 +97,10 @@ namespace {
             if (p == stop || !same_cell(sel, &p->value)) [[unlikely]]
                 return nullptr;
             sel = paren_element(x, p, element);
-            if (sel == nullptr) return nullptr;
+            // A text is a key of a map alone: what a block, an object or a
+            // value held whole makes of one is the walk's to say.
+            if (sel == nullptr || (type_of(v) != TYPE_map && string::any_string_q(type_of(sel))))
+                return nullptr;
             p++;
         }
         if (k == count - 1) {
