@@ -130,7 +130,7 @@ extern uint64_t char_key_probes;
 
 // find_word_entry for a text key (string!, file!, url!, tag!, email!,
 // ref!): the key of a path's get-word.
-inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
+[[gnu::always_inline]] inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
     count_lookup(text_key_probes);
     return hashtable::find_map_text(table_of(map), key, false, nullptr);
 }

@@ -108,6 +108,15 @@ namespace zuv::interpreter {
     return map::find_word_entry(map, key);
 }
 
+// element_entry for an element that is itself a text (a paren's value),
+// out of the get-word's lines.
+[[gnu::noinline]] inline cell_t* text_element_entry(const cell_t* map, const cell_t* sel,
+                                                    bool* keyed) {
+    if (!string::any_string_q(type_of(sel)) || interpreter::general_path_only) return nullptr;
+    *keyed = true;
+    return map::find_text_entry(map, sel);
+}
+
 // The key cell of the map's entry the path element sel names (removed or
 // not), or nullptr when there is none or the element is no key read in
 // place (a word, a text, or a get-word holding a word or a text); *keyed
@@ -118,8 +127,10 @@ namespace zuv::interpreter {
         *keyed = true;
         return path_word_entry(map, key);
     }
-    const cell_t* text = string::any_string_q(type_of(sel)) ? sel : held_text(sel);
-    if (text == nullptr || interpreter::general_path_only) return nullptr;
+    const cell_t* text = held_text(sel);
+    if (text == nullptr) [[unlikely]]
+        return text_element_entry(map, sel, keyed);
+    if (interpreter::general_path_only) return nullptr;
     *keyed = true;
     return map::find_text_entry(map, text);
 }
