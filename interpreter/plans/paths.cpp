@@ -397,8 +397,10 @@ namespace {
 // entry, none for an argument of a refinement left off, each refinement's
 // logic!), the locals, and the call run as a plain call's, its value in the
 // callee's slot, then the lookahead. Anything else is the interpreter's
-// path.
-template <bool self>
+// path. how is the run its dispatch chose from the node's flags, so that
+// a plain user function's call tests none of them again.
+enum refined_run : uint8_t { RUN_SELF, RUN_PLAIN, RUN_OTHER };
+template <refined_run how>
 [[gnu::always_inline]] inline int32_t plan_refined_call_of(const plan_run& x, const pnode_t* n,
                                                            const cell_t* code, int32_t pos,
                                                            int32_t end, bool infix) {
@@ -437,9 +439,9 @@ template <bool self>
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     const cell_t* result;
-    if (self && plan_holds(x)) [[likely]]
+    if (how == RUN_SELF && plan_holds(x)) [[likely]]
         result = run_self(x, code, slot);
-    else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
+    else if (how == RUN_PLAIN)
         result = run_function<true>(slot, code);
     else result = run_refined_other(ref, slot);
     if (result == nullptr) [[unlikely]]
@@ -506,9 +508,11 @@ template <bool self>
                                             int32_t pos, int32_t end, bool infix) {
     if (type_of(&n->value) != TYPE_function)
         return plan_refined_native(x, n, code, pos, end, infix);
-    if (plan::wordref_flags_of(n) & plan::SELF_CALL)
-        return plan_refined_call_of<true>(x, n, code, pos, end, infix);
-    return plan_refined_call_of<false>(x, n, code, pos, end, infix);
+    uint32_t flags = plan::wordref_flags_of(n);
+    if (flags & plan::SELF_CALL) return plan_refined_call_of<RUN_SELF>(x, n, code, pos, end, infix);
+    if (flags & plan::PLAIN_CALL)
+        return plan_refined_call_of<RUN_PLAIN>(x, n, code, pos, end, infix);
+    return plan_refined_call_of<RUN_OTHER>(x, n, code, pos, end, infix);
 }
 
 }  // namespace
