@@ -441,8 +441,7 @@ template <refined_run how>
     const cell_t* result;
     if (how == RUN_SELF && plan_holds(x)) [[likely]]
         result = run_self(x, code, slot);
-    else if (how == RUN_PLAIN)
-        result = run_function<true>(slot, code);
+    else if (how == RUN_PLAIN) result = run_function<true>(slot, code);
     else result = run_refined_other(ref, slot);
     if (result == nullptr) [[unlikely]]
         return pos;
