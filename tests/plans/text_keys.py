@@ -219,35 +219,32 @@ FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print
          ]]
 
 
-def paren_route_check(zuv):
-    """A quiet paren's text key, read and set, is read in place (counted as
-    a paren path), not left to the walk."""
-    source = ("m: make map! [\"k1\" 1 \"K2\" 2]\n"
-              "f: function [m] [k: \"k2\" repeat i 50 [m/(\"K1\") m/(k) m/(k): i]]\n"
-              "f m f m f m\n")
+def short_of(zuv, source, label, want, what):
+    """1, with a ROUTE line, when the plans' report counts fewer than want
+    under label for source (or it fails); else 0."""
     status, errors = plans_run.run_counted(zuv, source)
-    line = [t for t in errors if t.startswith("plans: paren paths")]
+    line = [t for t in errors if t.startswith("plans: " + label)]
     found = int(line[0].split()[-1]) if line else 0
-    if status != 0 or found < 2 * 50 * 3:
-        print("ROUTE: %d paren paths of text keys were read in place, not %d (status %d)"
-              % (found, 2 * 50 * 3, status))
+    if status != 0 or found < want:
+        print("ROUTE: %d %s, not %d (status %d)" % (found, what, want, status))
         return 1
     return 0
 
 
 def route_check(zuv):
-    """Selects, finds, puts and paths of text keys take the text probe."""
-    source = ("m: make map! []\n"
+    """Selects, finds, puts and paths of text keys take the text probe; a
+    quiet paren's text key, read and set, is read in place (counted as a
+    paren path), not left to the walk."""
+    probes = ("m: make map! []\n"
               "f: function [m] [repeat i 50 [put m rejoin [\"k\" i] i select m \"K7\" "
               "select/case m \"k8\" find m \"K9\" m/(\"k1\")]]\nf m f m f m\n")
-    status, errors = plans_run.run_counted(zuv, source)
-    line = [t for t in errors if t.startswith("plans: map text keys")]
-    found = int(line[0].split()[-1]) if line else 0
-    if status != 0 or found < 3 * 50 * 5:
-        print("ROUTE: %d lookups of text keys took the text probe, not %d (status %d)"
-              % (found, 3 * 50 * 5, status))
-        return 1
-    return paren_route_check(zuv)
+    parens = ("m: make map! [\"k1\" 1 \"K2\" 2]\n"
+              "f: function [m] [k: \"k2\" repeat i 50 [m/(\"K1\") m/(k) m/(k): i]]\n"
+              "f m f m f m\n")
+    return (short_of(zuv, probes, "map text keys", 3 * 50 * 5,
+                     "lookups of text keys took the text probe")
+            + short_of(zuv, parens, "paren paths", 2 * 50 * 3,
+                       "paren paths of text keys were read in place"))
 
 
 if __name__ == "__main__":
