@@ -74,10 +74,10 @@ cell_t* find_entry(const cell_t* map, const cell_t* key, int32_t code,
         equality) [[likely]]
         found = word_entry(map, word::symbol_of(key), code == STRICT_EQUAL);
     else if (string::any_string_q(kt) && equality && !interpreter::general_path_only) {
-        text_key_probes++;
+        count_lookup(text_key_probes);
         found = hashtable::find_map_text(table, key, code == STRICT_EQUAL, room);
     } else if (kt == TYPE_char_ && equality && !interpreter::general_path_only) {
-        char_key_probes++;
+        count_lookup(char_key_probes);
         found = hashtable::find_map_char(table, key->data2, room);
     } else found = hashtable::get(table, key, 0, 1, code, false, false);
     if (!found || !removed_q(found + 1) || code == SAME) return found;
@@ -280,7 +280,7 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_) {
     int32_t count = b->used() >> 4;
     if (count > 2 * SCAN_ENTRIES || interpreter::general_path_only)
         return hashtable::find_map_word(table_of(map), symbol, case_);
-    word_key_scans++;
+    count_lookup(word_key_scans);
     // Every key of the block is indexed, so the first match in block order
     // is the one the probe would meet first.
     cell_t* cells = b->head_cell();

@@ -22,7 +22,19 @@
 #include "runtime/cell.h"
 #include "runtime/hashtable.h"
 
+namespace zuv::interpreter::plan {
+extern bool counting;
+}
+
 namespace zuv::map {
+
+// Adds one to a lookup counter of this file's, only while the plans count
+// (ZUV_PLAN_COUNTS): every lookup of a map passes a counter, and an
+// increment of a global there was a load and a store on each.
+[[gnu::always_inline]] inline void count_lookup(uint64_t& counter) {
+    if (interpreter::plan::counting) [[unlikely]]
+        counter++;
+}
 
 inline node_t block_of(const cell_t* map) { return map->data2; }
 inline node_t table_of(const cell_t* map) { return map->data3; }
@@ -87,7 +99,7 @@ constexpr int32_t SCAN_ENTRIES = 8;
 cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_);
 
 // Lookups of a word key that scanned a small map's keys, for the plans'
-// counts report: a check that the short way is the one taken.
+// counts report: a check that the short way is the one taken (count_lookup).
 extern uint64_t word_key_scans;
 
 // word_entry's scan of the count cells of a small map's block at cells for
@@ -109,17 +121,17 @@ inline cell_t* find_word_entry(const cell_t* map, const cell_t* key) {
 
 // Lookups of a text key (string!, file!, url!, tag!, email!, ref!) that took
 // the table's text probe (hashtable::find_map_text), for the plans' counts
-// report: a check that the short way is the one taken.
+// report: a check that the short way is the one taken (count_lookup).
 extern uint64_t text_key_probes;
 
 // Lookups of a char! key that took the table's char probe
-// (hashtable::find_map_char), for the plans' counts report.
+// (hashtable::find_map_char), for the plans' counts report (count_lookup).
 extern uint64_t char_key_probes;
 
 // find_word_entry for a text key (string!, file!, url!, tag!, email!,
 // ref!): the key of a path's get-word.
-inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
-    text_key_probes++;
+[[gnu::always_inline]] inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {
+    count_lookup(text_key_probes);
     return hashtable::find_map_text(table_of(map), key, false, nullptr);
 }
 

@@ -23,11 +23,11 @@ inline cell_t* quiet_entry(const cell_t* map, const cell_t* key, bool* known) {
     if (t == TYPE_integer)
         return hashtable::find_map_integer(table_of(map), integer::get(key), nullptr);
     if (t == TYPE_char_) {
-        char_key_probes++;
+        count_lookup(char_key_probes);
         return hashtable::find_map_char(table_of(map), key->data2, nullptr);
     }
     if (string::any_string_q(t)) {
-        text_key_probes++;
+        count_lookup(text_key_probes);
         return hashtable::find_map_text(table_of(map), key, false, nullptr);
     }
     *known = false;

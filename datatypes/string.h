@@ -50,7 +50,7 @@ constexpr int MODE_OVERWRITE = 2;
 constexpr int ESCAPE_CARET = 253;
 
 // True for the any-string types: string!, file!, url!, tag!, email!, ref!.
-inline bool any_string_q(uint8_t type) {
+[[gnu::always_inline]] inline bool any_string_q(uint8_t type) {
     return type == TYPE_string || type == TYPE_file || type == TYPE_url || type == TYPE_tag ||
            type == TYPE_email || type == TYPE_ref;
 }

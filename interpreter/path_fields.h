@@ -102,15 +102,25 @@ namespace zuv::interpreter {
     int32_t count = b->used() >> 4;
     if (count <= 2 * map::SCAN_ENTRIES && !interpreter::general_path_only && symbol::ready_q() &&
         !symbol::variants_q(symbol::cell_of(symbol))) [[likely]] {
-        map::word_key_scans++;
+        map::count_lookup(map::word_key_scans);
         return map::scan_symbol(b->head_cell(), count, symbol);
     }
     return map::find_word_entry(map, key);
 }
 
+// element_entry for an element that is itself a text (a paren's value),
+// out of the get-word's lines.
+[[gnu::noinline]] inline cell_t* text_element_entry(const cell_t* map, const cell_t* sel,
+                                                    bool* keyed) {
+    if (!string::any_string_q(type_of(sel)) || interpreter::general_path_only) return nullptr;
+    *keyed = true;
+    return map::find_text_entry(map, sel);
+}
+
 // The key cell of the map's entry the path element sel names (removed or
 // not), or nullptr when there is none or the element is no key read in
-// place (a word, or a get-word holding a word or a text); *keyed tells which.
+// place (a word, a text, or a get-word holding a word or a text); *keyed
+// tells which. A text stands as the element where a paren gave it.
 [[gnu::always_inline]] inline cell_t* element_entry(const cell_t* map, const cell_t* sel,
                                                     bool* keyed) {
     if (const cell_t* key = element_key(sel)) {
@@ -118,7 +128,9 @@ namespace zuv::interpreter {
         return path_word_entry(map, key);
     }
     const cell_t* text = held_text(sel);
-    if (text == nullptr || interpreter::general_path_only) return nullptr;
+    if (text == nullptr) [[unlikely]]
+        return text_element_entry(map, sel, keyed);
+    if (interpreter::general_path_only) return nullptr;
     *keyed = true;
     return map::find_text_entry(map, text);
 }

@@ -38,9 +38,10 @@ namespace {
 
 // The value the paren element p (a K_PAREN after a path's node, its path
 // QUIET_PARENS) gives with nothing run, copied into out; nullptr where
-// anything would have to run, and for a value of any kind but an integer or
-// a word: the walk takes a paren's value as the element as it stands, while
-// the steps in place read a get-word's value through its word, for one.
+// anything would have to run, and for a value of any kind but an integer, a
+// word or a text (a map's key, m/("r:c")): the walk takes a paren's value as
+// the element as it stands, while the steps in place read a get-word's value
+// through its word, for one.
 [[gnu::always_inline]] inline cell_t* paren_element(const plan_run& x, const pnode_t* p,
                                                     cell_t* out) {
     const pnode_t* block = plan::block_of(x.head, p);
@@ -66,7 +67,7 @@ namespace {
         return nullptr;
     }
     uint8_t t = type_of(out);
-    return t == TYPE_integer || t == TYPE_word ? out : nullptr;
+    return t == TYPE_integer || t == TYPE_word || string::any_string_q(t) ? out : nullptr;
 }
 
 // The container that the elements of the path with parens at cells (count
@@ -96,7 +97,10 @@ namespace {
             if (p == stop || !same_cell(sel, &p->value)) [[unlikely]]
                 return nullptr;
             sel = paren_element(x, p, element);
-            if (sel == nullptr) return nullptr;
+            // A text is a key of a map alone: what a block, an object or a
+            // value held whole makes of one is the walk's to say.
+            if (sel == nullptr || (type_of(v) != TYPE_map && string::any_string_q(type_of(sel))))
+                return nullptr;
             p++;
         }
         if (k == count - 1) {
@@ -393,8 +397,10 @@ namespace {
 // entry, none for an argument of a refinement left off, each refinement's
 // logic!), the locals, and the call run as a plain call's, its value in the
 // callee's slot, then the lookahead. Anything else is the interpreter's
-// path.
-template <bool self>
+// path. how is the run its dispatch chose from the node's flags, so that
+// a plain user function's call tests none of them again.
+enum refined_run : uint8_t { RUN_SELF, RUN_PLAIN, RUN_OTHER };
+template <refined_run how>
 [[gnu::always_inline]] inline int32_t plan_refined_call_of(const plan_run& x, const pnode_t* n,
                                                            const cell_t* code, int32_t pos,
                                                            int32_t end, bool infix) {
@@ -433,10 +439,9 @@ template <bool self>
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     const cell_t* result;
-    if (self && plan_holds(x)) [[likely]]
+    if (how == RUN_SELF && plan_holds(x)) [[likely]]
         result = run_self(x, code, slot);
-    else if (!self && (ref->flags & plan::PLAIN_CALL)) [[likely]]
-        result = run_function<true>(slot, code);
+    else if (how == RUN_PLAIN) result = run_function<true>(slot, code);
     else result = run_refined_other(ref, slot);
     if (result == nullptr) [[unlikely]]
         return pos;
@@ -502,9 +507,11 @@ template <bool self>
                                             int32_t pos, int32_t end, bool infix) {
     if (type_of(&n->value) != TYPE_function)
         return plan_refined_native(x, n, code, pos, end, infix);
-    if (plan::wordref_flags_of(n) & plan::SELF_CALL)
-        return plan_refined_call_of<true>(x, n, code, pos, end, infix);
-    return plan_refined_call_of<false>(x, n, code, pos, end, infix);
+    uint32_t flags = plan::wordref_flags_of(n);
+    if (flags & plan::SELF_CALL) return plan_refined_call_of<RUN_SELF>(x, n, code, pos, end, infix);
+    if (flags & plan::PLAIN_CALL)
+        return plan_refined_call_of<RUN_PLAIN>(x, n, code, pos, end, infix);
+    return plan_refined_call_of<RUN_OTHER>(x, n, code, pos, end, infix);
 }
 
 }  // namespace

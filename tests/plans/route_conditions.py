@@ -130,6 +130,8 @@ ROUTES = [
      "w: H/m case [i < 2 [i * 2 > w/a] true [w/a + i < 5]]"),
     ("conversions", "quiet conversions", "x: to integer! i x: to float! i"),
     ("paren path", "paren paths", "w: H/b x: w/(i + 1)"),
+    ("paren path of a text key", "paren paths",
+     "w: H/m q: \"K\" x: w/(q) w/(\"k\"): i reduce [x w/(\"K\")]"),
     ("set-path leaf", "quiet set-path leaves", "q: H q/n: i"),
     ("errors caught", "errors not thrown", "x: try [1 / 0] x: try [to integer! i]"),
     ("text stepped", "text elements stepped", "x: 0 foreach c H/t [x: x + 1] x"),

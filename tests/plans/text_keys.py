@@ -108,6 +108,9 @@ def statement(rng):
         "show [m/%s]" % k,
         "kk: %s show [m/:kk]" % k,  # a get-word's text, read in place
         "kk: %s show [m/:kk: %d] check m kk" % (k, v),
+        # A paren's text, read in place when the paren is quiet (a leaf).
+        "kk: %s show [m/(kk)] show [m/(kk): %d] check m kk" % (k, v),
+        "show [m/(%s)]" % k,
         "show [remove/key m %s]" % k,
         "check m %s" % k,
         "check m %s" % k,
@@ -185,24 +188,63 @@ FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print
         repeat i 200 [if i <> select m rejoin ["k" i "Σ"] [print ["lost" i]]]
         repeat i 100 [remove/key m rejoin ["k" i * 2 "σ"]]
         show [length? m] show [select m "k3Σ"] show [select m "K4ς"]"""),
+             ("paren_keys", """
+        ; Keys that look alike but are of other kinds, a missing key, a
+        ; map of maps, and parens' texts on containers that are no maps.
+        show [put m "Row:1" 1] show [put m 1 2] show [put m 'row 3] show [put m #"a" 4]
+        show [put m "a" 5] show [put m "1" 6] show [put m <row> 7] show [put m %row 8]
+        foreach k ["row:1" "ROW:1" "1" "a" "A" "row" "Row" "missing" ""] [
+            show [m/(k)] show [m/(to tag! k)] show [m/(to file! k)]
+        ]
+        show [m/("row:1")] show [m/("ROW:1")] show [m/("1")] show [m/("row")] show [m/("absent")]
+        show [m/(#"a")] show [m/(1)] show [m/('row)]
+        inner: make map! ["Key" 10] show [put m "inner" inner]
+        show [m/("INNER")/("key")] kk: "kEY" show [m/("inner")/(kk)] show [m/("inner")/(kk): 11]
+        show [m/("Inner")/("missing")] show [m/("missing")/("key")]
+        b: [1 2 3] o: make object! [row: 9] s: "text" d: 1-Jan-2024 p: 3x4
+        foreach c [b o s d p] [kk: "row" show [(get c)/(kk)] show [(get c)/("1")]]
+        show [b/("2")] show [o/("row")] show [s/("t")] show [d/("month")] show [p/("x")]"""),
+             ("paren_keys_changed_mid_loop", """
+        repeat i 30 [put m rejoin ["k" i] i]
+        repeat i 30 [
+            k: rejoin ["K" i]
+            if i // 7 = 0 [remove/key m rejoin ["k" i + 1]]
+            if i // 5 = 0 [put/case m rejoin ["K" i] i * 100]
+            if i // 3 = 0 [m/(k): i * 10]
+            show [m/(k)] show [m/(lowercase copy k)]
+        ]
+        show [length? m]"""),
              ("bad_keys", """
         show [put m [a] 1] show [select m make object! []] show [m/(none): 2]"""),
          ]]
 
 
-def route_check(zuv):
-    """Selects, finds, puts and paths of text keys take the text probe."""
-    source = ("m: make map! []\n"
-              "f: function [m] [repeat i 50 [put m rejoin [\"k\" i] i select m \"K7\" "
-              "select/case m \"k8\" find m \"K9\" m/(\"k1\")]]\nf m f m f m\n")
+def short_of(zuv, source, label, want, what):
+    """1, with a ROUTE line, when the plans' report counts fewer than want
+    under label for source (or it fails); else 0."""
     status, errors = plans_run.run_counted(zuv, source)
-    line = [t for t in errors if t.startswith("plans: map text keys")]
+    line = [t for t in errors if t.startswith("plans: " + label)]
     found = int(line[0].split()[-1]) if line else 0
-    if status != 0 or found < 3 * 50 * 5:
-        print("ROUTE: %d lookups of text keys took the text probe, not %d (status %d)"
-              % (found, 3 * 50 * 5, status))
+    if status != 0 or found < want:
+        print("ROUTE: %d %s, not %d (status %d)" % (found, what, want, status))
         return 1
     return 0
+
+
+def route_check(zuv):
+    """Selects, finds, puts and paths of text keys take the text probe; a
+    quiet paren's text key, read and set, is read in place (counted as a
+    paren path), not left to the walk."""
+    probes = ("m: make map! []\n"
+              "f: function [m] [repeat i 50 [put m rejoin [\"k\" i] i select m \"K7\" "
+              "select/case m \"k8\" find m \"K9\" m/(\"k1\")]]\nf m f m f m\n")
+    parens = ("m: make map! [\"k1\" 1 \"K2\" 2]\n"
+              "f: function [m] [k: \"k2\" repeat i 50 [m/(\"K1\") m/(k) m/(k): i]]\n"
+              "f m f m f m\n")
+    return (short_of(zuv, probes, "map text keys", 3 * 50 * 5,
+                     "lookups of text keys took the text probe")
+            + short_of(zuv, parens, "paren paths", 2 * 50 * 3,
+                       "paren paths of text keys were read in place"))
 
 
 if __name__ == "__main__":
