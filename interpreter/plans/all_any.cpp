@@ -11,24 +11,6 @@ namespace {
 
 constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
 
-// The expression at pos of the block code from its node while the walk
-// stands on it and the plan holds, else eval_next's: expression_walk::next
-// over the caller's plan. node: the next statement's node, moved on.
-int32_t nested_next(const plan_run& x, const pnode_t*& node, const cell_t* code, int32_t pos,
-                    int32_t end) {
-    const pnode_t* n = node;
-    if (stamp::guard == 0) [[likely]] {
-        while (n->pos >= 0 && n->pos < pos) n += plan::size_of(n);
-        if (n->pos == pos) [[likely]] {
-            node = n + plan::size_of(n);
-            plan::count(plan::C_STEP);
-            return plan_walk_step(x, n, code, pos, end);
-        }
-        node = n;
-    }
-    return eval_next(code, pos, block::abs_length(code), true);
-}
-
 // The native's loop from the expression at pos (node s) on, its frame
 // marked over the block at stack::arguments: natives::all and natives::any
 // with the expressions from the caller's plan.
@@ -45,7 +27,7 @@ void framed_rest(const plan_run& x, const pnode_t* s, int32_t pos, int32_t end,
             pos = plan_walk_framed(x, first, code, pos, end);
             first = nullptr;
         } else {
-            pos = nested_next(x, s, code, pos, end);
+            pos = plan_nested_next(x, s, code, pos, end);
         }
         if (exits::pending) return;
         bool yes = logic::truthy(stack::top());

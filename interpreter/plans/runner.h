@@ -271,9 +271,31 @@ int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code,
 int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                          int32_t end);
 
-// all_any.cpp
+// all_any.cpp, case_node.cpp
 [[gnu::noinline]] int32_t plan_all_any(const plan_run& x, const pnode_t* n, const cell_t* code,
                                        int32_t pos, int32_t end, bool infix);
+[[gnu::noinline]] int32_t plan_case(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                    int32_t pos, int32_t end, bool infix);
+// The expression at pos of the block code (a node's literal block, in the
+// native's frame) from its node while the walk stands on it and the plan
+// holds, else eval_next's: expression_walk::next over the caller's plan.
+// node: the next statement's node, moved on.
+// Inline: all's, any's and case's loops each keep a copy.
+[[gnu::always_inline]] inline int32_t plan_nested_next(const plan_run& x, const pnode_t*& node,
+                                                       const cell_t* code, int32_t pos,
+                                                       int32_t end) {
+    const pnode_t* n = node;
+    if (stamp::guard == 0) [[likely]] {
+        while (n->pos >= 0 && n->pos < pos) n += plan::size_of(n);
+        if (n->pos == pos) [[likely]] {
+            node = n + plan::size_of(n);
+            plan::count(plan::C_STEP);
+            return plan_walk_step(x, n, code, pos, end);
+        }
+        node = n;
+    }
+    return eval_next(code, pos, block::abs_length(code), true);
+}
 
 // block_runs.cpp
 // The frame the plan of entry e reads its words in: the values of the
