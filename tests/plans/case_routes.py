@@ -150,6 +150,10 @@ p: func [a] [case [(poke second body-of :p 4 either odd? a [[0]] [[5]] true) [a]
 r: func [a /local out] [out: copy [] foreach v [1 2 3 4] [
     append out case [v > 2 [poke pick pick body-of :r 7 4 2 reduce [v * 2] 'poked] true [v]]] out]
 loop 3 [show [p 3] show [p 4] show [p 7] show [r 5]]
+p2: func [a] [case [(poke second body-of :p2 2 either odd? a [[0]] [[5]] true) [a] true [1]]]
+r2: func [a /local out] [out: copy [] foreach v [1 2 3 4] [
+    append out case [v = 2 [poke pick pick body-of :r2 7 4 6 reduce [v * 2] 'poked] true [v]]] out]
+loop 3 [show [p2 3] show [p2 4] show [r2 5]]
 w: func [a /local out] [out: copy [] foreach v [1 2 3] [
     append out case/all [v > 1 [v] a [a] v = 3 [case [a [v * 10]]]]] out]
 loop 3 [show [w 1] show [w none]]
