@@ -10,6 +10,22 @@ namespace zuv::interpreter {
 
 namespace {
 
+// The value of a branch (its K_BLOCK) when it needs nothing run: its one
+// plain leaf, or its one quiet chain computed into scratch, the stack's top
+// (the native's quiet_branch_value). nullptr where it has to run.
+[[gnu::always_inline]] inline const cell_t* quiet_branch(const plan_run& x, const pnode_t* block,
+                                                         cell_t* scratch) {
+    if (const cell_t* v = plan_leaf_value(x, block)) return v;
+    if (!(block->flags & plan::ONE_EXPRESSION)) return nullptr;
+    const pnode_t* e = plan::statements_of(block);
+    // No probe: the chain's lookahead, which reads the code, is not needed.
+    if ((e->flags & (plan::QUIET_CHAIN | plan::PROBE)) != plan::QUIET_CHAIN ||
+        !plan_quiet_chain(x, e, nullptr, scratch))
+        return nullptr;
+    plan::count(plan::C_QUIET_BRANCH);
+    return scratch;
+}
+
 // The branch at pos after a true condition, in the native's frame (its
 // cases block at stack::arguments), its value into out: from the K_BRANCH's
 // nested plan while the walk stands on it and the plan holds, else as the
@@ -23,7 +39,7 @@ int32_t framed_branch(const plan_run& x, const pnode_t*& s, const cell_t* code, 
         if (b->pos == pos && b->kind() == plan::K_BRANCH) [[likely]] {
             s = b + plan::size_of(b);
             const pnode_t* block = plan::block_of(x.head, b);
-            if (const cell_t* v = plan_leaf_value(x, block)) {
+            if (const cell_t* v = quiet_branch(x, block, stack::top_slot)) {
                 *out = *v;
                 return pos + 1;
             }
@@ -127,7 +143,10 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
     // plain value, are taken with no frame: the stamp stays, and the block
     // is the one planned. Anything else goes to the frame at the condition
     // or branch it met (a condition with no branch after it to raise there).
-    const cell_t* value = nullptr;
+    // The value taken (case/all: the last), held apart from the stack,
+    // where the next conditions go.
+    cell_t value;
+    bool matched = false;
     bool at_branch = false;
     bool first = false;
     while (pos < stop) {
@@ -142,28 +161,29 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
         if (after >= stop) break;
         plan::count(plan::C_STEP);
         s += plan::size_of(s);
-        if (all) value = nullptr;
+        if (all) matched = false;
         if (!logic::truthy(top)) {
             pos = after + 1;
             continue;
         }
         const cell_t* leaf = nullptr;
         if (s->pos == after && s->kind() == plan::K_BRANCH)
-            leaf = plan_leaf_value(x, plan::block_of(x.head, s));
+            leaf = quiet_branch(x, plan::block_of(x.head, s), top);
         if (leaf == nullptr) {
             pos = after;
             at_branch = true;
             break;
         }
-        value = leaf;
+        value = *leaf;
+        matched = true;
         pos = after + 1;
         if (!all) break;
         s += plan::size_of(s);
     }
-    if (pos >= stop || (!all && value != nullptr)) {
+    if (pos >= stop || (!all && matched)) {
         plan::count(plan::C_CASE_QUIET);
-        if (value != nullptr) {
-            *slot = *value;
+        if (matched) {
+            *slot = value;
         } else {
             slot->header = TYPE_none;
         }
