@@ -78,7 +78,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     const cell_t* value = nullptr;
     bool done = pos >= stop;
     while (!done) {
-        int32_t after = s->pos == pos ? plan_walk_quiet(x, s, &branch->value, pos) : 0;
+        int32_t after = s->pos == pos ? plan_block_quiet(x, s, &branch->value, pos) : 0;
         if (after == 0) break;
         plan::count(plan::C_STEP);
         pos = after;

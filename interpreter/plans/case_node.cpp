@@ -151,7 +151,7 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
     bool first = false;
     while (pos < stop) {
         while (s->pos >= 0 && s->pos < pos) s += plan::size_of(s);
-        int32_t after = s->pos == pos ? plan_walk_quiet(x, s, &branch->value, pos) : 0;
+        int32_t after = s->pos == pos ? plan_block_quiet(x, s, &branch->value, pos) : 0;
         if (after == 0) {
             first = s->pos == pos;
             break;

@@ -1246,6 +1246,46 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
     return x.frame + plan::frame_slot(n);
 }
 
+// A lane expression n of a node's literal block (all's, any's, case's),
+// the walk on it and the plan holding, computed into top with nothing run:
+// the walk's lane step (walk_lane) but for the room and the native stack,
+// which the node saw at its start for every value it leaves, and with a
+// local compared with a literal, the common condition, read with no test of
+// the sources. False, nothing but top changed, where the step must run.
+[[gnu::always_inline]] inline bool plan_block_lane(const plan_run& x, const pnode_t* n,
+                                                   const cell_t* code, cell_t* top) {
+    uint32_t sources = n->value.data1;
+    // (Read before its kind is known: the raw aux.)
+    const cell_t* left = x.frame + plan::lane_left(n)->aux;
+    const cell_t* right = &plan::lane_right(n)->value;
+    if (sources != (plan::INFIX_LANE | plan::INFIX_RIGHT_LITERAL)) {
+        left = plan_lane_operand(x, plan::lane_left(n), sources >> 2);
+        right = plan_lane_operand(x, plan::lane_right(n), sources);
+    }
+    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer) [[unlikely]]
+        return plan_lane_compare(x, n, code, left, right, top);
+    if (plan_expected(plan::lane_op(n)) == nullptr || (n->probe() && op_after(x, n, code, n->end)))
+        [[unlikely]]
+        return false;
+    *top = *left;
+    return fast_integers(static_cast<fast_op>(n->value.data2), top, integer::get(left),
+                         integer::get(right));
+}
+
+// The quiet step of a node's literal block at pos (node n, the walk on it,
+// the plan holding): a lane by plan_block_lane, else the walk's quiet step.
+// The position after the expression, its value pushed; 0, nothing pushed,
+// where it has to run.
+[[gnu::always_inline]] inline int32_t plan_block_quiet(const plan_run& x, const pnode_t* n,
+                                                       const cell_t* code, int32_t pos) {
+    if ((n->flags & plan::SIMPLE_INFIX) && (n->value.data1 & plan::INFIX_LANE) &&
+        plan_block_lane(x, n, code, stack::top_slot)) [[likely]] {
+        stack::top_slot++;
+        return n->end;
+    }
+    return plan_walk_quiet(x, n, code, pos);
+}
+
 // plan_simple_infix_rest for the operands the builder gave a lane: they are
 // read where the builder found them, with no walk through their kinds, and
 // two integers (or two floats) are computed into the new top cell. Anything

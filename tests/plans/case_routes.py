@@ -130,8 +130,9 @@ def source(r):
 
 # case whose word is not the native's at the site (a local of that name, a
 # word rebound in the middle of a loop), empty blocks, unset conditions, an
-# operator after the block, a condition missing its branch, and blocks
-# that poke their own later cells while they run.
+# operator after the block, a condition missing its branch, blocks that
+# poke their own later cells while they run, and a condition's operator
+# word set to another operator by the statement before (all's too).
 FIXED = [SHOW, PRELUDE, """g: func [a /local case] [case: func [b] ['local] case [a > 1 [2]]]
 loop 3 [show [g 2]]
 h: func [v /local out] [out: copy [] foreach a [1 2 3] [
@@ -159,6 +160,10 @@ w: func [a /local out] [out: copy [] foreach v [1 2 3] [
 loop 3 [show [w 1] show [w none]]
 z: func [a] [case [a = 1 [1] a = 2 [2]]]
 loop 3 [show [z 1] show [z 2] show [z 3]]
+saved-gt: :>
+o: func [a /local r] [r: copy [] append r case [a > 1 [1] true [2]] set '> :<
+    append r case [a > 1 [1] true [2]] append r all [a > 1 a < 9] set '> :saved-gt r]
+loop 3 [show [o 2]]
 """]
 
 # The counted routes: 3 calls of f from its plan (a loop of three turns,
