@@ -737,6 +737,12 @@ struct builder {
         if (type_of(cache) != TYPE_block ||
             !refinements_named(cache->data2, head + 1, length - 1, true, &on))
             return -1;
+        // case/all of a literal block: its node (case has no other
+        // refinement to name).
+        if (type_of(v) == TYPE_native && v->data1 == CASE_INDEX && length == 2) {
+            int32_t after = block_node(cells, pos, end, head, v, call_summary_t{}, K_CASE_ALL);
+            if (after != NOT_TAKEN) return after;
+        }
         series_buffer_t* cb = alloc::buffer(cache->data2);
         int32_t entries = cb->used() >> 4;
         // The normal arguments of the entries from i on, up to the next
@@ -1151,16 +1157,25 @@ struct builder {
     static constexpr int32_t NOT_TAKEN = -2;
     int32_t all_any(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c, const cell_t* v,
                     call_summary_t summary) {
-        int32_t p = pos + 1;
         bool cases = v->data1 == CASE_INDEX;
         if (type_of(v) != TYPE_native ||
             (v->data1 != ALL_INDEX && v->data1 != ANY_INDEX && !cases) ||
-            call_summary::args(summary) != 1 || native_table == nullptr ||
-            native_table[v->data1] == nullptr || p >= end || type_of(cells + p) != TYPE_block ||
-            op_value_after(cells, p, end))
+            call_summary::args(summary) != 1)
+            return NOT_TAKEN;
+        return block_node(cells, pos, end, c, v, summary, cases ? K_CASE : K_ALLANY);
+    }
+
+    // all_any's node of kind k, or case/all's (K_CASE_ALL, c the path's
+    // head word), past its test of the callee.
+    int32_t block_node(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c,
+                       const cell_t* v, call_summary_t summary, uint8_t k) {
+        int32_t p = pos + 1;
+        bool cases = k != K_ALLANY;
+        if (native_table == nullptr || native_table[v->data1] == nullptr || p >= end ||
+            type_of(cells + p) != TYPE_block || op_value_after(cells, p, end))
             return NOT_TAKEN;
         int32_t head = static_cast<int32_t>(nodes.size());
-        call_head(cases ? K_CASE : K_ALLANY, c, v, pos, summary, v->data1);
+        call_head(k, c, v, pos, summary, v->data1);
         int32_t b = emit(make(K_BRANCH, p, p + 1, 0, cells + p));
         if (p + 1 < end && type_of(cells + p + 1) == TYPE_word) probe(b, cells + p + 1);
         pending.push_back({b, cells[p], cases});
@@ -1226,7 +1241,7 @@ struct builder {
         uint8_t k = nodes[i].kind();
         int32_t holder = i;
         if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_LOOP || k == K_REFCALL ||
-            k == K_FIELDCALL || k == K_ALLANY || k == K_CASE)
+            k == K_FIELDCALL || k == K_ALLANY || k == K_CASE || k == K_CASE_ALL)
             holder = i + 1;  // its K_WORDREF
         else if (k == K_PARENPATH) holder = i + 1;  // its first K_PAREN, never probed itself
         else if (k == K_INFIX) holder = first_ref;

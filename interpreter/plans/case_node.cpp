@@ -204,11 +204,12 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
 
 }  // namespace
 
-// A K_CASE node: the native's call where its word holds another value now
-// or an operator follows the block (plan_fallback), else the conditions and
-// branches from their nodes.
+// A K_CASE or K_CASE_ALL node: the native's call where its word holds
+// another value now or an operator follows the block (plan_fallback), else
+// the conditions and branches from their nodes.
 [[gnu::noinline]] int32_t plan_case(const plan_run& x, const pnode_t* n, const cell_t* code,
                                     int32_t, int32_t end, bool infix) {
+    if (n->kind() == plan::K_CASE_ALL) return case_run<true>(x, n, code, end, infix);
     return case_run<false>(x, n, code, end, infix);
 }
 

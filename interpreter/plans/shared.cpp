@@ -100,6 +100,7 @@ bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
         // frames and walks as the builder's cells, not the running copy's.
         case K_ALLANY:
         case K_CASE:
+        case K_CASE_ALL:
         case K_LOOP: return false;
         case K_WORDREF:
             if (n->end == owner_values) return false;

@@ -175,8 +175,10 @@ ROUTE = ("f: func [n /local out] [out: copy [] foreach v [1 2 3] [append out cas
 # As a set-word's value and a function's last expression.
 LAST_ROUTE = ("f: func [n /local x] [x: case [n > 2 [1] true [0]] case [x = 1 ['big] "
               "true ['small]]]\nloop 4 [f 5]\n")
+# case/all, all its branches one value: 3 calls, each quiet.
+ALL_ROUTE = "f: func [n] [case/all [n > 2 [1] n > 3 [2] n < 0 [3]]]\nloop 4 [f 5]\n"
 COUNTED = [(ROUTE, "case nodes", 18), (ROUTE, "case quiet nodes", 9),
-           (LAST_ROUTE, "case quiet nodes", 6)]
+           (LAST_ROUTE, "case quiet nodes", 6), (ALL_ROUTE, "case quiet nodes", 3)]
 
 
 def routes(zuv):

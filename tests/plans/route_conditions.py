@@ -128,6 +128,8 @@ ROUTES = [
     ("any of a literal block, nothing run", "all-any quiet nodes", "any [i < 0 i > 1 i]"),
     ("case of a literal block", "case nodes",
      "w: H/b case [i > 5 [0] i > 0 [x: pick w i x + 1] true [none]]"),
+    ("case/all of a literal block", "case nodes",
+     "w: H/b case/all [i > 0 [x: pick w i] i > 1 [x + i] i > 5 [0]]"),
     ("case of a literal block, nothing run", "case quiet nodes",
      "w: H/m case [i < 0 ['neg] w/a > i [w/a] i > 1 [i * 2 > w/a] true [i]]"),
     ("quiet branches of case", "native quiet branches",
