@@ -121,16 +121,10 @@ template <bool all>
 int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t end, bool infix) {
     const pnode_t* branch = plan::all_any_block_of(n);
     cell_t* slot = stack::top_slot;
-    const cell_t* v = plan_expected(n);
-    // The room the native's frame, its result and the first values take, so
-    // that the conditions taken with no frame cannot meet a full stack.
-    if (v == nullptr || slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend ||
-        (branch->probe() && op_probed(x, branch, branch, code, branch->end))) [[unlikely]]
+    const cell_t* v;
+    const pnode_t* block = plan_block_node(x, n, branch, code, &v);
+    if (block == nullptr) [[unlikely]]
         return plan_fallback(n, code, n->pos, end, infix);
-    check_native_stack();
-    const pnode_t* block = plan::block_of(x.head, branch);
-    if (plan::verify) [[unlikely]]
-        plan::verify_block(x.head, block, &branch->value);
     plan::count(plan::C_CASE);
     cell_t* args = slot + 1;
     // The callee's, the block's and the result's places, written only if
