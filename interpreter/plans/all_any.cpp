@@ -11,24 +11,6 @@ namespace {
 
 constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
 
-// The expression at pos of the block code from its node while the walk
-// stands on it and the plan holds, else eval_next's: expression_walk::next
-// over the caller's plan. node: the next statement's node, moved on.
-int32_t nested_next(const plan_run& x, const pnode_t*& node, const cell_t* code, int32_t pos,
-                    int32_t end) {
-    const pnode_t* n = node;
-    if (stamp::guard == 0) [[likely]] {
-        while (n->pos >= 0 && n->pos < pos) n += plan::size_of(n);
-        if (n->pos == pos) [[likely]] {
-            node = n + plan::size_of(n);
-            plan::count(plan::C_STEP);
-            return plan_walk_step(x, n, code, pos, end);
-        }
-        node = n;
-    }
-    return eval_next(code, pos, block::abs_length(code), true);
-}
-
 // The native's loop from the expression at pos (node s) on, its frame
 // marked over the block at stack::arguments: natives::all and natives::any
 // with the expressions from the caller's plan.
@@ -45,7 +27,7 @@ void framed_rest(const plan_run& x, const pnode_t* s, int32_t pos, int32_t end,
             pos = plan_walk_framed(x, first, code, pos, end);
             first = nullptr;
         } else {
-            pos = nested_next(x, s, code, pos, end);
+            pos = plan_nested_next(x, s, code, pos, end);
         }
         if (exits::pending) return;
         bool yes = logic::truthy(stack::top());
@@ -73,16 +55,10 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
                     bool infix) {
     const pnode_t* branch = plan::all_any_block_of(n);
     cell_t* slot = stack::top_slot;
-    const cell_t* v = plan_expected(n);
-    // The room the native's frame and the block's first values take, so
-    // that the expressions taken with no frame cannot meet a full stack.
-    if (v == nullptr || slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend ||
-        (branch->probe() && op_probed(x, branch, branch, code, branch->end))) [[unlikely]]
+    const cell_t* v;
+    const pnode_t* block = plan_block_node(x, n, branch, code, &v);
+    if (block == nullptr) [[unlikely]]
         return plan_fallback(n, code, n->pos, end, infix);
-    check_native_stack();
-    const pnode_t* block = plan::block_of(x.head, branch);
-    if (plan::verify) [[unlikely]]
-        plan::verify_block(x.head, block, &branch->value);
     plan::count(plan::C_ALL_ANY);
     cell_t* args = slot + 1;
     // The callee's and the block's places, written only if the frame is.
@@ -96,7 +72,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     const cell_t* value = nullptr;
     bool done = pos >= stop;
     while (!done) {
-        int32_t after = s->pos == pos ? plan_walk_quiet(x, s, &branch->value, pos) : 0;
+        int32_t after = s->pos == pos ? plan_block_quiet(x, s, &branch->value, pos) : 0;
         if (after == 0) break;
         plan::count(plan::C_STEP);
         pos = after;

@@ -100,6 +100,7 @@ constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
 constexpr uint32_t ANY_INDEX = natives::slot_of(natives::id::any);
 static_assert(ALL_INDEX <= SMALL_LIMIT && ANY_INDEX <= SMALL_LIMIT,
               "all's and any's node names its native in the small field");
+constexpr uint32_t CASE_INDEX = natives::slot_of(natives::id::case_);
 
 static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT && LOOP_INDEX <= SMALL_LIMIT,
               "a loop's node names its native in the small field");
@@ -158,6 +159,8 @@ void print_counters() {
                 {"quoted leaf calls", counters[C_QUOTED_LEAVES]},
                 {"all-any nodes", counters[C_ALL_ANY]},
                 {"all-any quiet nodes", counters[C_ALL_ANY_QUIET]},
+                {"case nodes", counters[C_CASE]},
+                {"case quiet nodes", counters[C_CASE_QUIET]},
                 {"loop nodes", counters[C_LOOP_NODE]},
                 {"loop node turns", counters[C_LOOP_NODE_TURN]},
                 {"refined library calls", counters[C_REFINED_CALL]},
@@ -248,6 +251,8 @@ struct builder {
     struct pending_t {
         int32_t node;
         cell_t code;
+        // A case's block: its branch blocks get nested plans (block()).
+        bool cases = false;
     };
     std::vector<pending_t> pending;
     // The words probed where their context's values live, one per binding:
@@ -732,6 +737,12 @@ struct builder {
         if (type_of(cache) != TYPE_block ||
             !refinements_named(cache->data2, head + 1, length - 1, true, &on))
             return -1;
+        // case/all of a literal block: its node (case has no other
+        // refinement to name).
+        if (type_of(v) == TYPE_native && v->data1 == CASE_INDEX && length == 2) {
+            int32_t after = block_node(cells, pos, end, head, v, call_summary_t{}, K_CASE_ALL);
+            if (after != NOT_TAKEN) return after;
+        }
         series_buffer_t* cb = alloc::buffer(cache->data2);
         int32_t entries = cb->used() >> 4;
         // The normal arguments of the entries from i on, up to the next
@@ -1138,24 +1149,36 @@ struct builder {
         return p;
     }
 
-    // A call of `all` or `any` (the native v, its word c at pos) whose
-    // argument is a literal block with no operator after it: a K_ALLANY
-    // whose K_BRANCH holds the block, planned as a branch is. NOT_TAKEN,
-    // with nothing emitted, for any other call.
+    // A call of `all`, `any` or `case` (the native v, its word c at pos)
+    // whose argument is a literal block with no operator after it: a
+    // K_ALLANY or K_CASE whose K_BRANCH holds the block, planned as a branch
+    // is (a case's own branch blocks as branches too). NOT_TAKEN, with
+    // nothing emitted, for any other call.
     static constexpr int32_t NOT_TAKEN = -2;
     int32_t all_any(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c, const cell_t* v,
                     call_summary_t summary) {
+        bool cases = v->data1 == CASE_INDEX;
+        if (type_of(v) != TYPE_native ||
+            (v->data1 != ALL_INDEX && v->data1 != ANY_INDEX && !cases) ||
+            call_summary::args(summary) != 1)
+            return NOT_TAKEN;
+        return block_node(cells, pos, end, c, v, summary, cases ? K_CASE : K_ALLANY);
+    }
+
+    // all_any's node of kind k, or case/all's (K_CASE_ALL, c the path's
+    // head word), past its test of the callee.
+    int32_t block_node(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c,
+                       const cell_t* v, call_summary_t summary, uint8_t k) {
         int32_t p = pos + 1;
-        if (type_of(v) != TYPE_native || (v->data1 != ALL_INDEX && v->data1 != ANY_INDEX) ||
-            call_summary::args(summary) != 1 || native_table == nullptr ||
-            native_table[v->data1] == nullptr || p >= end || type_of(cells + p) != TYPE_block ||
-            op_value_after(cells, p, end))
+        bool cases = k != K_ALLANY;
+        if (native_table == nullptr || native_table[v->data1] == nullptr || p >= end ||
+            type_of(cells + p) != TYPE_block || op_value_after(cells, p, end))
             return NOT_TAKEN;
         int32_t head = static_cast<int32_t>(nodes.size());
-        call_head(K_ALLANY, c, v, pos, summary, v->data1);
+        call_head(k, c, v, pos, summary, v->data1);
         int32_t b = emit(make(K_BRANCH, p, p + 1, 0, cells + p));
         if (p + 1 < end && type_of(cells + p + 1) == TYPE_word) probe(b, cells + p + 1);
-        pending.push_back({b, cells[p]});
+        pending.push_back({b, cells[p], cases});
         nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
         nodes[head].end = p + 1;
         return p + 1;
@@ -1218,7 +1241,7 @@ struct builder {
         uint8_t k = nodes[i].kind();
         int32_t holder = i;
         if (k == K_CALL || k == K_NATIVE || k == K_COND || k == K_LOOP || k == K_REFCALL ||
-            k == K_FIELDCALL || k == K_ALLANY)
+            k == K_FIELDCALL || k == K_ALLANY || k == K_CASE || k == K_CASE_ALL)
             holder = i + 1;  // its K_WORDREF
         else if (k == K_PARENPATH) holder = i + 1;  // its first K_PAREN, never probed itself
         else if (k == K_INFIX) holder = first_ref;
@@ -1623,7 +1646,9 @@ struct builder {
 
     // A block's nodes: K_BLOCK, K_SNAP, then its expressions as far as
     // their positions are known, then K_END.
-    void block(const cell_t* code) {
+    // cases: a case's block, whose cell after each condition, when a block,
+    // is a K_BRANCH with a nested plan the K_CASE runs (a K_LIT elsewhere).
+    void block(const cell_t* code, bool cases = false) {
         series_buffer_t* b = alloc::buffer(code->data2);
         b->flags |= series_flag::PLANNED;
         // A plan is of one origin: a block of the other would need the
@@ -1642,9 +1667,16 @@ struct builder {
         bool lead = true;  // every statement before the latest a SET_LITERAL
         for (; pos >= 0 && pos < end && !failed; expressions++) {
             auto at = static_cast<int32_t>(nodes.size());
-            pos = expression(cells, pos, end, false);
+            if (cases && (expressions & 1) && type_of(cells + pos) == TYPE_block) {
+                pending.push_back({emit(make(K_BRANCH, pos, pos + 1, 0, cells + pos)), cells[pos]});
+                pos++;
+            } else {
+                pos = expression(cells, pos, end, false);
+            }
             if (previous >= 0) {
-                neighbours.push_back({previous, at});
+                // case steps over the cell after a false condition: a node
+                // there may never run to answer the condition's probe.
+                if (!cases) neighbours.push_back({previous, at});
                 if (!(nodes[static_cast<size_t>(previous)].flags & SET_LITERAL)) lead = false;
             }
             previous = at;
@@ -1729,7 +1761,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     for (size_t i = 0; i < b.pending.size() && !b.failed; i++) {
         builder::pending_t p = b.pending[i];
         if (p.node >= 0) b.nodes[p.node].aux = static_cast<int32_t>(b.nodes.size());
-        b.block(&p.code);
+        b.block(&p.code, p.cases);
     }
     if (b.failed) return nullptr;
     b.paren_lanes();

@@ -305,7 +305,7 @@ inline int32_t argument_count(const pnode_t* call) {
     return static_cast<int32_t>(small_of(call, SMALL_ARGUMENTS));
 }
 // K_COND: `if`'s or `either`'s slot in the natives' table; K_ALLANY: `all`'s
-// or `any`'s; K_LOOP: while's, until's or loop's.
+// or `any`'s; K_CASE, K_CASE_ALL: case's; K_LOOP: while's, until's or loop's.
 inline uint32_t native_slot(const pnode_t* cond) { return small_of(cond, SMALL_NATIVE); }
 // K_INFIX.
 inline uint32_t step_count(const pnode_t* infix) { return small_of(infix, SMALL_STEPS); }
@@ -411,7 +411,8 @@ inline int32_t refinement_index(const pnode_t* element) {
 inline const pnode_t* wordref_of(const pnode_t* n) {
     assert(n->kind() == K_CALL || n->kind() == K_NATIVE || n->kind() == K_COND ||
            n->kind() == K_LOOP || n->kind() == K_RETURN || n->kind() == K_OP ||
-           n->kind() == K_FIELDCALL || n->kind() == K_REFCALL || n->kind() == K_ALLANY);
+           n->kind() == K_FIELDCALL || n->kind() == K_REFCALL || n->kind() == K_ALLANY ||
+           n->kind() == K_CASE || n->kind() == K_CASE_ALL);
     assert(n[1].kind() == K_WORDREF);
     return n + 1;
 }
@@ -438,9 +439,10 @@ inline const pnode_t* leaf_condition_branches(const pnode_t* cond) {
     return cond + 3;
 }
 
-// A K_ALLANY's K_BRANCH, its block.
+// A K_ALLANY's, K_CASE's or K_CASE_ALL's K_BRANCH, its block.
 inline const pnode_t* all_any_block_of(const pnode_t* n) {
-    assert(n->kind() == K_ALLANY && n[2].kind() == K_BRANCH);
+    assert((n->kind() == K_ALLANY || n->kind() == K_CASE || n->kind() == K_CASE_ALL) &&
+           n[2].kind() == K_BRANCH);
     return n + 2;
 }
 

@@ -156,6 +156,8 @@ bool library_body_q(const cell_t* fn);
 // C_ALL_ANY: calls of all and any whose block ran from the caller's plan
 // with no call of the native (all_any.cpp); C_ALL_ANY_QUIET: those of them
 // that marked no frame, every expression taken with nothing run.
+// C_CASE: calls of case run from the caller's plan (case_node.cpp);
+// C_CASE_QUIET: those of them that marked no frame.
 
 // C_LOOP_NODE: loops of while, until and loop run by their plan node, and
 // C_LOOP_NODE_TURN their turns run from the node's nested plans (loops.cpp).
@@ -188,6 +190,8 @@ enum counter : int32_t {
     C_QUOTED_LEAVES,
     C_ALL_ANY,
     C_ALL_ANY_QUIET,
+    C_CASE,
+    C_CASE_QUIET,
     C_LOOP_NODE,
     C_LOOP_NODE_TURN,
     C_REFINED_CALL,

@@ -974,6 +974,8 @@ template <bool path>
     case plan::K_SETPATH: return plan_set_path(x, n, code, pos, end);
     case plan::K_PARENPATH: return plan_paren_path(x, n, code, pos, end, infix);
     case plan::K_ALLANY: return plan_all_any(x, n, code, pos, end, infix);
+    case plan::K_CASE:
+    case plan::K_CASE_ALL: return plan_case(x, n, code, pos, end, infix);
     default: return plan_fallback(n, code, pos, end, infix);
     }
 }

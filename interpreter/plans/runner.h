@@ -271,9 +271,31 @@ int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code,
 int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                          int32_t end);
 
-// all_any.cpp
+// all_any.cpp, case_node.cpp
 [[gnu::noinline]] int32_t plan_all_any(const plan_run& x, const pnode_t* n, const cell_t* code,
                                        int32_t pos, int32_t end, bool infix);
+[[gnu::noinline]] int32_t plan_case(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                    int32_t pos, int32_t end, bool infix);
+// The expression at pos of the block code (a node's literal block, in the
+// native's frame) from its node while the walk stands on it and the plan
+// holds, else eval_next's: expression_walk::next over the caller's plan.
+// node: the next statement's node, moved on.
+// Inline: all's, any's and case's loops each keep a copy.
+[[gnu::always_inline]] inline int32_t plan_nested_next(const plan_run& x, const pnode_t*& node,
+                                                       const cell_t* code, int32_t pos,
+                                                       int32_t end) {
+    const pnode_t* n = node;
+    if (stamp::guard == 0) [[likely]] {
+        while (n->pos >= 0 && n->pos < pos) n += plan::size_of(n);
+        if (n->pos == pos) [[likely]] {
+            node = n + plan::size_of(n);
+            plan::count(plan::C_STEP);
+            return plan_walk_step(x, n, code, pos, end);
+        }
+        node = n;
+    }
+    return eval_next(code, pos, block::abs_length(code), true);
+}
 
 // block_runs.cpp
 // The frame the plan of entry e reads its words in: the values of the
@@ -1222,6 +1244,67 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
     if (source & plan::INFIX_RIGHT_GLOBAL) return plan_global(x, n);
     if (source & plan::INFIX_RIGHT_LITERAL) return &n->value;
     return x.frame + plan::frame_slot(n);
+}
+
+// A lane expression n of a node's literal block (all's, any's, case's),
+// the walk on it and the plan holding, computed into top with nothing run:
+// the walk's lane step (walk_lane) but for the room and the native stack,
+// which the node saw at its start for every value it leaves, and with a
+// local compared with a literal, the common condition, read with no test of
+// the sources. False, nothing but top changed, where the step must run.
+[[gnu::always_inline]] inline bool plan_block_lane(const plan_run& x, const pnode_t* n,
+                                                   const cell_t* code, cell_t* top) {
+    uint32_t sources = n->value.data1;
+    // (Read before its kind is known: the raw aux.)
+    const cell_t* left = x.frame + plan::lane_left(n)->aux;
+    const cell_t* right = &plan::lane_right(n)->value;
+    if (sources != (plan::INFIX_LANE | plan::INFIX_RIGHT_LITERAL)) {
+        left = plan_lane_operand(x, plan::lane_left(n), sources >> 2);
+        right = plan_lane_operand(x, plan::lane_right(n), sources);
+    }
+    if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer) [[unlikely]]
+        return plan_lane_compare(x, n, code, left, right, top);
+    if (plan_expected(plan::lane_op(n)) == nullptr || (n->probe() && op_after(x, n, code, n->end)))
+        [[unlikely]]
+        return false;
+    *top = *left;
+    return fast_integers(static_cast<fast_op>(n->value.data2), top, integer::get(left),
+                         integer::get(right));
+}
+
+// The start of a node's literal block (all's, any's, case's; branch its
+// K_BRANCH): the K_BLOCK of its nested plan, the callee expected into *v,
+// once the room the native's frame and the block's first values take is
+// seen, so that the expressions taken with no frame cannot meet a full
+// stack. nullptr where the native's call runs instead (plan_fallback): the
+// word holds another value now, the stack is short, or an operator follows
+// the block.
+[[gnu::always_inline]] inline const pnode_t* plan_block_node(const plan_run& x, const pnode_t* n,
+                                                             const pnode_t* branch,
+                                                             const cell_t* code, const cell_t** v) {
+    *v = plan_expected(n);
+    if (*v == nullptr || stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend ||
+        (branch->probe() && op_probed(x, branch, branch, code, branch->end))) [[unlikely]]
+        return nullptr;
+    check_native_stack();
+    const pnode_t* block = plan::block_of(x.head, branch);
+    if (plan::verify) [[unlikely]]
+        plan::verify_block(x.head, block, &branch->value);
+    return block;
+}
+
+// The quiet step of a node's literal block at pos (node n, the walk on it,
+// the plan holding): a lane by plan_block_lane, else the walk's quiet step.
+// The position after the expression, its value pushed; 0, nothing pushed,
+// where it has to run.
+[[gnu::always_inline]] inline int32_t plan_block_quiet(const plan_run& x, const pnode_t* n,
+                                                       const cell_t* code, int32_t pos) {
+    if ((n->flags & plan::SIMPLE_INFIX) && (n->value.data1 & plan::INFIX_LANE) &&
+        plan_block_lane(x, n, code, stack::top_slot)) [[likely]] {
+        stack::top_slot++;
+        return n->end;
+    }
+    return plan_walk_quiet(x, n, code, pos);
 }
 
 // plan_simple_infix_rest for the operands the builder gave a lane: they are

@@ -96,9 +96,11 @@ bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
         case K_FIELDCALL:
         case K_REFCALL:
         case K_PARENPATH:
-        // all's, any's and the loops' nodes hand their blocks to frames and
-        // walks as the builder's cells, not the running copy's.
+        // all's, any's, case's and the loops' nodes hand their blocks to
+        // frames and walks as the builder's cells, not the running copy's.
         case K_ALLANY:
+        case K_CASE:
+        case K_CASE_ALL:
         case K_LOOP: return false;
         case K_WORDREF:
             if (n->end == owner_values) return false;

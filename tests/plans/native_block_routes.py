@@ -286,19 +286,22 @@ COUNTED_ROUTES = [(ROUTE, "native steps", 1), (QUIET_ROUTE, "native quiet steps"
                   (QUIET_BRANCH_ROUTE, "native quiet branches", 6)]
 
 
-# case's branches run from the plans of their blocks: the same function with
-# its branches in blocks and in parens (taken as the cases' expressions),
-# 100 calls more of each, must differ by at least the 300 branches taken in
-# the plans' runs. In a function, and in a sort's comparator.
+# The native case's branches run from the plans of their blocks: the same
+# function with its branches in blocks and in parens (taken as the cases'
+# expressions), 100 calls more of each, must differ by at least the 300
+# branches taken in the plans' runs. In a function, and in a sort's
+# comparator. The cases block is held in a word: a literal one at the call
+# is case's plan node, whose branches run in the caller's run
+# (case_routes.py).
 BRANCH_ROUTES = [
-    ("f: func [n /local out] [out: copy [] foreach v [1 2 3] "
-     "[append out case [v = 1 [v * 2] n = 2 [v + n]]] out]\nloop %d [f 2]\n",
-     "f: func [n /local out] [out: copy [] foreach v [1 2 3] "
-     "[append out case [v = 1 (v * 2) n = 2 (v + n)]] out]\nloop %d [f 2]\n"),
-    ("b: [3 1 2]\nloop %d [sort/compare copy b func [p q] [case [p < q [true] "
-     "p > q [false] true [p = q]]]]\n",
-     "b: [3 1 2]\nloop %d [sort/compare copy b func [p q] [case [p < q true "
-     "p > q false true (p = q)]]]\n"),
+    ("f: func [n /local out c] [out: copy [] foreach v [1 2 3] "
+     "[c: [v = 1 [v * 2] n = 2 [v + n]] append out case c] out]\nloop %d [f 2]\n",
+     "f: func [n /local out c] [out: copy [] foreach v [1 2 3] "
+     "[c: [v = 1 (v * 2) n = 2 (v + n)] append out case c] out]\nloop %d [f 2]\n"),
+    ("b: [3 1 2]\nloop %d [sort/compare copy b func [p q /local c] [c: [p < q [true] "
+     "p > q [false] true [p = q]] case c]]\n",
+     "b: [3 1 2]\nloop %d [sort/compare copy b func [p q /local c] [c: [p < q true "
+     "p > q false true (p = q)] case c]]\n"),
 ]
 
 
