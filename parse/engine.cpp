@@ -38,6 +38,7 @@
 #include "parse/match.h"
 #include "parse/parser.h"
 #include "runtime/alloc.h"
+#include "runtime/collector.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
@@ -818,6 +819,9 @@ step_t engine_t::exec_keyword(kw_t k) {
         } else {
             block::make_at(&target, 8);
         }
+        // A new block is held by nothing else until its frame holds it, and
+        // the frame's push may grow the rule stack, which may collect.
+        collector::root_cell keep_target(&target);
         int32_t f = push_frame(kind::COLLECT, p, ip);
         cell_t* c = frame(f);
         put_triple(c + 1, mode, collect_frame, insert_at);

@@ -16,6 +16,12 @@ print its expected line.
   case (and remove/key) took a later case variant than the first live one.
 - word_needle: finding a word in a text loaded the word's name from the
   symbol's own buffer while allocating the needle.
+- parse_collect: parse's collect made its new block, then pushed its frame
+  (which may grow the rule stack, and so collect) before the frame held the
+  block: the keeps went into a freed series. Collects nested with no block
+  between them make every push that grows the stack a collect's; the stack
+  only grows, so the first deep parse of a run is the one that tells (a
+  few runs, not thirty).
 
 Usage: collected_moves.py ZUV
 """
@@ -55,7 +61,21 @@ repeat n 30 [
 print ["wrong:" length? exclude found [19]]
 """
 
-PROGRAMS = {"growth": GROWTH, "word_needle": WORD_NEEDLE}
+PARSE_COLLECT = """Zuv []
+wrong: 0
+repeat n 3 [
+    loop n [g: copy "0123456789"]
+    depth: 300 + n
+    rule: copy [[keep skip]]
+    loop depth [insert rule 'collect]
+    want: [a]
+    loop depth - 1 [want: reduce [want]]
+    if (mold want) <> mold parse [a] rule [wrong: wrong + 1]
+]
+print ["wrong:" wrong]
+"""
+
+PROGRAMS = {"growth": GROWTH, "word_needle": WORD_NEEDLE, "parse_collect": PARSE_COLLECT}
 
 # The periods where the faults showed, and their neighbours.
 PERIODS = range(5, 31)
