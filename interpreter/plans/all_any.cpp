@@ -43,6 +43,8 @@ void framed_rest(const plan_run& x, const pnode_t* s, int32_t pos, int32_t end,
             plan::count(plan::C_STEP);
             s = first + plan::size_of(first);
             pos = plan_walk_framed(x, first, code, pos, end);
+            if (plan_probe_left(first, pos)) [[unlikely]]
+                pos = plan_walk_answer(code, pos, end);
             first = nullptr;
         } else {
             pos = nested_next(x, s, code, pos, end);
@@ -98,6 +100,12 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     while (!done) {
         int32_t after = s->pos == pos ? plan_walk_quiet(x, s, &branch->value, pos) : 0;
         if (after == 0) break;
+        // An operator where the builder left the probe to the next statement:
+        // the expression runs framed, from its node again.
+        if (plan_probe_left(s, after) && op_at(&branch->value, after)) [[unlikely]] {
+            stack::top_slot--;
+            break;
+        }
         plan::count(plan::C_STEP);
         pos = after;
         s += plan::size_of(s);
