@@ -100,18 +100,21 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     while (!done) {
         int32_t after = s->pos == pos ? plan_walk_quiet(x, s, &branch->value, pos) : 0;
         if (after == 0) break;
-        // An operator where the builder left the probe to the next statement:
-        // the expression runs framed, from its node again.
-        if (plan_probe_left(s, after) && op_at(&branch->value, after)) [[unlikely]] {
-            stack::top_slot--;
+        cell_t* top = stack::top_slot - 1;
+        bool yes = logic::truthy(top);
+        done = all ? !yes || after >= stop : yes || after >= stop;
+        // Stopping before the statement the builder left this one's probe
+        // to, with an operator there: the expression runs framed, from its
+        // node again.
+        if (done && after < stop && plan_probe_left(s, after) && op_at(&branch->value, after))
+            [[unlikely]] {
+            stack::top_slot = top;
+            done = false;
             break;
         }
         plan::count(plan::C_STEP);
         pos = after;
         s += plan::size_of(s);
-        cell_t* top = stack::top_slot - 1;
-        bool yes = logic::truthy(top);
-        done = all ? !yes || pos >= stop : yes || pos >= stop;
         if (done) {
             // all's last value, any's first truthy one; else none.
             if (yes) value = top;
