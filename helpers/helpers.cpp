@@ -75,7 +75,7 @@ struct held_word_t {
     int32_t index;
     cell_t value;
 };
-constexpr int32_t BODY_WORDS_MOST = 18;
+constexpr int32_t BODY_WORDS_MOST = 20;
 struct body_words_t {
     std::initializer_list<const char*> names;
     held_word_t held[BODY_WORDS_MOST];
@@ -86,15 +86,17 @@ body_words_t body_words_of[] = {
     {{"either", "zero?", "length?"}, {}, 0},
     {{"if", "%", "<", "+", "absolute", "either", "all", "=", "-", ">"}, {}, 0},
     {{"mod", "absolute", "either", "any", "-", "=", "+", "if", "%", "<", "all", ">"}, {}, 0},
-    {{"func"}, {}, 0},
+    // collect's body binds the user's block and makes its object and block.
+    {{"func", "bind", "block!", "object!"}, {}, 0},
     {{"either", "append"}, {}, 0},
-    {{"either", "empty?", "make", "first", "foreach", "+"}, {}, 0},
+    // empty? reads length? and zero?, first reads pick.
+    {{"either", "empty?", "make", "first", "foreach", "+", "length?", "zero?", "pick"}, {}, 0},
     {{"if", "empty?", "return", "divide", "sum", "length?", "either", "make", "first", "foreach",
-      "+"},
+      "+", "zero?", "pick"},
      {},
      0},
     {{"if", "<", "at", "unless", "make", "to", "integer!", "length?", "/", "same?", "head", "copy",
-      "while", "not", "tail?", "append", "first", "skip"},
+      "while", "not", "tail?", "append", "first", "skip", "pick"},
      {},
      0},
     {{"either"}, {}, 0},

@@ -25,6 +25,8 @@ void framed_rest(const plan_run& x, const pnode_t* s, int32_t pos, int32_t end,
             plan::count(plan::C_STEP);
             s = first + plan::size_of(first);
             pos = plan_walk_framed(x, first, code, pos, end);
+            if (plan_probe_left(first, pos)) [[unlikely]]
+                pos = plan_walk_answer(code, pos, end);
             first = nullptr;
         } else {
             pos = plan_nested_next(x, s, code, pos, end);
@@ -74,12 +76,21 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     while (!done) {
         int32_t after = s->pos == pos ? plan_block_quiet(x, s, &branch->value, pos) : 0;
         if (after == 0) break;
+        cell_t* top = stack::top_slot - 1;
+        bool yes = logic::truthy(top);
+        done = all ? !yes || after >= stop : yes || after >= stop;
+        // Stopping before the statement the builder left this one's probe
+        // to, with an operator there: the expression runs framed, from its
+        // node again.
+        if (done && after < stop && plan_probe_left(s, after) && op_at(&branch->value, after))
+            [[unlikely]] {
+            stack::top_slot = top;
+            done = false;
+            break;
+        }
         plan::count(plan::C_STEP);
         pos = after;
         s += plan::size_of(s);
-        cell_t* top = stack::top_slot - 1;
-        bool yes = logic::truthy(top);
-        done = all ? !yes || pos >= stop : yes || pos >= stop;
         if (done) {
             // all's last value, any's first truthy one; else none.
             if (yes) value = top;

@@ -98,11 +98,37 @@ namespace {
 // keeps a copy in its own lines, as the walk had before they shared it.
 [[gnu::always_inline]] inline int32_t walk_step(const plan_run& x, const pnode_t* n,
                                                 const cell_t* code, int32_t pos, int32_t end) {
-    if (int32_t after = walk_quiet(x, n, code, pos)) return after;
-    return walk_framed(x, n, code, pos, end);
+    int32_t after = walk_quiet(x, n, code, pos);
+    if (after == 0) after = walk_framed(x, n, code, pos, end);
+    if (plan_probe_left(n, after)) [[unlikely]]
+        return plan_walk_answer(code, after, end);
+    return after;
 }
 
 }  // namespace
+
+bool plan_probe_left(const pnode_t* n, int32_t after) {
+    if (exits::pending) return false;
+    const pnode_t* m = n + plan::size_of(n);
+    if (m->pos != after) return false;
+    constexpr uint32_t answers = plan::ANSWERS_PROBE | plan::REF_ANSWERS_PROBE;
+    return ((m->flags & plan::ANSWERS_PROBE) || (m[1].flags & answers));
+}
+
+int32_t plan_walk_answer(const cell_t* code, int32_t pos, int32_t end) {
+    if (!op_at(code, pos)) return pos;
+    // The operators go on from the value the expression left, as eval_next
+    // runs them after a leaf.
+    cell_t left = *stack::top();
+    stack::pop(1);
+    check_native_stack();
+    stack::mark_interp_native(&body_word);
+    stack::push(&left);
+    pos = infix_loop(code, pos, end, true);
+    if (exits::pending) return pos;
+    stack::unwind();
+    return pos;
+}
 
 int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos) {
     return walk_quiet(x, n, code, pos);

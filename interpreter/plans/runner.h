@@ -270,6 +270,14 @@ int32_t plan_walk_step(const plan_run& x, const pnode_t* n, const cell_t* code, 
 int32_t plan_walk_quiet(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos);
 int32_t plan_walk_framed(const plan_run& x, const pnode_t* n, const cell_t* code, int32_t pos,
                          int32_t end);
+// A walk that may stop after any expression (any, all, case) takes no
+// statement after it, so a probe the builder left to that statement's read
+// (ANSWERS_PROBE) is the walk's. plan_probe_left: whether statement n, which
+// ended at after, left one; plan_walk_answer: the operators found there run
+// from the value at the top, as eval_next runs them, and the position past
+// them (after itself with no operator there).
+bool plan_probe_left(const pnode_t* n, int32_t after);
+[[gnu::noinline, gnu::cold]] int32_t plan_walk_answer(const cell_t* code, int32_t pos, int32_t end);
 
 // all_any.cpp, case_node.cpp
 [[gnu::noinline]] int32_t plan_all_any(const plan_run& x, const pnode_t* n, const cell_t* code,
