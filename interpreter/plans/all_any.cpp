@@ -81,8 +81,12 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
         return plan_fallback(n, code, n->pos, end, infix);
     check_native_stack();
     const pnode_t* block = plan::block_of(x.head, branch);
+    // The running copy's own block where the plan is shared: its words are
+    // bound to that copy's object and frame, which a walk or the native's
+    // frame reads.
+    const cell_t* own = nested_code(x, branch, code);
     if (plan::verify) [[unlikely]]
-        plan::verify_block(x.head, block, &branch->value);
+        plan::verify_block(x.head, block, own);
     plan::count(plan::C_ALL_ANY);
     cell_t* args = slot + 1;
     // The callee's and the block's places, written only if the frame is.
@@ -96,7 +100,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     const cell_t* value = nullptr;
     bool done = pos >= stop;
     while (!done) {
-        int32_t after = s->pos == pos ? plan_walk_quiet(x, s, &branch->value, pos) : 0;
+        int32_t after = s->pos == pos ? plan_walk_quiet(x, s, own, pos) : 0;
         if (after == 0) break;
         plan::count(plan::C_STEP);
         pos = after;
@@ -125,7 +129,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     // An expression that runs: the native's frame, as its call marks it,
     // then its loop from there.
     *slot = *v;
-    *args = branch->value;
+    *args = *own;
     plan_mark(plan::wordref_of(n), slot);
     stack::top_slot = args + 1;
     framed_rest<all>(x, s, pos, stop, s->pos == pos ? s : nullptr);

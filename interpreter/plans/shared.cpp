@@ -73,9 +73,10 @@ node_t owner_of(const cell_t* fn) {
 
 // Whether nothing in the plan is the copy's own (its object owner, its frame
 // context frame) but the words a run reads (or sets) in the running copy's
-// object and frame, the body itself and its parens and branch blocks, which
-// a run takes from the running copy's body by their place (nested_code): no
-// path, no literal series, no call through a field or of the copy itself.
+// object and frame, the body itself and its parens and branch blocks (those
+// of conditionals, loops, all and any), which a run takes from the running
+// copy's body by their place (nested_code): no path, no literal series, no
+// call through a field or of the copy itself.
 bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
     if (head->flags & LIBRARY_PLAN) return false;
     auto owner_values = static_cast<int32_t>(_context::cell_of(owner)->data2);
@@ -96,10 +97,6 @@ bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
         case K_FIELDCALL:
         case K_REFCALL:
         case K_PARENPATH:
-        // all's, any's and the loops' nodes hand their blocks to frames and
-        // walks as the builder's cells, not the running copy's.
-        case K_ALLANY:
-        case K_LOOP: return false;
         case K_WORDREF:
             if (n->end == owner_values) return false;
             break;
