@@ -58,7 +58,8 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     const pnode_t* branch = plan::all_any_block_of(n);
     cell_t* slot = stack::top_slot;
     const cell_t* v;
-    const pnode_t* block = plan_block_node(x, n, branch, code, &v);
+    const cell_t* own;
+    const pnode_t* block = plan_block_node(x, n, branch, code, &v, &own);
     if (block == nullptr) [[unlikely]]
         return plan_fallback(n, code, n->pos, end, infix);
     plan::count(plan::C_ALL_ANY);
@@ -74,7 +75,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     const cell_t* value = nullptr;
     bool done = pos >= stop;
     while (!done) {
-        int32_t after = s->pos == pos ? plan_block_quiet(x, s, &branch->value, pos) : 0;
+        int32_t after = s->pos == pos ? plan_block_quiet(x, s, own, pos) : 0;
         if (after == 0) break;
         cell_t* top = stack::top_slot - 1;
         bool yes = logic::truthy(top);
@@ -82,7 +83,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
         // Stopping before the statement the builder left this one's probe
         // to, with an operator there: the expression runs framed, from its
         // node again.
-        if (done && after < stop && plan_probe_left(s, after) && op_at(&branch->value, after))
+        if (done && after < stop && plan_probe_left(s, after) && op_at(own, after))
             [[unlikely]] {
             stack::top_slot = top;
             done = false;
@@ -112,7 +113,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
     // An expression that runs: the native's frame, as its call marks it,
     // then its loop from there.
     *slot = *v;
-    *args = branch->value;
+    *args = *own;
     plan_mark(plan::wordref_of(n), slot);
     stack::top_slot = args + 1;
     framed_rest<all>(x, s, pos, stop, s->pos == pos ? s : nullptr);

@@ -122,7 +122,8 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
     const pnode_t* branch = plan::all_any_block_of(n);
     cell_t* slot = stack::top_slot;
     const cell_t* v;
-    const pnode_t* block = plan_block_node(x, n, branch, code, &v);
+    const cell_t* own;
+    const pnode_t* block = plan_block_node(x, n, branch, code, &v, &own);
     if (block == nullptr) [[unlikely]]
         return plan_fallback(n, code, n->pos, end, infix);
     plan::count(plan::C_CASE);
@@ -145,7 +146,7 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
     bool first = false;
     while (pos < stop) {
         while (s->pos >= 0 && s->pos < pos) s += plan::size_of(s);
-        int32_t after = s->pos == pos ? plan_block_quiet(x, s, &branch->value, pos) : 0;
+        int32_t after = s->pos == pos ? plan_block_quiet(x, s, own, pos) : 0;
         if (after == 0) {
             first = s->pos == pos;
             break;
@@ -188,7 +189,7 @@ int32_t case_run(const plan_run& x, const pnode_t* n, const cell_t* code, int32_
     // Something runs: the native's frame, as its call marks it, then its
     // loop from there.
     *slot = *v;
-    *args = branch->value;
+    *args = *own;
     plan_mark(plan::wordref_of(n), slot);
     args[1].header = TYPE_none;
     stack::top_slot = args + 2;

@@ -92,7 +92,8 @@ void run_turns(const plan_run& x, const pnode_t* first, uint32_t which) {
                    stack::top_slot + 3 < stack::end &&
                    !(last->probe() && op_probed(x, last, last, code, last->end));
     if (planned) [[likely]] {
-        for (const pnode_t* b = first; b <= last; b++) stack::push(&b->value);
+        // A shared plan's turns run the running copy's own blocks.
+        for (const pnode_t* b = first; b <= last; b++) stack::push(nested_code(x, b, code));
         pos = last->end;
         plan::count(plan::C_LOOP_NODE);
         run_turns(x, first, which);

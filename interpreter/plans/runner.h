@@ -1284,20 +1284,24 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
 // K_BRANCH): the K_BLOCK of its nested plan, the callee expected into *v,
 // once the room the native's frame and the block's first values take is
 // seen, so that the expressions taken with no frame cannot meet a full
-// stack. nullptr where the native's call runs instead (plan_fallback): the
-// word holds another value now, the stack is short, or an operator follows
-// the block.
+// stack. *own: the running copy's own block where the plan is shared (its
+// words are bound to that copy's object and frame, which a walk or the
+// native's frame reads). nullptr where the native's call runs instead
+// (plan_fallback): the word holds another value now, the stack is short, or
+// an operator follows the block.
 [[gnu::always_inline]] inline const pnode_t* plan_block_node(const plan_run& x, const pnode_t* n,
                                                              const pnode_t* branch,
-                                                             const cell_t* code, const cell_t** v) {
+                                                             const cell_t* code, const cell_t** v,
+                                                             const cell_t** own) {
     *v = plan_expected(n);
     if (*v == nullptr || stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend ||
         (branch->probe() && op_probed(x, branch, branch, code, branch->end))) [[unlikely]]
         return nullptr;
     check_native_stack();
     const pnode_t* block = plan::block_of(x.head, branch);
+    *own = nested_code(x, branch, code);
     if (plan::verify) [[unlikely]]
-        plan::verify_block(x.head, block, &branch->value);
+        plan::verify_block(x.head, block, *own);
     return block;
 }
 

@@ -73,9 +73,10 @@ node_t owner_of(const cell_t* fn) {
 
 // Whether nothing in the plan is the copy's own (its object owner, its frame
 // context frame) but the words a run reads (or sets) in the running copy's
-// object and frame, the body itself and its parens and branch blocks, which
-// a run takes from the running copy's body by their place (nested_code): no
-// path, no literal series, no call through a field or of the copy itself.
+// object and frame, the body itself and its parens and branch blocks (those
+// of conditionals, loops, all and any), which a run takes from the running
+// copy's body by their place (nested_code): no path, no literal series, no
+// call through a field or of the copy itself.
 bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
     if (head->flags & LIBRARY_PLAN) return false;
     auto owner_values = static_cast<int32_t>(_context::cell_of(owner)->data2);
@@ -91,17 +92,15 @@ bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
             // A paren of a path has no place of its own in the block.
             if (n->pos < 0) return false;
             continue;
+        // case's nodes hand their branch blocks to the native's frame and
+        // quiet branches as the builder's cells, not the running copy's.
+        case K_CASE:
+        case K_CASE_ALL: return false;
         case K_PATH:
         case K_SETPATH:
         case K_FIELDCALL:
         case K_REFCALL:
         case K_PARENPATH:
-        // all's, any's, case's and the loops' nodes hand their blocks to
-        // frames and walks as the builder's cells, not the running copy's.
-        case K_ALLANY:
-        case K_CASE:
-        case K_CASE_ALL:
-        case K_LOOP: return false;
         case K_WORDREF:
             if (n->end == owner_values) return false;
             break;

@@ -35,6 +35,14 @@ that the rest of it is run from the poked cells: a shared run that took
 the builder's nested block instead answers with the builder's code and
 fields.
 
+The method `w` holds all and any of literal blocks (one in while's test,
+one in either's condition, one in until's block, one inside another) and
+the literal blocks of while, until and loop, whose plan nodes hand those
+blocks to the native's frame and to the quiet walk: a shared run takes the
+running copy's own, so cases poke one copy's loop or all/any block after
+sharing, before its build and while it runs (`hook` from the while's test),
+poke the builder's, and redefine one copy's method.
+
 A route check counts the copies that took a plan (`shared plans`): of 40
 copies of one method, the first builds and 39 share, for a method that
 sets a field as for one that reads them, and for methods of parens and
@@ -57,13 +65,20 @@ x-body: [(a * k) + (hook id b - (c // 7)) * 2]
 y-body: [either k > a [hook id + 100 a * 10 + b] [if b > 3 [c: c + (b // 4)] k - a]]
 u-body: [c: c - 1 o/t c: c * 2 // 1000 + a]
 v-body: [either k > 0 [c: c + 1 v k - 1] [c: c - 2]]
+w-body: [
+    n: 0
+    while [all [n < k (hook id + 200 b + n > 0)]] [n: n + 1 c: c + a]
+    until [n: n - 1 any [n < 1 b > 100]]
+    loop 2 [c: c + (b // 5)]
+    either any [a > 40 all [b > 5 k > 2]] [c + k] [a - b]
+]
 p: make object! [a: 1 b: 2 c: 0 id: 0 m: func spec [a * k + b] n: func [] [b - a]
     t: func [] [c: c + a] u: func [o] u-body v: func [k] v-body x: func [k] x-body
-    y: func [k] y-body]
+    y: func [k] y-body w: func [k /local n] w-body]
 q: make p [c: 0 m: func [k] [k - a * b]]
 r: make object! [b: 5 a: 3 c: 1 id: 0 m: func spec [a * k + b] n: func [] [b - a]
     t: func [] [c: c + a] u: func [o] u-body v: func [k] v-body x: func [k] x-body
-    y: func [k] y-body]
+    y: func [k] y-body w: func [k /local n] w-body]
 objs: copy []
 repeat i 60 [
     append objs make pick reduce [p q p q r] i % 5 + 1 compose [a: (i) b: (i * 3 % 11) id: (i)]
@@ -74,6 +89,7 @@ round: func [/local out] [
     repeat i length? objs [
         o: objs/:i append out o/m i append out o/n o/t append out o/u pick objs i % 7 + 1
         append out o/v 2 append out o/x i append out o/y i % 13 + 5
+        append out o/w i % 11 + 1
     ]
     out
 ]
@@ -139,6 +155,26 @@ CASES = [
     ("nested_copies_widened", "",
      "repeat i 5 [append objs make objs/(i + 5) compose [w: 1 id: (i + 60)]]"
      " objs/7/b: 99 loop 33 [round]"),
+    # The blocks of w's loops and all/any (objs/1 builds its plan too).
+    ("while_poked", "", "change at pick body-of :objs/6/w 5 7 '-"),
+    ("while_test_all_poked", "", "change at pick pick body-of :objs/7/w 4 2 2 '<="),
+    ("until_any_poked", "", "change at pick pick body-of :objs/8/w 7 6 6 0"),
+    ("loop_poked", "", "change at pick body-of :objs/9/w 10 3 '-"),
+    ("loop_paren_poked", "", "change at pick pick body-of :objs/12/w 10 4 2 '*"),
+    ("either_any_poked", "", "change at pick body-of :objs/10/w 13 2 '<"),
+    ("inner_all_poked", "", "change at pick pick body-of :objs/11/w 13 4 2 '<"),
+    ("builder_while_poked", "", "change at pick body-of :objs/1/w 5 7 '-"),
+    ("builder_all_poked", "", "change at pick pick body-of :objs/1/w 4 2 2 '<="),
+    ("while_poked_before_build", "change at pick body-of :objs/16/w 5 7 '-", ""),
+    ("any_poked_before_build", "change at pick body-of :objs/3/w 13 2 '<", ""),
+    ("while_poked_running", "",
+     "poked: 212 poke-me: func [i] [poked: 0 change at pick body-of :objs/(i - 200)/w 5 7 '-]"),
+    ("all_poked_running", "",
+     "poked: 214 poke-me: func [i] [poked: 0"
+     " change at pick pick body-of :objs/(i - 200)/w 4 2 2 '<=]"),
+    ("loop_method_redefined", "",
+     "objs/26/w: func [k /local n] bind [n: 0 while [all [n < k]] [n: n + 2 c: c - a] n]"
+     " objs/26"),
 ]
 
 
@@ -161,6 +197,16 @@ objs: copy [] loop 40 [append objs make p []]
 loop 32 [foreach o objs [o/x 3 o/y 2]]
 """
 
+LOOP_ROUTE = """
+p: make object! [a: 1 b: 2 c: 0 w: func [k /local n] [
+    n: 0 while [all [n < k]] [n: n + 1 c: c + a]
+    until [n: n - 1 any [n < 1 b > 100]]
+    loop 2 [c: c + (b // 5)]
+    either any [a > 40 all [b > 5 k > 2]] [c + k] [a - b]]]
+objs: copy [] loop 40 [append objs make p []]
+loop 32 [foreach o objs [o/w 2]]
+"""
+
 
 def routes(zuv):
     """The route check that fails: 39 of 40 copies of a method reading its
@@ -178,6 +224,16 @@ def routes(zuv):
     status, shared = plans_run.counted(zuv, NESTED_ROUTE, "shared plans")
     if status != 0 or shared != 78:
         print("ROUTE: %d plans of parens and branch blocks shared, 78 expected" % shared)
+        return 1
+    # Loops and all/any with literal blocks: each copy but the first runs
+    # them from the shared plan, by their nodes.
+    status, shared = plans_run.counted(zuv, LOOP_ROUTE, "shared plans")
+    _, turns = plans_run.counted(zuv, LOOP_ROUTE, "loop node turns")
+    _, all_any = plans_run.counted(zuv, LOOP_ROUTE, "all-any nodes")
+    # Each copy's 32nd call runs the plan: 9 turns and 7 all/any a call.
+    if status != 0 or shared != 39 or turns < 40 * 9 or all_any < 40 * 7:
+        print("ROUTE: %d plans of loops and all/any shared (39 expected), %d loop node turns,"
+              " %d all-any nodes" % (shared, turns, all_any))
         return 1
     return 0
 
