@@ -53,7 +53,7 @@ def leaf(rng):
     return rng.choice([
         loop_nodes.leaf(rng),
         loop_nodes.leaf(rng),
-        "append b 1",
+        "if 6 > length? head b [append b 1]",
         "if t > 9 [clear b]",
         "b: next b",
         "if t = %d [c1: 'x]" % rng.randrange(1, 20),
