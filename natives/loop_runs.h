@@ -1,7 +1,7 @@
-// The turns of while, until and loop, written once for whoever runs their
-// blocks: the natives (a loop_body per block) and a plan's loop node, which
-// runs the blocks from the nested plans it holds (interpreter/plans/
-// loops.cpp). A turn object has turn(), eval_here of its block into the
+// The turns of while, until, loop, repeat, foreach and forall, written once
+// for whoever runs their blocks: the natives (a loop_body per block) and a
+// plan's loop node, which runs the blocks from the nested plans it holds
+// (interpreter/plans/loops.cpp). A turn object has turn(), eval_here of its block into the
 // current result slot (the loop frame's base).
 //
 // Every loop marks a loop frame (the target of break and continue) right
@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+#include "datatypes/context.h"
+#include "datatypes/datatype.h"
+#include "datatypes/integer.h"
+#include "datatypes/series.h"
 #include "interpreter/interpreter.h"
 #include "natives/natives.h"
 #include "runtime/exits.h"
@@ -53,6 +57,19 @@ template <typename F> inline bool exit_after(F&& f) {
     } catch (const exits::escape&) {
     }
     return exits::pending != 0;
+}
+
+// A step of the loop (setting the word of forall, removing the entries of
+// remove-each) through exit_after: break or continue from a handler it ran
+// ends the loop, as break does; any other exit passes on.
+template <typename F> inline step guarded_step(F&& f) {
+    if (!exit_after(f)) [[likely]]
+        return step::NEXT;
+    if (exits::pending == exits::THROW_BREAK || exits::pending == exits::THROW_CONTINUE) {
+        exits::pending = 0;
+        return step::BREAK;
+    }
+    return step::PASS;
 }
 
 // Runs the loop's body once over the base: the iteration check of what it
@@ -139,6 +156,100 @@ template <class Turn> inline void loop_turns(Turn& body) {
         if (s == step::BREAK) break;
         if (s == step::PASS) return;
     }
+    stack::unwind_last();
+}
+
+// repeat's turns over its arguments (word, count, body), inside its frame.
+template <class Turn> inline void repeat_turns(Turn& body) {
+    cell_t* word = stack::arguments;
+    cell_t* counter = word + 1;
+    int32_t n = loop_count_at(counter);
+    if (n < 1) {
+        result_none();
+        return;
+    }
+    // The counter lives in its own cell: the body may set the word to
+    // anything without changing the number of iterations.
+    integer::make_at(counter, 1);
+    cell_t* base = mark_loop(id::repeat, word + 3);
+    for (;;) {
+        _context::set(word, counter);
+        step s = run_body(base, body);
+        if (s == step::BREAK) break;
+        if (s == step::PASS) return;
+        if (--n == 0) break;
+        counter->data2 += 1;
+    }
+    stack::unwind_last();
+}
+
+// Above the arguments of foreach or remove-each at a (its words, series and
+// body), the loop's own copy of the series, which it steps on, then of its
+// words; returns the series' copy.
+inline cell_t* push_state(cell_t* a) {
+    stack::top_slot = a + 3;
+    cell_t* state = stack::push(a + 1);
+    stack::push(a);
+    return state;
+}
+
+// foreach's turns over its arguments (words, series, body), inside its
+// frame.
+template <class Turn> inline void foreach_turns(Turn& body) {
+    cell_t* a = stack::arguments;
+    // The loop steps on its own copy of the series: setting the variable
+    // that held it does not change the iteration.
+    cell_t* state = push_state(a);
+    int32_t n = foreach_words(a, state);
+    int32_t map_position = 0;
+    cell_t* base = mark_loop(id::foreach, state + 2);
+    for (;;) {
+        if (!step_once(state, n, &map_position)) break;
+        step s = run_body(base, body);
+        if (s == step::BREAK) break;
+        if (s == step::PASS) return;
+    }
+    stack::unwind_last();
+}
+
+// forall's turns over its arguments (word, body), inside its frame.
+template <class Turn> inline void forall_turns(Turn& body) {
+    cell_t* word = stack::arguments;
+    cell_t* v = _context::get(word);
+    uint8_t t = type_of(v);
+    if (!series::series_q(t)) {
+        cell_t fn = *word_of(id::forall);
+        cell_t type;
+        datatype::make_at(&type, t);
+        cell_t w = *word;
+        fire(err::expect_arg, &fn, &type, &w);
+    }
+    stack::top_slot = word + 2;
+    cell_t* saved = stack::push(v);
+    cell_t* base = mark_loop(id::forall, saved + 1);
+    bool ended = false;
+    step first = guarded_step([&] { ended = forall_next(word, saved, false); });
+    if (first == step::PASS) return;
+    if (first == step::BREAK) {
+        stack::unwind_last();
+        return;
+    }
+    while (!ended) {
+        step done = run_body(base, body);
+        if (done == step::BREAK) {
+            // The word stays where the break left it.
+            stack::unwind_last();
+            return;
+        }
+        if (done == step::PASS) return;
+        step s = guarded_step([&] { ended = forall_next(word, saved, true); });
+        if (s == step::PASS) return;
+        if (s == step::BREAK) {
+            stack::unwind_last();
+            return;
+        }
+    }
+    if (guarded_step([&] { forall_end(word, saved); }) == step::PASS) return;
     stack::unwind_last();
 }
 

@@ -5,8 +5,8 @@
 // The arguments live on the argument stack, whose buffer never moves, so the
 // body and condition cells are fixed code cells for the whole loop: an
 // iteration re-derives nothing but what the evaluator reads through the
-// block's node. The turns of while, until and loop, which a plan's loop
-// node runs as well, are natives/loop_runs.h's.
+// block's node. The turns of while, until, loop, repeat, foreach and
+// forall, which a plan's loop node runs as well, are natives/loop_runs.h's.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -32,29 +32,6 @@
 namespace zuv::natives {
 
 namespace {
-
-// A step of the loop (setting the word of forall, removing the entries of
-// remove-each) through exit_after: break or continue from a handler it ran
-// ends the loop, as break does; any other exit passes on.
-template <typename F> inline step guarded_step(F&& f) {
-    if (!exit_after(f)) [[likely]]
-        return step::NEXT;
-    if (exits::pending == exits::THROW_BREAK || exits::pending == exits::THROW_CONTINUE) {
-        exits::pending = 0;
-        return step::BREAK;
-    }
-    return step::PASS;
-}
-
-// Above the arguments of foreach or remove-each at a (its words, series and
-// body), the loop's own copy of the series, which it steps on, then of its
-// words; returns the series' copy.
-inline cell_t* push_state(cell_t* a) {
-    stack::top_slot = a + 3;
-    cell_t* state = stack::push(a + 1);
-    stack::push(a);
-    return state;
-}
 
 bool word_kind_q(uint8_t t) {
     return t == TYPE_word || t == TYPE_set_word || t == TYPE_get_word || t == TYPE_lit_word;
@@ -113,8 +90,10 @@ int32_t word_count(const cell_t* words) {
     return n;
 }
 
-// One step of foreach or remove-each over state (series copy, words).
-// map_position: the entry position for a map!.
+}  // namespace
+
+// --- step routines ---------------------------------------------------------------
+
 bool step_once(cell_t* state, int32_t n, int32_t* map_position) {
     if (type_of(state) == TYPE_map) {
         // The words block itself: the map's stepper reads its words from the head.
@@ -125,9 +104,11 @@ bool step_once(cell_t* state, int32_t n, int32_t* map_position) {
     return foreach_next(state);
 }
 
-}  // namespace
-
-// --- step routines ---------------------------------------------------------------
+int32_t foreach_words(const cell_t* a, const cell_t* state) {
+    int32_t n = word_count(a);
+    if (type_of(state) == TYPE_map && (type_of(a) != TYPE_block || n != 2)) fire_invalid(a);
+    return n;
+}
 
 bool foreach_next(cell_t* state) {
     cell_t* series = state;
@@ -249,27 +230,8 @@ void repeat(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::repeat, refinements);
     giving_position_back([&] {
-        cell_t* word = stack::arguments;
-        cell_t* counter = word + 1;
-        interpreter::loop_body body(word + 2);
-        int32_t n = loop_count_at(counter);
-        if (n < 1) {
-            result_none();
-            return;
-        }
-        // The counter lives in its own cell: the body may set the word to
-        // anything without changing the number of iterations.
-        integer::make_at(counter, 1);
-        cell_t* base = mark_loop(id::repeat, word + 3);
-        for (;;) {
-            _context::set(word, counter);
-            step s = run_body(base, body);
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
-            if (--n == 0) break;
-            counter->data2 += 1;
-        }
-        stack::unwind_last();
+        interpreter::loop_body body(stack::arguments + 2);
+        repeat_turns(body);
     });
 }
 
@@ -292,24 +254,8 @@ void foreach (int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::foreach, refinements);
     giving_position_back([&] {
-        cell_t* a = stack::arguments;
-        interpreter::loop_body body(a + 2);
-        // The loop steps on its own copy of the series: setting the variable
-        // that held it does not change the iteration.
-        cell_t* state = push_state(a);
-        int32_t n = word_count(a);
-        if (type_of(state) == TYPE_map) {
-            if (type_of(a) != TYPE_block || n != 2) fire_invalid(a);
-        }
-        int32_t map_position = 0;
-        cell_t* base = mark_loop(id::foreach, state + 2);
-        for (;;) {
-            if (!step_once(state, n, &map_position)) break;
-            step s = run_body(base, body);
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
-        }
-        stack::unwind_last();
+        interpreter::loop_body body(stack::arguments + 2);
+        foreach_turns(body);
     });
 }
 
@@ -317,44 +263,8 @@ void forall(int32_t check, const int32_t* refinements) {
     if (check) [[unlikely]]
         check_args(id::forall, refinements);
     giving_position_back([&] {
-        cell_t* word = stack::arguments;
-        interpreter::loop_body body(word + 1);
-        cell_t* v = _context::get(word);
-        uint8_t t = type_of(v);
-        if (!series::series_q(t)) {
-            cell_t fn = *word_of(id::forall);
-            cell_t type;
-            datatype::make_at(&type, t);
-            cell_t w = *word;
-            fire(err::expect_arg, &fn, &type, &w);
-        }
-        stack::top_slot = word + 2;
-        cell_t* saved = stack::push(v);
-        cell_t* base = mark_loop(id::forall, saved + 1);
-        bool ended = false;
-        step first = guarded_step([&] { ended = forall_next(word, saved, false); });
-        if (first == step::PASS) return;
-        if (first == step::BREAK) {
-            stack::unwind_last();
-            return;
-        }
-        while (!ended) {
-            step done = run_body(base, body);
-            if (done == step::BREAK) {
-                // The word stays where the break left it.
-                stack::unwind_last();
-                return;
-            }
-            if (done == step::PASS) return;
-            step s = guarded_step([&] { ended = forall_next(word, saved, true); });
-            if (s == step::PASS) return;
-            if (s == step::BREAK) {
-                stack::unwind_last();
-                return;
-            }
-        }
-        if (guarded_step([&] { forall_end(word, saved); }) == step::PASS) return;
-        stack::unwind_last();
+        interpreter::loop_body body(stack::arguments + 1);
+        forall_turns(body);
     });
 }
 

@@ -116,5 +116,11 @@ void forall_end(const cell_t* word, const cell_t* saved);
 int32_t loop_count_at(cell_t* count);
 // Whether the series value's index is before its tail.
 bool series_more_q(const cell_t* series);
+// The number of foreach's words at a (1 for a word; a block must hold words
+// only), the loop's state at state: a map takes a block of two.
+int32_t foreach_words(const cell_t* a, const cell_t* state);
+// One step of foreach or remove-each over state with n words.
+// map_position: the entry position for a map!.
+bool step_once(cell_t* state, int32_t n, int32_t* map_position);
 
 }  // namespace zuv::natives

@@ -94,6 +94,12 @@ constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
 constexpr bool loop_native_q(uint32_t slot) {
     return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX;
 }
+constexpr uint32_t REPEAT_INDEX = natives::slot_of(natives::id::repeat);
+constexpr uint32_t FOREACH_INDEX = natives::slot_of(natives::id::foreach);
+constexpr uint32_t FORALL_INDEX = natives::slot_of(natives::id::forall);
+constexpr bool quoted_loop_q(uint32_t slot) {
+    return slot == REPEAT_INDEX || slot == FOREACH_INDEX || slot == FORALL_INDEX;
+}
 static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT,
               "a conditional's node names its native in the small field");
 constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
@@ -102,7 +108,9 @@ static_assert(ALL_INDEX <= SMALL_LIMIT && ANY_INDEX <= SMALL_LIMIT,
               "all's and any's node names its native in the small field");
 constexpr uint32_t CASE_INDEX = natives::slot_of(natives::id::case_);
 
-static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT && LOOP_INDEX <= SMALL_LIMIT,
+static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT &&
+                  LOOP_INDEX <= SMALL_LIMIT && REPEAT_INDEX <= SMALL_LIMIT &&
+                  FOREACH_INDEX <= SMALL_LIMIT && FORALL_INDEX <= SMALL_LIMIT,
               "a loop's node names its native in the small field");
 
 // Bodies deeper or longer than this are left to the interpreter.
@@ -954,6 +962,11 @@ struct builder {
             // callee of this kind is left to the interpreter, the plan going on
             // after it.
             auto first = static_cast<int32_t>(nodes.size());
+            if (vt == TYPE_native && quoted_loop_q(v->data1) && !library) {
+                int32_t p = quoted_loop_node(cells, pos, end, c, v, summary);
+                if (p >= 0 || failed) return p;
+                drop_from(first);
+            }
             int32_t p = vt == TYPE_function ? function_frame_call(cells, pos, end, c, v, 1, 0)
                                             : quoted_native(cells, pos, end, v, summary);
             if (p >= 0 || failed) return p;
@@ -1216,6 +1229,47 @@ struct builder {
             pending.push_back({b, cells[p]});
             p++;
         }
+        nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
+        nodes[head].end = p;
+        return p;
+    }
+
+    // A call of repeat, foreach or forall whose body is written in the call
+    // (`foreach v b [...]`): a K_LOOP as loop_node's, its quoted word a
+    // K_LIT taken as it stands (the runner checks it against the
+    // descriptor), the count or series an expression, the body a K_BRANCH.
+    // -1 for any other shape: the caller plans it as a quoted native.
+    int32_t quoted_loop_node(const cell_t* cells, int32_t pos, int32_t end, const cell_t* c,
+                             const cell_t* v, call_summary_t summary) {
+        uint32_t which = v->data1;
+        int32_t count = which == FORALL_INDEX ? 2 : 3;
+        const cell_t* cache = alloc::buffer(v->data3)->head_cell() + 1;
+        if (type_of(cache) != TYPE_block || native_table == nullptr ||
+            native_table[which] == nullptr)
+            return -1;
+        const entry_arguments* d = described(TYPE_native, which, cache->data2);
+        if (d == nullptr || d->count != count || d->kind[0] != ARG_LIT) return -1;
+        for (int32_t k = 0; k < count; k++)
+            if (d->entry[k] != k || (k > 0 && d->kind[k] != ARG_NORMAL)) return -1;
+        int32_t p = pos + 1;
+        if (p >= end) return -1;
+        uint8_t t = type_of(cells + p);
+        if (t == TYPE_paren || t == TYPE_get_word || t == TYPE_get_path) return -1;
+        cell_t expected = *v;
+        auto head = static_cast<int32_t>(nodes.size());
+        call_head(K_LOOP, c, &expected, pos, summary, which);
+        emit(make(K_LIT, p, p + 1, 0, cells + p));
+        p++;
+        if (count == 3) {
+            if (p >= end) return -1;
+            p = expression(cells, p, end, false);
+        }
+        if (p < 0 || p >= end || type_of(cells + p) != TYPE_block || op_value_after(cells, p, end))
+            return -1;
+        int32_t b = emit(make(K_BRANCH, p, p + 1, 0, cells + p));
+        if (p + 1 < end && type_of(cells + p + 1) == TYPE_word) probe(b, cells + p + 1);
+        pending.push_back({b, cells[p]});
+        p++;
         nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
         nodes[head].end = p;
         return p;

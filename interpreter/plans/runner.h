@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/entry_arguments.h"
 #include "interpreter/internal.h"
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/nodes.h"
@@ -190,6 +191,18 @@ template <bool self>
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix);
+// The descriptor of the callee pushed at slot when it takes count
+// arguments: nullptr when it has none (any more).
+const entry_arguments* quoted_descriptor(const cell_t* slot, int32_t count);
+// Arguments from to to (not included) of the call at slot described by d,
+// a the node of the first of them: each from its node while the walk stands
+// on it (nodes: the first where the walk stands with its caller's guards),
+// else fetched from the cells as fetch_described takes them, and checked
+// against the descriptor. The position after them; an exit pending on a
+// refusal or an error.
+int32_t plan_quoted_arguments(const plan_run& x, const entry_arguments* d, const pnode_t* a,
+                              int32_t from, int32_t to, bool nodes, cell_t* slot,
+                              const cell_t* code, int32_t pos, int32_t end);
 // plan_native for such a native whose arguments are all leaves
 // (LEAF_ARGUMENTS as well): the call made as plan_native_leaves makes one,
 // each argument checked against the descriptor. 0, nothing done, where the

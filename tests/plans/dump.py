@@ -36,7 +36,7 @@ CASES = [
      "g: func [x] [x = (x)]\ng 1\n",
      [("wordref", "word! =", {"OPERATOR_ANY_TYPES"})]),
     ("quoted_arguments",
-     "g: func [b /local v] [foreach v b [v]]\ng [1]\n",
+     "g: func [b /local v e] [e: [v] foreach v b e]\ng [1]\n",
      [("wordref", "word! foreach", {"QUOTED_ARGS"})]),
     ("leaf_arguments",
      "b: [1 2]\ng: func [x] [append x 1 find b x]\ng [1]\n",

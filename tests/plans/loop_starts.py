@@ -183,9 +183,10 @@ def route(zuv):
             "loop 3 [f]\n")
     failed += plans_run.counted_at_least(zuv, text, "loop node turns", 2 * 100 * 8)
     # foreach, repeat and forall of leaf arguments are called by the leaf
-    # natives' way: three calls a turn.
-    text = ("b: [1 2] f: func [/local t] [t: 0 loop 100 [foreach v b [t: t + v]"
-            " repeat k 2 [t: t + k] forall b [t: t + 1]] t]\nloop 3 [f]\n")
+    # natives' way: three calls a turn (their bodies given in words; written
+    # in the call, the plan's loop node runs them).
+    text = ("b: [1 2] f: func [/local t e r a] [e: [t: t + v] r: [t: t + k] a: [t: t + 1]"
+            " t: 0 loop 100 [foreach v b e repeat k 2 r forall b a] t]\nloop 3 [f]\n")
     return failed + plans_run.counted_at_least(zuv, text, "quoted leaf calls", 2 * 100 * 3)
 
 

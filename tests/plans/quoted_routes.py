@@ -107,14 +107,17 @@ CASES = [
     ]) + "\n"),
 ]
 
-# Planned functions whose quoted calls must all run from their nodes.
+# Planned functions whose quoted calls must all run from their nodes. The
+# bodies of foreach, repeat and forall are given in words: written in the
+# call, the plan's loop node runs those loops.
 ROUTE = """
-f: func [b /local out v i s] [
+f: func [b /local out v i s e r a] [
     out: copy []
-    foreach v b [append out v]
-    repeat i 2 [append out i]
+    e: [append out v] r: [append out i] a: [append out first s]
+    foreach v b e
+    repeat i 2 r
     s: copy b
-    forall s [append out first s]
+    forall s a
     remove-each v s [odd? v]
     append out s
     out

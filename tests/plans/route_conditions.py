@@ -156,12 +156,15 @@ ROUTES = [
      "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
     ("loop nodes", "loop node turns",
      "x: 0 q: 0 while [q < H/n] [q: q + 1 x: x + pick H/b 1] until [x: x + i x > 100] x"),
+    ("repeat, foreach and forall as loop nodes", "loop node turns",
+     "w: copy H/b x: 0 foreach v w [x: x + v] repeat q i [x: x + q] forall w [x: x + w/1]"
+     " foreach [v q] H/b [x: x + 1] reduce [x q w]"),
     ("library functions with refinements, by path and by word", "refined library calls",
      "w: copy H/t x: pad/left/with w i #\".\" y: pad w 9 z: replace/all w \"b\" i reduce [x y z]"),
 ]
 
 NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"
-           " collect foreach repeat repend while until pad")
+           " collect foreach repeat forall repend while until pad")
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -176,6 +179,7 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "union: func [a b] ['union] extract: func [s w] ['extract] split: func [s d] ['split]\n"
     "collect: func [b] ['collect] pad: func [s n /left] [reduce ['pad n left]]\n"
     "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n"
+    "forall: func ['w b] [reduce ['forall w]]\n"
     "repend: func [s v] [reduce ['repend v]]\n"
     "while: func [c b] [reduce ['while c]] until: func [b] [reduce ['until b]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
