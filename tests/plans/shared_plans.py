@@ -37,7 +37,8 @@ fields.
 
 The method `w` holds all and any of literal blocks (one in while's test,
 one in either's condition, one in until's block, one inside another) and
-the literal blocks of while, until and loop, whose plan nodes hand those
+the literal blocks of while, until and loop (and of repeat and foreach
+inside loop's), whose plan nodes hand those
 blocks to the native's frame and to the quiet walk: a shared run takes the
 running copy's own, so cases poke one copy's loop or all/any block after
 sharing, before its build and while it runs (`hook` from the while's test),
@@ -59,7 +60,7 @@ import plans_run  # noqa: E402
 
 SETUP = """
 spec: [k]
-poked: 0 poke-me: none
+poked: 0 poke-me: none es: [1 2]
 hook: func [i] [if i = poked [poke-me i]]
 x-body: [(a * k) + (hook id b - (c // 7)) * 2]
 y-body: [either k > a [hook id + 100 a * 10 + b] [if b > 3 [c: c + (b // 4)] k - a]]
@@ -69,7 +70,7 @@ w-body: [
     n: 0
     while [all [n < k (hook id + 200 b + n > 0)]] [n: n + 1 c: c + a]
     until [n: n - 1 any [n < 1 b > 100]]
-    loop 2 [c: c + (b // 5)]
+    loop 2 [c: c + (b // 5) repeat j 2 [c: c + j hook id + 300] foreach e es [c: c - e]]
     either any [a > 40 all [b > 5 k > 2]] [c + k] [a - b]
 ]
 p: make object! [a: 1 b: 2 c: 0 id: 0 m: func spec [a * k + b] n: func [] [b - a]
@@ -161,6 +162,12 @@ CASES = [
     ("until_any_poked", "", "change at pick pick body-of :objs/8/w 7 6 6 0"),
     ("loop_poked", "", "change at pick body-of :objs/9/w 10 3 '-"),
     ("loop_paren_poked", "", "change at pick pick body-of :objs/12/w 10 4 2 '*"),
+    ("repeat_body_poked", "", "change at pick pick body-of :objs/14/w 10 8 3 '-"),
+    ("foreach_body_poked", "", "change at pick pick body-of :objs/15/w 10 12 3 '+"),
+    ("builder_repeat_poked", "", "change at pick pick body-of :objs/1/w 10 8 3 '*"),
+    ("repeat_poked_running", "",
+     "poked: 317 poke-me: func [i] [poked: 0"
+     " change at pick pick body-of :objs/(i - 300)/w 10 8 3 '-]"),
     ("either_any_poked", "", "change at pick body-of :objs/10/w 13 2 '<"),
     ("inner_all_poked", "", "change at pick pick body-of :objs/11/w 13 4 2 '<"),
     ("builder_while_poked", "", "change at pick body-of :objs/1/w 5 7 '-"),
@@ -198,10 +205,11 @@ loop 32 [foreach o objs [o/x 3 o/y 2]]
 """
 
 LOOP_ROUTE = """
+es: [1 2]
 p: make object! [a: 1 b: 2 c: 0 w: func [k /local n] [
     n: 0 while [all [n < k]] [n: n + 1 c: c + a]
     until [n: n - 1 any [n < 1 b > 100]]
-    loop 2 [c: c + (b // 5)]
+    loop 2 [c: c + (b // 5) repeat j 2 [c: c + j] foreach e es [c: c - e]]
     either any [a > 40 all [b > 5 k > 2]] [c + k] [a - b]]]
 objs: copy [] loop 40 [append objs make p []]
 loop 32 [foreach o objs [o/w 2]]
