@@ -83,8 +83,7 @@ int32_t all_any_run(const plan_run& x, const pnode_t* n, const cell_t* code, int
         // Stopping before the statement the builder left this one's probe
         // to, with an operator there: the expression runs framed, from its
         // node again.
-        if (done && after < stop && plan_probe_left(s, after) && op_at(own, after))
-            [[unlikely]] {
+        if (done && after < stop && plan_probe_left(s, after) && op_at(own, after)) [[unlikely]] {
             stack::top_slot = top;
             done = false;
             break;
