@@ -120,6 +120,7 @@ void* os_allocate_collecting(size_t size) {
     if (block == nullptr && collector::active && !collector::running_q()) {
         collector::collect_if_enabled();
         release_spares(0);
+        platform::trim_heap();
         block = platform::virtual_alloc(rounded, false);
     }
     return claim(block, rounded);

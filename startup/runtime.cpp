@@ -173,6 +173,7 @@ void* run_entry(void* p) {
 void enter(int argc, char** argv, void (*run)(int, char**)) {
     static entry_t entry;
     entry = entry_t{argc, argv, run};
+    platform::keep_heap_pages();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     // Under a limit on address space the stack takes a quarter of it at the

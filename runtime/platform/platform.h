@@ -21,6 +21,12 @@ void init();
 void* virtual_alloc(size_t size, bool executable);
 // false when the system refuses to take the block back.
 bool virtual_free(void* address, size_t size);
+// The C heap's freed memory kept for reuse rather than handed back to the
+// system at each free (set once, before the interpreter's thread starts).
+void keep_heap_pages();
+// Hands the C heap's free memory back to the system: the last resort of an
+// allocation the system refused.
+void trim_heap();
 // The process's limit on address space (ulimit -v) in bytes; 0 when none.
 // Reservations sized for a whole 64-bit address space scale down to it.
 uint64_t address_space_limit();
