@@ -128,14 +128,12 @@ void* virtual_alloc(size_t size, bool executable) {
 bool virtual_free(void* address, size_t size) { return munmap(address, size) == 0; }
 
 // glibc hands a thread arena's free top back (madvise) as soon as it passes
-// 128 KiB, and serves blocks from 128 KiB up by mmap: a native's temporary
-// buffers of a few hundred KiB then cost system calls and page faults on
-// every call, more than the work itself on a loaded machine. The pages are
-// kept up to a bound instead; the peak is the same, since they were in use.
-void keep_heap_pages() {
-    mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-}
+// 128 KiB: a native's temporary buffers of a few hundred KiB then cost a
+// system call and their pages' faults on every call, more than the work
+// itself on a loaded machine. Up to 1 MiB of free top is kept instead. The
+// threshold for blocks served by mmap stays at 128 KiB (a setting fixes it
+// there): raised, the heap's holes grew peak RSS by some 3 MiB.
+void keep_heap_pages() { mallopt(M_TRIM_THRESHOLD, 1 << 20); }
 
 void trim_heap() { malloc_trim(0); }
 
