@@ -21,10 +21,7 @@
 #include "datatypes/action_types.h"
 #include "runtime/cell.h"
 #include "runtime/hashtable.h"
-
-namespace zuv::interpreter::plan {
-extern bool counting;
-}
+#include "runtime/route_counts.h"
 
 namespace zuv::map {
 
@@ -32,7 +29,7 @@ namespace zuv::map {
 // (ZUV_PLAN_COUNTS): every lookup of a map passes a counter, and an
 // increment of a global there was a load and a store on each.
 [[gnu::always_inline]] inline void count_lookup(uint64_t& counter) {
-    if (interpreter::plan::counting) [[unlikely]]
+    if (routes::counting) [[unlikely]]
         counter++;
 }
 

@@ -25,6 +25,7 @@
 #include "interpreter/interpreter.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
+#include "runtime/route_counts.h"
 
 namespace zuv::interpreter {
 
@@ -138,7 +139,7 @@ bool modulo_op_q(const cell_t* op);
 // counters are: the compare is on a hot path.
 extern uint64_t quiet_char_compares;
 namespace plan {
-extern bool counting;
+using routes::counting;
 }
 
 // The comparison f (fast_compare_q) of two chars into left, as the char's

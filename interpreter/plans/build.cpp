@@ -58,7 +58,6 @@ bool enabled = true;
 bool verify = false;
 bool eager = false;
 bool dumping = false;
-bool counting = false;
 uint64_t counters[C_COUNT];
 uint64_t fallbacks[K_COUNT];
 

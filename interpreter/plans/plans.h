@@ -7,6 +7,7 @@
 #include "interpreter/plans/nodes.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
+#include "runtime/route_counts.h"
 #include "runtime/stamp.h"
 
 namespace zuv::interpreter::plan {
@@ -19,7 +20,7 @@ extern bool enabled;
 extern bool verify;
 // ZUV_PLANS=eager: a plan is built at a function's first call.
 extern bool eager;
-extern bool counting;
+using routes::counting;
 
 // The modification stamp (runtime/stamp.h): a plan runs only while the
 // stamp it was checked at is current.
