@@ -216,20 +216,37 @@ inline text_t text_of(const cell_t* v) {
 // Whether two texts hold the same characters, with case or without:
 // compare_strings' equality where no order is wanted (map keys).
 bool same_text_differing_q(const text_t& a, const text_t& b, bool case_);
+inline bool same_bytes_q(const uint8_t* a, const uint8_t* b, int32_t n) {
+    if (n >= 8) {
+        uint64_t x, y;
+        for (int32_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        uint32_t x, y, u, v;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&u, a + n - 4, 4);
+        std::memcpy(&v, b + n - 4, 4);
+        return ((x ^ y) | (u ^ v)) == 0;
+    }
+    for (int32_t i = 0; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 inline bool same_text_q(const text_t& a, const text_t& b, bool case_) {
     if (a.length != b.length) return false;
     if (a.unit == 1 && b.unit == 1) {
         // The common case, a key spelt as it was stored, with no call: eight
-        // bytes at a time, then the rest.
-        int32_t i = 0;
-        for (; i + 8 <= a.length; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a.head + i, 8);
-            std::memcpy(&y, b.head + i, 8);
-            if (x != y) break;
-        }
-        while (i < a.length && a.head[i] == b.head[i]) i++;
-        if (i == a.length) return true;
+        // bytes at a time, the last eight (or two fours of a short key)
+        // read overlapping rather than a byte at a time.
+        if (same_bytes_q(a.head, b.head, a.length)) return true;
     }
     return same_text_differing_q(a, b, case_);
 }

@@ -108,6 +108,18 @@ template <typename Unit, bool Fold> inline uint32_t code_point(const uint8_t* p,
     return u;
 }
 
+// The last one to three code points after the rounds of four: those up to
+// the last wider one take a round each, the ASCII ones after it share one.
+inline uint32_t tail_round(uint32_t h, const uint32_t* c, int n) {
+    int shared = 0;
+    while (shared < n && c[n - 1 - shared] < NOT_ASCII) shared++;
+    for (int k = 0; k < n - shared; k++) h = round(h, c[k]);
+    if (shared == 0) return h;
+    uint32_t k = 0;
+    for (int j = n - 1; j >= n - shared; j--) k = k << 8 | c[j];
+    return round(h, k);
+}
+
 // One-byte text: a byte of 0x80 or more upper-cases to a code point of
 // 0x80 or more (none folds into ASCII), so a word's high bits tell which
 // four make a round, without folding them first.
@@ -129,8 +141,9 @@ template <bool Fold> uint32_t byte_rounds(const uint8_t* p, int64_t count, uint3
         for (int64_t stop = i + last / 8 + 1; i < stop; i++)
             h = round(h, code_point<uint8_t, Fold>(p, i));
     }
-    for (; i < count; i++) h = round(h, code_point<uint8_t, Fold>(p, i));
-    return h;
+    uint32_t tail[3];
+    for (int64_t k = i; k < count; k++) tail[k - i] = code_point<uint8_t, Fold>(p, k);
+    return tail_round(h, tail, static_cast<int>(count - i));
 }
 
 template <typename Unit, bool Fold>
@@ -151,8 +164,9 @@ uint32_t wide_rounds(const uint8_t* p, int64_t count, uint32_t h) {
         for (int64_t k = 0; k <= last; k++) h = round(h, c[k]);
         i += last + 1;
     }
-    for (; i < count; i++) h = round(h, code_point<Unit, Fold>(p, i));
-    return h;
+    uint32_t tail[3];
+    for (int64_t k = i; k < count; k++) tail[k - i] = code_point<Unit, Fold>(p, k);
+    return tail_round(h, tail, static_cast<int>(count - i));
 }
 
 }  // namespace

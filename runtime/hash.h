@@ -44,7 +44,9 @@ uint32_t ascii_lower(const char* text, size_t length);
 // count code points of text in units of unit bytes (1, 2 or 4), upper-cased
 // unless case_sensitive: MurmurHash3's rounds, where four code points in a
 // row below 0x80 make one round of their four bytes (first byte lowest) and
-// any other code point a round of its own, taken greedily from the head; the
+// any other code point a round of its own, taken greedily from the head,
+// except that the one to three code points below 0x80 that end the text
+// after the last such round or wider code point share one round too; the
 // length mixed in is count * 4. The rounds follow the code points alone, so
 // the same text hashes alike in every unit width.
 inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive);
@@ -97,11 +99,16 @@ inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_s
             return detail::text_from(p, count, i, h);
         h = detail::round(h, detail::ascii_upper4(w));
     }
-    for (; i < count; i++) {
-        uint32_t c = p[i];
-        if (c >= 0x80) [[unlikely]]
-            return detail::text_from(p, count, i, h);
-        h = detail::round(h, c - (c - 'a' < 26u ? 0x20 : 0));
+    if (i < count) {
+        // A short key's last characters: one round, not one a character.
+        uint32_t k = 0;
+        for (int64_t j = count - 1; j >= i; j--) {
+            uint32_t c = p[j];
+            if (c >= 0x80) [[unlikely]]
+                return detail::text_from(p, count, i, h);
+            k = k << 8 | (c - (c - 'a' < 26u ? 0x20 : 0));
+        }
+        h = detail::round(h, k);
     }
     return mix(h ^ static_cast<uint32_t>(count * 4));
 }

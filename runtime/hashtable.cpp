@@ -753,14 +753,20 @@ void resize(node_t table, int32_t size) {
         // A map's keys go back in block order, as they first went in, so a
         // probe meets the case variants of a key in the order a scan of the
         // block does (taking the buckets in their order would put one that
-        // had wrapped past the array's end first).
-        std::vector<slot_t> live;
-        live.reserve(static_cast<size_t>(t->alive));
+        // had wrapped past the array's end first). Each key cell has a
+        // position of its own in the block, so a table by position gives
+        // that order in one pass, where sorting the buckets cost a growing
+        // map more than the placing.
+        int32_t last = -1;
         for (int32_t b = 0; b < old_buckets; b++)
-            if (state(old, b) == BUCKET_LIVE) live.push_back(old[b]);
-        std::sort(live.begin(), live.end(),
-                  [](const slot_t& a, const slot_t& b) { return a.key < b.key; });
-        for (const slot_t& entry : live) place(entry);
+            if (state(old, b) == BUCKET_LIVE) last = std::max(last, old[b].key);
+        std::vector<uint32_t> hash_at(static_cast<size_t>(last + 1), SLOT_EMPTY);
+        for (int32_t b = 0; b < old_buckets; b++)
+            if (state(old, b) == BUCKET_LIVE)
+                hash_at[static_cast<size_t>(old[b].key)] = old[b].hash;
+        for (int32_t p = 0; p <= last; p++)
+            if (hash_at[static_cast<size_t>(p)] != SLOT_EMPTY)
+                place({p, hash_at[static_cast<size_t>(p)]});
     } else {
         for (int32_t b = 0; b < old_buckets; b++)
             if (state(old, b) == BUCKET_LIVE) place(old[b]);

@@ -87,8 +87,8 @@ TEST_F(Hash, CaseVariantsAndUnitsHashAlike) {
 }
 
 // The text hash written out plainly over the code points: four in a row
-// below 0x80 share a round, taken greedily from the head, anything else a
-// round of its own.
+// below 0x80 share a round, taken greedily from the head, and so do the last
+// one to three when all are below 0x80; anything else is a round of its own.
 uint32_t reference_text_hash(const std::u32string& chars, bool case_sensitive) {
     std::u32string cps = chars;
     if (!case_sensitive)
@@ -108,6 +108,13 @@ uint32_t reference_text_hash(const std::u32string& chars, bool case_sensitive) {
             cps[i + 3] < 0x80) {
             h = round(h, cps[i] | cps[i + 1] << 8 | cps[i + 2] << 16 | cps[i + 3] << 24);
             i += 4;
+        } else if (i + 4 > cps.size() &&
+                   std::all_of(cps.begin() + static_cast<ptrdiff_t>(i), cps.end(),
+                               [](char32_t c) { return c < 0x80; })) {
+            uint32_t k = 0;
+            for (size_t j = cps.size(); j-- > i;) k = k << 8 | cps[j];
+            h = round(h, k);
+            i = cps.size();
         } else {
             h = round(h, cps[i++]);
         }
@@ -140,6 +147,11 @@ TEST_F(Hash, TextMatchesTheReferenceInEveryUnit) {
         U"abc\u00e9defg",
         U"abcd\u00e9efg",
         U"abcdefg\u00e9",
+        U"abcde\u00e9f",
+        U"ab\u00e9",
+        U"\u00e9ab",
+        U"a\u00e9b",
+        U"abcdefgh\u0131j",
         U"\u00e9\u00e8abcd\u00ff",
         U"x\u00b5yz\u00b5wxyz",
         U"\u017ftop \u0131t",

@@ -5,6 +5,7 @@
 #include "tests/unit/runtime_fixture.h"
 
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -170,6 +171,43 @@ TEST_F(Hashtable, MapKeepsOneEntryPerKey) {
     hashtable::delete_(t, found);
     EXPECT_EQ(found[1].header, 0u);
     EXPECT_EQ(rec(t)->alive, 1);
+}
+
+TEST_F(Hashtable, GrowingMapFindsTheFirstCaseVariantInBlockOrder) {
+    // Where case is ignored, the variant that counts is the first in the
+    // block; growth places keys again and must keep that one ahead on the
+    // probe, whatever the fillers around it and the sizes it grows through.
+    for (int32_t before : {0, 3, 10, 50, 200}) {
+        cell_t b = block(TYPE_map);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < before; i++) names.push_back("f" + std::to_string(i));
+        names.push_back("KEY");
+        for (int32_t i = 0; i < before / 2; i++) names.push_back("g" + std::to_string(i));
+        names.push_back("key");
+        names.push_back("Key");
+        for (const std::string& name : names) {
+            append(&b, text(name.c_str()));
+            append(&b, integer(static_cast<int32_t>(name.size())));
+        }
+        node_t t = hashtable::init(0, &b, hashtable::KIND_MAP, 0);
+        auto first = [&](const std::string& name) {
+            for (size_t i = 0; i < names.size(); i++)
+                if (names[i] == name) return at(&b, static_cast<int32_t>(2 * i));
+            return static_cast<cell_t*>(nullptr);
+        };
+        for (int32_t size : {8, 64, 300, 1000, 5000}) {
+            hashtable::resize(t, size);
+            cell_t any = text("kEy"), exact = text("key"), missing = text("KEYS");
+            EXPECT_EQ(hashtable::find_map_text(t, &any, false, nullptr), first("KEY"))
+                << before << " fillers, size " << size;
+            EXPECT_EQ(hashtable::find_map_text(t, &exact, true, nullptr), first("key"));
+            EXPECT_EQ(hashtable::find_map_text(t, &missing, false, nullptr), nullptr);
+            for (const std::string& name : names) {
+                cell_t k = text(name.c_str());
+                EXPECT_EQ(hashtable::find_map_text(t, &k, true, nullptr), first(name)) << name;
+            }
+        }
+    }
 }
 
 TEST_F(Hashtable, PutIntKeyOnAnExistingKeyResetsItsValues) {

@@ -1,5 +1,8 @@
 // String storage: widening, the raw character operations, joining texts of
 // different units, hexadecimal text, and form and mold.
+#include <vector>
+
+#include "datatypes/string.h"
 #include "text_fixture.h"
 
 using namespace zuv;
@@ -193,6 +196,22 @@ protected:
         return chars(&out);
     }
 };
+
+// Map keys compare their bytes in words, the tail read overlapping: a
+// difference at any place of any length up to three words is seen, and one
+// past the length is not.
+TEST(SameBytes, EveryPlaceOfEveryLength) {
+    for (int32_t n = 0; n <= 24; n++) {
+        std::vector<uint8_t> a(32, 'k'), b(32, 'k');
+        b[static_cast<size_t>(n)] = 'x';  // past the length: not compared
+        EXPECT_TRUE(string::same_bytes_q(a.data(), b.data(), n)) << n;
+        for (int32_t k = 0; k < n; k++) {
+            std::vector<uint8_t> c = a;
+            c[static_cast<size_t>(k)] = 'K';
+            EXPECT_FALSE(string::same_bytes_q(a.data(), c.data(), n)) << n << " at " << k;
+        }
+    }
+}
 
 TEST_F(StringMold, ChoosesQuotesOrBraces) {
     std::u32string n49(49, U'x'), n50(50, U'x');
