@@ -173,8 +173,10 @@ template <class Turn> inline void repeat_turns(Turn& body) {
     // anything without changing the number of iterations.
     integer::make_at(counter, 1);
     cell_t* base = mark_loop(id::repeat, word + 3);
+    cell_t* slot = word_frame_slot(word);
     for (;;) {
-        _context::set(word, counter);
+        if (slot != nullptr) *slot = *counter;
+        else _context::set(word, counter);
         step s = run_body(base, body);
         if (s == step::BREAK) break;
         if (s == step::PASS) return;

@@ -188,7 +188,7 @@ void print_counters() {
         {"map word key scans", map::word_key_scans},
         {"quiet char compares", quiet_char_compares},
         {"text elements stepped", series::text_elements_stepped},
-        {"foreach slot loops", natives::foreach_slot_loops},
+        {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},
         {"text replace scans", series::routines::text_replace_scans},

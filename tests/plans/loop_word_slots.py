@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""foreach of one word over a block, the word a local of a running function,
-stores each element in the word's frame slot found once for the loop: the
-same output and status with plans off, on, verified, built at the first call,
-and with every fast path off (where each step sets the word through its
-context).
+"""foreach of one word over a block and repeat, the word a local of a running
+function, store each element or count in the word's frame slot found once
+for the loop: the same output and status with plans off, on, verified, built
+at the first call, and with every fast path off (where each step sets the
+word through its context).
 
-Seeded random functions loop over blocks, parens and paths, whole or from a
-later head, with bodies that change the series under the loop (append,
+Seeded random functions loop (foreach over blocks, parens and paths, whole
+or from a later head, and repeat) with bodies that change the series under the loop (append,
 remove, clear, insert), set the loop word or the series word, call the same
 function again (its frame moves to a new place and back), call another
 function whose foreach has a word of the same name, catch an error raised
@@ -67,8 +67,14 @@ def statement(rng, depth):
         "t: t + length? mold v",
     ]
     if depth < 2 and rng.random() < 0.3:
-        stmts.append("foreach v %s [%s]" % (series(rng), body(rng, depth + 1)))
+        stmts.append(loop(rng, depth + 1))
     return rng.choice(stmts)
+
+
+def loop(rng, depth):
+    if rng.random() < 0.3:
+        return "repeat v %d [%s]" % (rng.randrange(0, 5), body(rng, depth))
+    return "foreach v %s [%s]" % (series(rng), body(rng, depth))
 
 
 def body(rng, depth):
@@ -76,7 +82,7 @@ def body(rng, depth):
 
 
 HEAD = plans_run.SHOW + """
-other: function [n] [t: 0 foreach v [1 2 3] [t: t + v * n] t]
+other: function [n] [t: 0 foreach v [1 2 3] [t: t + v * n] repeat v 2 [t: t + v] t]
 caught: function [] [either error? try [foreach v [1 0] [10 / v]] [1] [0]]
 """
 
@@ -88,8 +94,7 @@ def program(seed):
     for f in range(rng.randrange(2, 4)):
         name = "f%d" % f
         names.append(name)
-        loops = " ".join(("foreach v %s [%s]" % (series(rng), body(rng, 1))).replace("SELF", name)
-                         for _ in range(rng.randrange(1, 3)))
+        loops = " ".join(loop(rng, 1).replace("SELF", name) for _ in range(rng.randrange(1, 3)))
         lines.append("%s: function [n] [t: 0 v: 'none b: copy [1 2 3 4 5] %s reduce [t v b]]"
                      % (name, loops))
     for name in plans_run.call_order(rng, names):
@@ -102,16 +107,23 @@ FIXED = HEAD + """
 ; leaves it alone.
 w: function [b] [v: 'before foreach v b [] v]
 loop 3 [show [w [1 2 3]] show [w []] show [w tail [1 2]]]
+rw: function [n] [v: 'before repeat v n [] v]
+loop 3 [show [rw 3] show [rw 0] show [rw -1]]
 ; A word of an object, of the global context, of a function no longer running.
-o: make object! [v: 0 m: func [b] [foreach v b [] v]]
-loop 3 [show [o/m [4 5]]]
+o: make object! [v: 0 m: func [b] [foreach v b [] v] r: func [] [repeat v 2 [] v]]
+loop 3 [show [o/m [4 5]] show [o/r]]
 gv: 0
-g: func [b] [foreach gv b [] gv]
+g: func [b] [foreach gv b [] repeat gv 3 [] gv]
 loop 3 [show [g [6 7]] show [gv]]
 kept: none
-k: function [] [kept: [foreach v [1 2] [v]] 1]
+k: function [] [kept: [foreach v [1 2] [v] repeat v 2 [v]] 1]
 k
 loop 2 [show [do kept]]
+; repeat's word set by the body: the count goes on from its own cell.
+rs: function [] [r: copy [] repeat v 4 [append r v v: 10] reduce [r v]]
+loop 3 [show [rs]]
+rr: function [n] [t: 0 repeat v 3 [if n > 0 [try [rr n - 1 1 / 0] t: t + rr n - 1] t: t + v] t]
+loop 3 [show [rr 3]]
 ; Words in a block, strings and maps: each step through the word's context.
 m: function [] [t: copy [] foreach [a c] [1 2 3 4] [append t c] foreach v "ab" [append t v]
     foreach [x y] #[p: 1 q: 2] [append t y] t]
@@ -151,11 +163,12 @@ def cases(count, first):
 
 
 def route(zuv):
-    """foreach over a block with a local word, started 100 times a call:
-    every loop takes the slot's way, planned or not."""
-    text = ("f: func [/local t v] [t: 0 repeat j 100 [foreach v [1 2 3] [t: t + v]] t]\n"
-            "loop 3 [f]\n")
-    return plans_run.counted_at_least(zuv, text, "foreach slot loops", 3 * 100)
+    """foreach over a block and repeat with a local word, started 100 times a
+    call: every loop takes the slot's way, planned or not (the outer
+    repeat's word is global: it is set through its context)."""
+    text = ("f: func [/local t v k] [t: 0 repeat j 100 [foreach v [1 2 3] [t: t + v]"
+            " repeat k 2 [t: t + k]] t]\nloop 3 [f]\n")
+    return plans_run.counted_at_least(zuv, text, "loop word slots", 3 * 2 * 100)
 
 
 if __name__ == "__main__":
