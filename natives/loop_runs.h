@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "datatypes/block.h"
 #include "datatypes/context.h"
 #include "datatypes/datatype.h"
 #include "datatypes/integer.h"
@@ -172,8 +173,10 @@ template <class Turn> inline void repeat_turns(Turn& body) {
     // anything without changing the number of iterations.
     integer::make_at(counter, 1);
     cell_t* base = mark_loop(id::repeat, word + 3);
+    cell_t* slot = word_frame_slot(word);
     for (;;) {
-        _context::set(word, counter);
+        if (slot != nullptr) *slot = *counter;
+        else _context::set(word, counter);
         step s = run_body(base, body);
         if (s == step::BREAK) break;
         if (s == step::PASS) return;
@@ -193,6 +196,18 @@ inline cell_t* push_state(cell_t* a) {
     return state;
 }
 
+// foreach_next over a block of any kind for one word whose value lives at
+// slot (one_word_slot): the element stored there straight.
+inline bool block_step(cell_t* state, cell_t* slot) {
+    int32_t i = block::head_index(state);
+    if (i < 0) i = 0;
+    if (i >= block::abs_length(state)) return false;
+    cell_t v = *block::rs_abs_at(state, i);
+    state->data1 = static_cast<uint32_t>(i + 1);
+    *slot = v;
+    return true;
+}
+
 // foreach's turns over its arguments (words, series, body), inside its
 // frame.
 template <class Turn> inline void foreach_turns(Turn& body) {
@@ -203,6 +218,15 @@ template <class Turn> inline void foreach_turns(Turn& body) {
     int32_t n = foreach_words(a, state);
     int32_t map_position = 0;
     cell_t* base = mark_loop(id::foreach, state + 2);
+    if (cell_t* slot = one_word_slot(state, n)) {
+        while (block_step(state, slot)) {
+            step s = run_body(base, body);
+            if (s == step::BREAK) break;
+            if (s == step::PASS) return;
+        }
+        stack::unwind_last();
+        return;
+    }
     for (;;) {
         if (!step_once(state, n, &map_position)) break;
         step s = run_body(base, body);

@@ -104,6 +104,26 @@ bool step_once(cell_t* state, int32_t n, int32_t* map_position) {
     return foreach_next(state);
 }
 
+uint64_t loop_word_slots = 0;
+
+cell_t* word_frame_slot(const cell_t* word) {
+    if (!word_kind_q(type_of(word)) || interpreter::general_path_only) return nullptr;
+    auto index = static_cast<int32_t>(word->data3);
+    node_t ctx = word->data1;
+    if (index < 0 || ctx == 0) return nullptr;
+    const cell_t* c = _context::cell_of(ctx);
+    if (_context::kind_of(c) == _context::KIND_OBJECT || !(c->header & _context::FLAG_ON_STACK) ||
+        c->data2 == 0)
+        return nullptr;
+    loop_word_slots++;
+    return stack::cell_at(c->data2) + index;
+}
+
+cell_t* one_word_slot(const cell_t* state, int32_t n) {
+    if (n != 1 || !series::block_kind_q(type_of(state))) return nullptr;
+    return word_frame_slot(state + 1);
+}
+
 int32_t foreach_words(const cell_t* a, const cell_t* state) {
     int32_t n = word_count(a);
     if (type_of(state) == TYPE_map && (type_of(a) != TYPE_block || n != 2)) fire_invalid(a);

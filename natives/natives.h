@@ -119,6 +119,18 @@ bool series_more_q(const cell_t* series);
 // The number of foreach's words at a (1 for a word; a block must hold words
 // only), the loop's state at state: a map takes a block of two.
 int32_t foreach_words(const cell_t* a, const cell_t* state);
+// Where a loop's word keeps its value for the whole loop, when each turn
+// may store it there straight: the word bound to the frame of a running
+// function (whose values stay put on the stack while the loop runs, a call
+// of that function inside the body putting them back as it returns), the
+// short ways on. nullptr for every other word: it is set through its
+// context.
+cell_t* word_frame_slot(const cell_t* word);
+// word_frame_slot of foreach's one word (n of them, over the loop's state),
+// for a block of any kind stepped; nullptr for every other loop.
+cell_t* one_word_slot(const cell_t* state, int32_t n);
+// The loops that took word_frame_slot's way (ZUV_PLAN_COUNTS).
+extern uint64_t loop_word_slots;
 // One step of foreach or remove-each over state with n words.
 // map_position: the entry position for a map!.
 bool step_once(cell_t* state, int32_t n, int32_t* map_position);

@@ -37,6 +37,7 @@
 #include "interpreter/plans/pick_helpers.h"
 #include "interpreter/plans/shared.h"
 #include "natives/ids.h"
+#include "natives/natives.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
 #include "runtime/exits.h"
@@ -186,6 +187,7 @@ void print_counters() {
         {"map word key scans", map::word_key_scans},
         {"quiet char compares", quiet_char_compares},
         {"text elements stepped", series::text_elements_stepped},
+        {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},
         {"text replaces", series::routines::text_replaces},
         {"text replace scans", series::routines::text_replace_scans},
