@@ -217,7 +217,24 @@ int32_t reader::symbol(bool may_be_empty) {
     const char* name = reinterpret_cast<const char*>(names_ + off);
     size_t n = strnlen(name, names_size_ - off);
     if ((n == 0 && !may_be_empty) || n == names_size_ - off) fault(at);
-    symbol_ids_[i] = symbol::make_alt(name, static_cast<int32_t>(n));
+    const void* lead = std::memchr(name, NAME_NUL_LEAD, n);
+    if (lead != nullptr) {
+        // The NULs of a name, written as C0 80 (the writer's symbol table).
+        std::string spelled;
+        for (size_t k = 0; k < n; k++) {
+            auto b = static_cast<uint8_t>(name[k]);
+            if (b == NAME_NUL_LEAD && k + 1 < n &&
+                static_cast<uint8_t>(name[k + 1]) == NAME_NUL_TRAIL) {
+                spelled.push_back('\0');
+                k++;
+            } else {
+                spelled.push_back(static_cast<char>(b));
+            }
+        }
+        symbol_ids_[i] = symbol::make_alt(spelled.data(), static_cast<int32_t>(spelled.size()));
+    } else {
+        symbol_ids_[i] = symbol::make_alt(name, static_cast<int32_t>(n));
+    }
     if (n == 0) empty_symbol_ = symbol_ids_[i];
     return symbol_ids_[i];
 }

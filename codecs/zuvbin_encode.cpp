@@ -134,7 +134,16 @@ uint32_t writer::symbol_index(int32_t symbol) {
     symbol_index_.emplace(symbol, index);
     name_offsets_.push_back(static_cast<uint32_t>(names_.size()));
     series_buffer_t* s = alloc::buffer(symbol::cell_of(symbol)->data3);
-    names_.append(reinterpret_cast<const char*>(s->head_ptr()), static_cast<size_t>(s->used()));
+    // A NUL ends a name of the table; one inside a name (an issue made from
+    // any text) is written as the two bytes C0 80, which no UTF-8 name holds.
+    for (const uint8_t* p = s->head_ptr(); p < s->tail_ptr(); p++) {
+        if (*p == 0) {
+            names_.push_back(static_cast<char>(NAME_NUL_LEAD));
+            names_.push_back(static_cast<char>(NAME_NUL_TRAIL));
+        } else {
+            names_.push_back(static_cast<char>(*p));
+        }
+    }
     names_.push_back('\0');
     if (!compact_)
         while (names_.size() % 8) names_.push_back('\0');

@@ -41,6 +41,11 @@ constexpr uint8_t FLAG_COMPACT = 1;
 constexpr uint8_t FLAG_COMPRESSED = 2;
 constexpr uint8_t FLAG_SYMBOLS = 4;
 
+// The symbol table's names end at a NUL; a NUL inside a name is written as
+// these two bytes (an overlong form that no UTF-8 name holds).
+constexpr uint8_t NAME_NUL_LEAD = 0xC0;
+constexpr uint8_t NAME_NUL_TRAIL = 0x80;
+
 // --- compact layout ------------------------------------------------------
 constexpr uint8_t PREFIX_NEW_LINE = 0xC0;
 constexpr uint8_t PREFIX_SHARED = 0xC1;

@@ -294,11 +294,15 @@ template <bool returning> cell_t* convert(cell_t* proto, cell_t* spec) {
         break;
     }
     case TYPE_issue: {
-        const char* name = symbol::get_utf8(word::symbol_of(spec));
+        // Every byte of the name is a digit: a NUL ends no issue made from a
+        // text, and a byte of a character above 127 is none.
+        int32_t symbol = word::symbol_of(spec);
+        const char* name = symbol::get_utf8(symbol);
+        int32_t length = symbol::utf8_length(symbol);
         uint32_t u = 0;
         int n = 0;
-        for (const char* p = name; *p; p++, n++) {
-            char c = static_cast<char>(*p & 0x7F);
+        for (const char* p = name; p < name + length; p++, n++) {
+            char c = *p;
             int digit = c >= '0' && c <= '9'   ? c - '0'
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
                         : c >= 'a' && c <= 'f' ? c - 'a' + 10

@@ -1,5 +1,6 @@
 #include "datatypes/money.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -796,6 +797,12 @@ int32_t write_text(const cell_t* value, cell_t* buffer, int32_t limit, bool grou
 }
 
 }  // namespace
+
+bool mold_keeps_digits_q(const cell_t* value) {
+    amount_t step = 1;
+    for (int32_t i = std::max(fraction_places(false), 0); i < FRACTION_DIGITS; i++) step *= 10;
+    return get_amount(value) % step == 0;
+}
 
 int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
     return write_text(value, buffer, limit, true, false);

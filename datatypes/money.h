@@ -57,6 +57,9 @@ int32_t find_currency_code(const char* code);
 // The code word of a currency index into out; false when the list has no
 // such position.
 bool currency_word(int32_t index, cell_t* out);
+// Whether mold (system/options/money-digits places, 2 by default) writes
+// every non-zero digit of the value; mold/all always does.
+bool mold_keeps_digits_q(const cell_t* value);
 // Digits from the first non-zero one to digit 22, at least 1.
 int32_t significant_digits(const uint8_t* digits);
 

@@ -100,8 +100,11 @@ cell_t* from_binary(cell_t* cell, const cell_t* binary) {
 }
 
 cell_t* from_issue(cell_t* cell, const cell_t* issue) {
-    const char* name = symbol::get_utf8(word::symbol_of(issue));
-    int32_t n = static_cast<int32_t>(std::strlen(name));
+    // An issue made from a text may hold a NUL: its length, not the first
+    // NUL, ends the name.
+    int32_t symbol = word::symbol_of(issue);
+    const char* name = symbol::get_utf8(symbol);
+    int32_t n = symbol::utf8_length(symbol);
     int32_t digits[8];
     if (n != 3 && n != 6 && n != 8) fire(err::invalid_data, issue);
     for (int32_t i = 0; i < n; i++) {

@@ -1,7 +1,8 @@
 // to-csv for its common shape, a block of lines that are all blocks of the
 // same length, with a one-character delimiter and quote that are no
 // letters: encode-blocks and to-csv-line in one pass. Each value is formed
-// (a float or percent molded, as escape-value writes it);
+// (a float, percent, time or date molded, a money whose mold drops digits
+// molded whole, as escape-value writes them);
 // text holding a space, a line end, the quote or the delimiter is quoted,
 // its quotes doubled. Every other shape (maps, records, /skip, lines of
 // other kinds or lengths, a line of one empty field or none, a letter as
@@ -13,6 +14,7 @@
 #include "datatypes/actions.h"
 #include "datatypes/block.h"
 #include "datatypes/logic.h"
+#include "datatypes/money.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "helpers/helpers.h"
@@ -84,10 +86,13 @@ void to_csv() {
         for (int32_t j = from; j < n; j++) {
             *item = *block::rs_abs_at(block::rs_abs_at(a, i), j);
             string::truncate_to(string::buffer_of(text), 0);
-            if (type_of(item) == TYPE_float_ || type_of(item) == TYPE_percent) {
+            uint8_t t = type_of(item);
+            if (t == TYPE_float_ || t == TYPE_percent || t == TYPE_time || t == TYPE_date ||
+                (t == TYPE_money && !money::mold_keeps_digits_q(item))) {
                 static const cell_t word = action_word("mold");
                 scratch s(word);
-                actions::mold(s.push(item), text, {.limit = NO_LIMIT});
+                bool all = t == TYPE_money;
+                actions::mold(s.push(item), text, {.all = all, .limit = NO_LIMIT});
             } else {
                 static const cell_t word = action_word("form");
                 scratch s(word);

@@ -15,6 +15,7 @@
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
 #include "datatypes/map.h"
+#include "datatypes/money.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
@@ -96,10 +97,13 @@ private:
         scratch s(word);
         actions::form(s.push(v), target, false, NO_LIMIT);
     }
+    // A money whose places (system/options/money-digits) would drop digits
+    // is molded with all of them: the text must read back as the amount.
     void mold_into(const cell_t* v, cell_t* target) {
         static const cell_t word = action_word("mold");
         scratch s(word);
-        actions::mold(s.push(v), target, {.limit = NO_LIMIT});
+        bool all = type_of(v) == TYPE_money && !money::mold_keeps_digits_q(v);
+        actions::mold(s.push(v), target, {.all = all, .limit = NO_LIMIT});
     }
     void form(const cell_t* v) { form_into(v, out_); }
     void mold(const cell_t* v) { mold_into(v, out_); }
