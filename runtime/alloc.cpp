@@ -239,8 +239,9 @@ series_frame_t* take_spare(size_t size) {
     return nullptr;
 }
 
-series_frame_t* make_series_frame() {
-    size_t area = memory.s_size;
+// A frame of the usual size, or one of at least `want` bytes of area.
+series_frame_t* make_series_frame(size_t want = 0) {
+    size_t area = std::max(memory.s_size, want);
     auto* frame = take_spare(sizeof(series_frame_t) + area);
     if (frame == nullptr) {
         frame = static_cast<series_frame_t*>(os_allocate_collecting(sizeof(series_frame_t) + area));
@@ -249,7 +250,6 @@ series_frame_t* make_series_frame() {
     area = frame->size - sizeof(series_frame_t);
     frame->heap = frame->area();
     frame->end = frame->area() + area;
-    if (memory.s_size < memory.s_max) memory.s_size = std::min(memory.s_size * 2, memory.s_max);
 
     // The list stays sorted by address: compaction slides buffers towards
     // the low frames.
@@ -338,8 +338,7 @@ series_buffer_t* alloc_buffer(int64_t units, int32_t unit, int32_t head_offset) 
                 // with a sliver of it, ahead of the frame it emptied.
                 frame = find_room(std::max(total, FRAME_FLOOR));
                 if (frame == nullptr) {
-                    if (total >= memory.s_size) memory.s_size = memory.s_max;
-                    frame = make_series_frame();
+                    frame = make_series_frame(total);
                 }
             }
             memory.s_active = frame;

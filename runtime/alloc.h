@@ -115,9 +115,9 @@ struct memory_state_t {
     series_frame_t* s_head;
     series_frame_t* s_active;
     series_frame_t* s_tail;
-    size_t s_start;  // first series frame size (1 MB)
+    size_t s_start;  // first series frame size (SERIES_FRAME_START)
     size_t s_size;  // size of the next series frame
-    size_t s_max;  // largest series frame (2 MB); buffers from here on get big frames
+    size_t s_max;  // buffers from here on (2 MB) get big frames
     big_frame_t* b_head;
     // Empty series frames kept for reuse (linked by next), and their bytes
     // (part of total).
@@ -128,7 +128,12 @@ struct memory_state_t {
 namespace alloc {
 
 constexpr int NODES_PER_FRAME = 10000;
-constexpr size_t SERIES_FRAME_START = 1024 * 1024;
+// Every series frame is half a megabyte, however large the heap: the heap
+// grows by one frame when a full one finds no collection due, so the frame
+// is the step by which the heap overshoots the room the collector allows.
+// A buffer too large for one (below SERIES_FRAME_MAX) gets a frame of its
+// own size, which other buffers fill once it dies.
+constexpr size_t SERIES_FRAME_START = 512 * 1024;
 constexpr size_t SERIES_FRAME_MAX = 2 * 1024 * 1024;
 // After a collection a frame with less room than this is not worth filling.
 constexpr size_t FRAME_FLOOR = 52428;

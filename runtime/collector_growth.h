@@ -10,7 +10,7 @@
 // and a quarter times its live data, where half of all of it let a program
 // holding 80 MB live peak near 120. A small heap gets MIN_ROOM at the least:
 // the library's own data (some 2.4 MB) is marked by every collection, and
-// MIN_ROOM is one series frame, the least the heap grows by.
+// MIN_ROOM is four series frames.
 #pragma once
 
 #include <algorithm>
@@ -19,9 +19,8 @@
 namespace zuv::collector::growth {
 
 constexpr size_t MIN_ROOM = size_t{2} << 20;
-// Start-up fills three frames (5 MB, the last taken when the heap is 3 MB):
-// a first threshold above that runs no collection within start-up, whose
-// data is nearly all live.
+// Start-up's data fills seven frames (3.5 MB): a first threshold above that
+// runs no collection within start-up, whose data is nearly all live.
 constexpr size_t FIRST_COLLECTION = size_t{4} << 20;
 // Live data up to here gets half its size as room; past it, a quarter.
 constexpr size_t SHARE_KNEE = size_t{8} << 20;
@@ -40,11 +39,12 @@ constexpr size_t next_collection(size_t in_use, size_t live) { return in_use + r
 // Whether the data has grown enough since the last collection left `live`
 // bytes for one to be due before the heap takes another frame: `used` the
 // bytes the frames hold now. The frames in use count the free ends a
-// collection leaves (a small program's library data fills two of its three
-// frames), so waiting for them to grow by a whole room took a frame more
-// than the data needs: 2 MB of a small program's peak. The live data's
-// share still bounds the work per allocated byte; the floor here is half a
-// frame, since the data, not the frames, is measured.
+// collection leaves and the frames it emptied, so waiting for them to grow
+// by a whole room took a frame more than the data needs. The live data's
+// share still bounds the work per allocated byte; the floor here is half of
+// MIN_ROOM (1 MB), since the data, not the frames, is measured: with frames
+// of half a megabyte the heap of a small program stays within half a frame
+// of its live data and that floor.
 constexpr bool grown_q(size_t used, size_t live) {
     return used >= live + std::max(share_of(live), MIN_ROOM / 2);
 }

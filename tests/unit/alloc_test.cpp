@@ -90,20 +90,47 @@ TEST_F(Alloc, ExpandKeepsHeadToTailDistanceFromAMiddleHead) {
     EXPECT_EQ(std::memcmp(s->head_ptr(), "abcd", 4), 0);
 }
 
-TEST_F(Alloc, SecondSeriesFrameIsTwoMegabytes) {
-    series_frame_t* first = alloc::memory.s_head;
-    EXPECT_EQ(first->end - first->area(), 1048576);
-    alloc::new_series_frame();
-    for (series_frame_t* f = alloc::memory.s_head; f; f = f->next) {
-        if (f != first) {
-            EXPECT_EQ(f->end - f->area(), 2097152);
-        }
+TEST_F(Alloc, SeriesFramesKeepOneSize) {
+    // The heap grows by one frame at a time: a frame that grew with the heap
+    // would let a large heap overshoot the collector's room by that much.
+    for (int i = 0; i < 5; i++) alloc::new_series_frame();
+    EXPECT_EQ(frame_count(), 6);
+    for (series_frame_t* f = alloc::memory.s_head; f; f = f->next)
+        EXPECT_EQ(static_cast<size_t>(f->end - f->area()), alloc::SERIES_FRAME_START);
+}
+
+TEST_F(Alloc, BufferLargerThanAFrameTakesAFrameOfItsOwnSize) {
+    // Between a frame's size and the big-frame threshold.
+    struct {
+        const char* what;
+        int64_t bytes;
+    } cases[] = {
+        {"just over a frame", int64_t{alloc::SERIES_FRAME_START}},
+        {"a megabyte and a half", int64_t{3} << 19},
+        {"the largest kept in frames", int64_t{alloc::SERIES_FRAME_MAX} - 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        series_buffer_t* s = alloc::buffer(alloc::alloc_bytes(c.bytes));
+        EXPECT_FALSE(s->flags & series_flag::BIG);
+        series_frame_t* home = nullptr;
+        for (series_frame_t* f = alloc::memory.s_head; f; f = f->next)
+            if (reinterpret_cast<uint8_t*>(s) >= f->area() &&
+                reinterpret_cast<uint8_t*>(s) < f->end)
+                home = f;
+        ASSERT_NE(home, nullptr);
+        EXPECT_GE(home->end - home->area(), c.bytes + int64_t{alloc::BUFFER_OVERHEAD});
+        // The frames taken after it are of the usual size again.
+        int before = frame_count();
+        while (frame_count() == before) alloc::alloc_bytes(100000);
+        EXPECT_EQ(static_cast<size_t>(alloc::memory.s_active->end - alloc::memory.s_active->area()),
+                  alloc::SERIES_FRAME_START);
     }
 }
 
 TEST_F(Alloc, FullFrameMakesANewOne) {
-    // Buffers of ~100 KB: the first 1 MB frame holds 10 of them.
-    for (int i = 0; i < 12; i++) alloc::alloc_bytes(100000);
+    // Buffers of ~100 KB: the first 512 KB frame holds 5 of them.
+    for (int i = 0; i < 6; i++) alloc::alloc_bytes(100000);
     EXPECT_EQ(frame_count(), 2);
 }
 
