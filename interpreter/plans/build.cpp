@@ -188,6 +188,7 @@ void print_counters() {
         {"quiet char compares", quiet_char_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"text char scans", string::text_chars_scanned},
+        {"same text compares", string::same_text_compares},
         {"text replaces", series::routines::text_replaces},
         {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
