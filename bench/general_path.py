@@ -178,7 +178,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
             "diff", "forest", "trie", "compress", "numerals",
-            "sheet", "calendar", "base64", "rotate", "json"]
+            "sheet", "calendar", "base64", "rotate", "json", "fleet", "orders"]
 
 
 def output_of(argv):
