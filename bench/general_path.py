@@ -178,7 +178,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "logs", "template", "wrap", "anagrams", "spell", "perms", "machine", "vectors", "docs",
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
             "diff", "forest", "trie", "compress", "numerals",
-            "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams"]
+            "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
+            "fleet", "orders"]
 
 
 def output_of(argv):

@@ -87,8 +87,12 @@ word_filter_t word_filter(node_t ctx) {
     return filter;
 }
 
+// The words of the series from head on, nested series included, bound to
+// ctx (self, when asked, to ctx as its own object), then, when inner is not
+// 0, to inner: the same as a walk for each, made once.
+template <bool two>
 void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t self_sym,
-                 const word_filter_t& filter) {
+                 const word_filter_t& filter, node_t inner, const word_filter_t* inner_filter) {
     if (cycles::find_q(series)) return;
     cycles::guard guard(series);
     stamp::written(series);
@@ -100,14 +104,17 @@ void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t sel
         cell_t* c = s->head_cell() + i;
         uint8_t t = type_of(c);
         if (t >= TYPE_word && t <= TYPE_refinement) {
+            int32_t symbol = word::symbol_of(c);
             if (self && is_self_q(c, self_sym)) {
                 c->data1 = ctx;
                 c->data3 = static_cast<uint32_t>(-1);
-            } else if (filter.may_hold(word::symbol_of(c))) {
+            } else if (filter.may_hold(symbol)) {
                 bind_word(ctx, c);
             }
+            if (two && inner_filter->may_hold(symbol)) bind_word(inner, c);
         } else if (descend_q(t)) {
-            bind_series(c->data2, static_cast<int32_t>(c->data1), ctx, self, self_sym, filter);
+            bind_series<two>(c->data2, static_cast<int32_t>(c->data1), ctx, self, self_sym, filter,
+                             inner, inner_filter);
         }
     }
 }
@@ -480,8 +487,15 @@ int32_t bind_word(node_t ctx, cell_t* word) {
 
 cell_t* bind(cell_t* block, node_t ctx, bool self) {
     int32_t self_sym = self ? self_symbol() : 0;
-    bind_series(block->data2, static_cast<int32_t>(block->data1), ctx, self, self_sym,
-                word_filter(ctx));
+    bind_series<false>(block->data2, static_cast<int32_t>(block->data1), ctx, self, self_sym,
+                       word_filter(ctx), 0, nullptr);
+    return block;
+}
+
+cell_t* bind_inner(cell_t* block, node_t outer, node_t inner) {
+    word_filter_t inner_filter = word_filter(inner);
+    bind_series<true>(block->data2, static_cast<int32_t>(block->data1), outer, true, self_symbol(),
+                      word_filter(outer), inner, &inner_filter);
     return block;
 }
 

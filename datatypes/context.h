@@ -195,6 +195,9 @@ cell_t* get_in(int32_t symbol, node_t ctx);
 // --- binding -------------------------------------------------------------------
 int32_t bind_word(node_t ctx, cell_t* word);
 cell_t* bind(cell_t* block, node_t ctx, bool self);
+// bind(block, outer, true) then bind(block, inner, false) in one walk: a
+// method's copied body, bound to its object and then to its own frame.
+cell_t* bind_inner(cell_t* block, node_t outer, node_t inner);
 
 // Step "global context".
 void init_global();

@@ -266,8 +266,7 @@ void rebind_function(cell_t* obj, int32_t index) {
     block::init_value(&spec, TYPE_block, function::spec_node(fn));
     function::push(&spec, &body, fctx, function::code_of(fn), octx, fn->header & ~HEADER_TYPE_MASK);
     cell_t copy = *function::more(stack::top(), function::MORE_BODY);
-    _context::bind(&copy, octx, true);
-    _context::bind(&copy, fctx, false);
+    _context::bind_inner(&copy, octx, fctx);
     cell_t made = *stack::top();
     stack::pop(2);
     *_context::value_at(octx, index) = made;

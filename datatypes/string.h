@@ -251,6 +251,10 @@ inline bool same_text_q(const text_t& a, const text_t& b, bool case_) {
     return same_text_differing_q(a, b, case_);
 }
 
+// Compares of two texts of one type at one series and index, answered
+// equal with no read of their characters, for the plans' counts report.
+extern uint64_t same_text_compares;
+
 // The action entries.
 cell_t* make(cell_t* proto, cell_t* spec, int32_t type);
 cell_t* to(cell_t* proto, cell_t* spec, int32_t type);

@@ -27,6 +27,10 @@
 #include "runtime/stack.h"
 #include "runtime/unicode.h"
 
+namespace zuv::interpreter::plan {
+extern bool counting;
+}
+
 namespace zuv::string {
 namespace {
 
@@ -274,6 +278,8 @@ bool same_text_differing_q(const text_t& a, const text_t& b, bool case_) {
     return true;
 }
 
+uint64_t same_text_compares = 0;
+
 namespace {
 
 constexpr int32_t NOT_BYTES = INT32_MIN;
@@ -286,6 +292,14 @@ constexpr int32_t NOT_BYTES = INT32_MIN;
     if (type_of(a) != type_of(b) || type_of(a) == TYPE_STRING_VIEW || op == actions::cmp::SAME ||
         (op == actions::cmp::FIND && interpreter::general_path_only))
         return NOT_BYTES;
+    // One series at one index: a sort's comparator meets it whenever two
+    // records took their field from one shared text (a list of names picked
+    // from), and every operator and case then answers equal.
+    if (a->data2 == b->data2 && a->data1 == b->data1 && !interpreter::general_path_only) {
+        if (interpreter::plan::counting) [[unlikely]]
+            same_text_compares++;
+        return 0;
+    }
     series_buffer_t* s = buffer_of(a);
     series_buffer_t* t = buffer_of(b);
     if (s->unit() != 1 || t->unit() != 1) return NOT_BYTES;

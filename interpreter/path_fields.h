@@ -32,8 +32,16 @@ namespace zuv::interpreter {
 // rebind_field's, out of line.
 [[gnu::always_inline]] inline bool field_of(cell_t* sel, const cell_t* obj) {
     if (type_of(sel) != TYPE_word) return false;
-    if (sel->data1 == obj->data1 && static_cast<int32_t>(sel->data3) >= 0) [[likely]]
-        return true;
+    node_t bound = sel->data1;
+    if (static_cast<int32_t>(sel->data3) >= 0 && bound != 0) [[likely]] {
+        if (bound == obj->data1) return true;
+        // Another object of obj's shape (a sort comparator's a/name over
+        // the records): the index holds, only the object changes.
+        if (_context::table_of(bound) == _context::table_of(obj->data1)) [[likely]] {
+            sel->data1 = obj->data1;
+            return true;
+        }
+    }
     return rebind_field(sel, obj);
 }
 

@@ -189,6 +189,7 @@ void print_counters() {
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},
+        {"same text compares", string::same_text_compares},
         {"text replaces", series::routines::text_replaces},
         {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
