@@ -24,6 +24,9 @@ notes the terminal's modes before and after.
 - prompts: the ending, stopping and harmless signals over the debugger's
   prompt and the console amid a block that goes on over lines.
 - hidden: the same three over ask/hide, which reads a secret.
+- busy: ending signals, a stop and SIGCONT, SIGWINCH and a typed Ctrl-C
+  amid a long computation at the console, under the tracer and in a
+  fullscreen window's actor.
 - ending_STATE, nested_STATE: ending and nested over one state of their
   tables, the cases the test suite runs.
 - nested, nested_stops: the same over ask, ask/hide, the debugger's prompt
@@ -471,6 +474,81 @@ def case_nested(states=NESTED_STATES):
             run.end()
         except Failure as f:
             raise Failure("%s: %s" % (state.name, f))
+        finally:
+            run.close()
+
+
+# A long computation: the console's own (the line typed, then the work
+# under way, and the tracer writing each step) and a fullscreen window's
+# actor. While it runs nothing reads the terminal; the ready step waits a
+# little into the work.
+def working(line):
+    def ready(p):
+        console_ready(p)
+        p.text(line)
+        p.keys("Enter")
+        time.sleep(0.5)
+    return ready
+
+
+BUSY_STATES = [
+    State("computing", None, working("forever [x: 1]"), None, ("C-c",), ()),
+    State("tracing", None, working("trace [forever [x: 1]]"), None, ("C-c",), ()),
+    State("computing_in_fullscreen", window_running("forever [x: 1]", "b", fullscreen=True),
+          started_by("b", lambda p: time.sleep(0.5)), None, ("C-c",), ()),
+]
+
+
+# Ctrl-C amid the console's work ends the process (130); amid an actor's it
+# ends the window's run, and the script, with nothing after, ends with 0.
+CTRL_C_STATUS = {"computing": 130, "tracing": 130, "computing_in_fullscreen": 0}
+
+
+def expect_restored_joined(pane, status):
+    """tui_loop.expect_restored, where the status may follow output cut
+    off mid-line and wrap: the pane's rows joined as written."""
+    pane.wait(lambda: "exit=%d" % status in pane.tmux("capture-pane", "-p", "-J", "-t", "t"),
+              "exit=%d" % status, timeout=15)
+    pane.wait(lambda: pane.file("after.txt"), "stty after the exit")
+    before, after = pane.file("before.txt"), pane.file("after.txt")
+    check(before == after, "terminal modes not restored:\nbefore: %s\nafter: %s" % (before, after))
+    flags = mode_flags(pane)
+    check(flags == "0000001", "mouse, screen or cursor modes left on (flags %s)" % flags)
+
+
+def case_busy():
+    """Signals amid a long computation, by state and signal: the ending ones
+    end the process with the terminal given back; a stop and SIGCONT, or a
+    harmless signal, leave the work going on (the process is not stopped,
+    the terminal the shell's while stopped), and a Ctrl-C typed then ends
+    it as one typed amid the work does, the terminal given back."""
+    table = [(state, sig) for state in BUSY_STATES
+             for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT,
+                         signal.SIGTSTP, signal.SIGWINCH, None)]
+    for state, sig in table:
+        run = Run(state, "foreground")
+        try:
+            if sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+                os.kill(run.pid, sig)
+                expect_restored_joined(run.pane, 128 + sig)
+                continue
+            if sig == signal.SIGTSTP:
+                os.kill(run.pid, sig)
+                run.pane.wait(lambda: run.process_state() == "T", "the process stopped")
+                run.pane.wait(lambda: run.pane.file("before.txt").strip() ==
+                              subprocess.run(["stty", "-F", run.tty, "-g"], stdout=subprocess.PIPE)
+                              .stdout.decode().strip(), "the shell's modes while stopped")
+                flags = mode_flags(run.pane)
+                check(flags == "0000001", "escape modes left on while stopped (flags %s)" % flags)
+                os.kill(run.pid, signal.SIGCONT)
+            elif sig is not None:
+                os.kill(run.pid, sig)
+            time.sleep(0.3)
+            check(run.process_state() not in ("T", None), "the work does not go on")
+            run.pane.keys(*state.leave)
+            expect_restored_joined(run.pane, CTRL_C_STATUS[state.name])
+        except Failure as f:
+            raise Failure("%s, %s: %s" % (state.name, signal.Signals(sig).name if sig else "Ctrl-C", f))
         finally:
             run.close()
 
