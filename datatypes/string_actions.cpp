@@ -24,12 +24,9 @@
 #include "interpreter/interpreter.h"
 #include "runtime/case_folding.h"
 #include "runtime/fire.h"
+#include "runtime/route_counts.h"
 #include "runtime/stack.h"
 #include "runtime/unicode.h"
-
-namespace zuv::interpreter::plan {
-extern bool counting;
-}
 
 namespace zuv::string {
 namespace {
@@ -296,7 +293,7 @@ constexpr int32_t NOT_BYTES = INT32_MIN;
     // records took their field from one shared text (a list of names picked
     // from), and every operator and case then answers equal.
     if (a->data2 == b->data2 && a->data1 == b->data1 && !interpreter::general_path_only) {
-        if (interpreter::plan::counting) [[unlikely]]
+        if (routes::counting) [[unlikely]]
             same_text_compares++;
         return 0;
     }
