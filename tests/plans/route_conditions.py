@@ -117,6 +117,8 @@ ROUTES = [
     ("modulo", "quiet modulos", "x: i // 3"),
     ("chars compared", "quiet char compares",
      "w: H/t x: w/1 < #\"b\" either w/2 = #\"b\" [w/1] [i]"),
+    ("a text compared with itself", "same text compares",
+     "w: H/t x: w = H/t either w <> H/t [i] [reduce [x w < H/t]]"),
     ("pair math", None, "x: H/p + i"),
     ("tuple math", None, "x: H/u * i"),
     ("time math", None, "x: H/tm + i"),
