@@ -239,13 +239,20 @@ def main():
     if len(names) < 100:
         print("too few natives read: %r" % names)
         sys.exit(1)
-    # Eight natives a program, so that a difference names a few.
+    # Eight natives a program, so that a difference names a few. Under
+    # collector stress and the sanitizers one native's sweep takes ten to
+    # thirty times as long (append: 0.6 s of CPU, 9 s at stress period 97):
+    # there every sixth native is swept, one a program, with plans verified
+    # against the general path.
+    size, modes = 8, plans_run.WITH_GENERAL
+    if "ZUV_GC_STRESS" in os.environ or "ASAN_OPTIONS" in os.environ:
+        names, size, modes = names[::6], 1, ("plans verified", "general path")
     cases = []
-    for k in range(0, len(names), 8):
-        group = names[k:k + 8]
+    for k in range(0, len(names), size):
+        group = names[k:k + size]
         cases.append(("edges_%s" % group[0].replace("/", "_"),
                       DRIVER + "".join("sweep '%s\n" % n for n in group)))
-    failed = plans_run.compare(zuv, cases, plans_run.WITH_GENERAL)
+    failed = plans_run.compare(zuv, cases, modes)
     print("%d cases, %d differ" % (len(cases), failed))
     sys.exit(1 if failed else 0)
 
