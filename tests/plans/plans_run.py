@@ -14,7 +14,9 @@ import subprocess
 import sys
 import tempfile
 
-TIMEOUT = 120
+# A program's limit; the stress and sanitizer runs give scripts longer
+# (ZUV_TEST_TIMEOUT), and these programs take as long as scripts there.
+TIMEOUT = max(120.0, float(os.environ.get("ZUV_TEST_TIMEOUT", "0")))
 # Cases run side by side in compare.
 WORKERS = min(4, os.cpu_count() or 1)
 
