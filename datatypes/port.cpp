@@ -183,13 +183,25 @@ cell_t* read_(cell_t* p, cell_t* part, cell_t* seek, bool, bool, bool, cell_t*) 
     return stack::arguments;
 }
 
+// The position a /seek value names: an integer as it is, a float by its
+// whole part as a file's seek takes it (it was dropped, and the data went
+// where no seek puts it).
+int32_t seek_position(const cell_t* seek) {
+    if (type_of(seek) == TYPE_integer) return integer::get(seek);
+    cell_t v = *seek;
+    if (type_of(seek) != TYPE_float_) fire(err::invalid_arg, &v);
+    double d = cell::get_float(seek);
+    if (!(d > -2147483649.0 && d < 2147483648.0)) fire(err::out_of_range, &v);
+    return static_cast<int32_t>(d);
+}
+
 // Write: open for writing, insert the data at the seek position (-1
 // without one), copy the result, close.
 cell_t* write_(cell_t* p, cell_t* data, bool, bool, bool, bool, cell_t*, cell_t* seek, cell_t*,
                cell_t*) {
     cell_t port_value = *p, value = *data;
     collector::root_cell g1(&port_value), g2(&value);
-    int32_t at = seek && type_of(seek) == TYPE_integer ? integer::get(seek) : -1;
+    int32_t at = seek ? seek_position(seek) : -1;
     open_(&port_value, false, false, true, seek != nullptr, nullptr);
     cell_t a[] = {value, L(true), I(at)};
     forward(ACT_insert, &port_value, a, 3);

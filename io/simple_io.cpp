@@ -78,6 +78,18 @@ int64_t number_arg(const cell_t* value) {
     fire(err::invalid_arg, &v);
 }
 
+// A /part or /seek argument given to read or write: a position or count in
+// the file, so a negative one is refused rather than read as "none given"
+// (a negative seek would have write truncate the file it was to keep).
+int64_t count_arg(const cell_t* value) {
+    int64_t n = number_arg(value);
+    if (value != nullptr && n < 0) {
+        cell_t v = *value;
+        fire(err::out_of_range, &v);
+    }
+    return n;
+}
+
 cell_t* push_empty(bool binary) {
     cell_t* c = stack::push_slot();
     cell::begin(c);
@@ -542,9 +554,9 @@ cell_t* push_content(const uint8_t* bytes, int64_t count, bool binary, bool line
 }
 
 cell_t* read(const cell_t* file, const cell_t* part, const cell_t* seek, bool binary, bool lines) {
+    int64_t p = count_arg(part);
+    int64_t s = count_arg(seek);
     if (dir_q(file)) return read_dir(file);
-    int64_t p = number_arg(part);
-    int64_t s = number_arg(seek);
     std::string path;
     cell_t* result = nullptr;
     if (os_path(file, &path)) result = read_file(path.c_str(), p, s, binary, lines);
@@ -608,7 +620,7 @@ int64_t write(const cell_t* file, const cell_t* data, const cell_t* part, const 
         p = integer::get(part);
         if (p < 0) return -1;
     }
-    int64_t s = number_arg(seek);
+    int64_t s = count_arg(seek);
 
     cell_t value = *data;
     bool lines_block = lines && type_of(&value) == TYPE_block;

@@ -250,6 +250,10 @@ void decompress(int32_t check, const int32_t* refinements) {
         const cell_t* size = stack::arguments + refinements[0];
         hint = integer::get(size);
         if (hint < 0) fire_with(err::out_of_range, size);
+        // No result can be that large: the data tells its size instead, so
+        // a hint that overshoots does not turn sound data into no-memory.
+        if (static_cast<uint64_t>(hint) > std::min(compress::SIZE_LIMIT, alloc::SERIES_LIMIT))
+            hint = -1;
     }
     source_t src(stack::arguments);
     compress::last_failure = compress::failure_t::none;
