@@ -350,8 +350,10 @@ void writer::function(const cell_t* v, bool nl) {
         return;
     }
     node_t spec = function::spec_node(v);
-    cell_t body = *function::more(v, function::MORE_BODY);
-    if (type_of(&body) != TYPE_block) no_codec(v);
+    // A method copy's body is made now, as its object gave it (v may move).
+    cell_t fn = *v;
+    cell_t body = *function::body_of(&fn);
+    if (type_of(&body) != TYPE_block) no_codec(&fn);
     begin(TYPE_function, nl, false, false);
     count(static_cast<uint32_t>(alloc::buffer(spec)->used() / 16));
     count(static_cast<uint32_t>(block::abs_length(&body)));

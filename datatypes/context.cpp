@@ -87,12 +87,22 @@ word_filter_t word_filter(node_t ctx) {
     return filter;
 }
 
+// bind_word for the words at indices below count only.
+void bind_word_below(node_t ctx, cell_t* word, int32_t count) {
+    int32_t index = find_word(ctx, word::symbol_of(word), true);
+    if (index >= 0 && index < count) {
+        word->data1 = ctx;
+        word->data3 = static_cast<uint32_t>(index);
+    }
+}
+
 // The words of the series from head on, nested series included, bound to
 // ctx (self, when asked, to ctx as its own object), then, when inner is not
 // 0, to inner: the same as a walk for each, made once.
 template <bool two>
 void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t self_sym,
-                 const word_filter_t& filter, node_t inner, const word_filter_t* inner_filter) {
+                 const word_filter_t& filter, node_t inner, const word_filter_t* inner_filter,
+                 int32_t ctx_words = INT32_MAX) {
     if (cycles::find_q(series)) return;
     cycles::guard guard(series);
     stamp::written(series);
@@ -109,12 +119,13 @@ void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t sel
                 c->data1 = ctx;
                 c->data3 = static_cast<uint32_t>(-1);
             } else if (filter.may_hold(symbol)) {
-                bind_word(ctx, c);
+                if (ctx_words == INT32_MAX) bind_word(ctx, c);
+                else bind_word_below(ctx, c, ctx_words);
             }
             if (two && inner_filter->may_hold(symbol)) bind_word(inner, c);
         } else if (descend_q(t)) {
             bind_series<two>(c->data2, static_cast<int32_t>(c->data1), ctx, self, self_sym, filter,
-                             inner, inner_filter);
+                             inner, inner_filter, ctx_words);
         }
     }
 }
@@ -496,6 +507,13 @@ cell_t* bind_inner(cell_t* block, node_t outer, node_t inner) {
     word_filter_t inner_filter = word_filter(inner);
     bind_series<true>(block->data2, static_cast<int32_t>(block->data1), outer, true, self_symbol(),
                       word_filter(outer), inner, &inner_filter);
+    return block;
+}
+
+cell_t* bind_inner(cell_t* block, node_t outer, int32_t outer_words, node_t inner) {
+    word_filter_t inner_filter = word_filter(inner);
+    bind_series<true>(block->data2, static_cast<int32_t>(block->data1), outer, true, self_symbol(),
+                      word_filter(outer), inner, &inner_filter, outer_words);
     return block;
 }
 

@@ -198,6 +198,9 @@ cell_t* bind(cell_t* block, node_t ctx, bool self);
 // bind(block, outer, true) then bind(block, inner, false) in one walk: a
 // method's copied body, bound to its object and then to its own frame.
 cell_t* bind_inner(cell_t* block, node_t outer, node_t inner);
+// The same, outer's words past its first outer_words left alone: what the
+// walk gave when outer had that many.
+cell_t* bind_inner(cell_t* block, node_t outer, int32_t outer_words, node_t inner);
 
 // Step "global context".
 void init_global();

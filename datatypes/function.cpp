@@ -5,6 +5,8 @@
 #include "datatypes/block.h"
 #include "datatypes/context.h"
 #include "datatypes/integer.h"
+#include "datatypes/method_body.h"
+#include "datatypes/op.h"
 #include "datatypes/registry.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
@@ -68,6 +70,16 @@ void check_type_block(const cell_t* types) {
 int32_t code_of(const cell_t* fn) {
     const cell_t* c = more_far(fn, MORE_CODE);
     return type_of(c) == TYPE_integer ? integer::get(c) : 0;
+}
+
+cell_t* body_of(const cell_t* fn) {
+    uint8_t t = type_of(fn) == TYPE_op ? op::wrapped_type(fn) : type_of(fn);
+    if (t == TYPE_function && lazy_body_q(fn)) [[unlikely]] {
+        node_t node = fn->data3;
+        method_body::own(fn);
+        return alloc::buffer(node)->head_cell() + MORE_BODY;
+    }
+    return more(fn, MORE_BODY);
 }
 
 cell_t* more_far_slot(const cell_t* fn, far_cell which) {
@@ -237,7 +249,7 @@ void init_locals(int32_t n) {
 
 uint32_t event_mask(const cell_t* fn, const int32_t* event_symbols, int32_t count, uint32_t all) {
     if (type_of(fn) != TYPE_function) return all;
-    cell_t* body = more(fn, MORE_BODY);
+    cell_t* body = body_of(fn);
     if (type_of(body) != TYPE_block || block::rs_tail_q(body)) return all;
     cell_t* first = block::rs_head(body);
     if (type_of(first) != TYPE_block) return all;
@@ -404,7 +416,7 @@ cell_t* reflect(cell_t* value, int32_t field) {
     if (f == canonical_of(words::id::spec)) {
         block::init_value(&result, TYPE_block, spec_node(&fn));
     } else if (f == canonical_of(words::id::body)) {
-        result = *more(&fn, MORE_BODY);
+        result = *body_of(&fn);
     } else if (f == canonical_of(words::id::words)) {
         node_t ctx = context_of(&fn);
         cell_t symbols;
@@ -433,7 +445,7 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
     cell_t fn = *value;
     how.limit = emit(buffer, "func ", how.limit);
     how.limit = mold_block(spec_node(&fn), buffer, how.inner());
-    cell_t body = *more(&fn, MORE_BODY);
+    cell_t body = *body_of(&fn);
     if (type_of(&body) == TYPE_none) return emit(buffer, " none", how.limit);
     return block::mold(&body, buffer, how.inner());
 }

@@ -66,6 +66,21 @@ inline const cell_t* more_far(const cell_t* fn, far_cell which) {
 // allocate); valid until the next allocation.
 cell_t* more_far_slot(const cell_t* fn, far_cell which);
 
+// A method copied into an object from a prototype holds its body lazily
+// until something reads or runs it (datatypes/method_body.h): the cell at
+// MORE_BODY is then a function! cell (no body is one): word 1 the object's
+// context, word 2 a block shared by every copy of the same body and never
+// handed out, header bits 11 to 29 the number of the object's words the
+// body binds to (the object may gain more later). The collector keeps both as it keeps a
+// function's. Whatever reads a body takes body_of; code that finds the cell
+// no block takes it for no body, never for the shared one.
+constexpr uint32_t LAZY_BODY_SHIFT = 11;
+constexpr uint32_t LAZY_BODY_MAX_WORDS = (1u << (30 - LAZY_BODY_SHIFT)) - 1;
+inline bool lazy_body_q(const cell_t* fn) { return type_of(more(fn, MORE_BODY)) == TYPE_function; }
+// The body cell (none when the function has no body), a lazy one copied and
+// bound first. May allocate: fn is read before anything is.
+cell_t* body_of(const cell_t* fn);
+
 // The events a callback takes (a lexer, parse or trace callback): all, unless
 // the function's body begins with a block of event words; then bit e for each
 // event_symbols[e] (canonical symbol ids) that the block names.

@@ -76,7 +76,7 @@ cell_t* reflect(cell_t* value, int32_t field) {
         block::init_value(&result, TYPE_block, spec_node(&v));
     } else if (f == canonical_of(words::id::body)) {
         if (kind == TYPE_function || kind == TYPE_routine) {
-            result = *function::more(&v, function::MORE_BODY);
+            result = *function::body_of(&v);
         } else {
             cell::begin(&result);
             integer::make_at(&result, number_of(&v));

@@ -9,6 +9,7 @@
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
+#include "datatypes/method_body.h"
 #include "datatypes/object_quiet_change.h"
 #include "datatypes/object_shape.h"
 #include "datatypes/registry.h"
@@ -254,17 +255,31 @@ void rebind_function(cell_t* obj, int32_t index) {
     node_t octx = obj->data1;
     cell_t* fn = stack::push(_context::value_at(octx, index));
     cell_t body = *function::more(fn, function::MORE_BODY);
-    if (type_of(&body) != TYPE_block) fire(err::bad_func_def, fn);
+    bool lazy = function::lazy_body_q(fn);
+    if (type_of(&body) != TYPE_block && !lazy) fire(err::bad_func_def, fn);
     cell_t holder = *fn;
     node_t fctx = _context::clone(&holder, _context::KIND_FUNCTION);
     collector::root_node keep(fctx);
+    cell_t spec;
+    block::init_value(&spec, TYPE_block, function::spec_node(fn));
+    int32_t code = function::code_of(fn);
+    // The copy shares the body's template until it is used (datatypes/method_body.h).
+    cell_t shared;
+    if (code == 0 && method_body::lazy_cell(&body, octx, &shared)) {
+        collector::root_cell keep_shared(&shared);
+        function::push(&spec, nullptr, fctx, 0, octx, fn->header & ~HEADER_TYPE_MASK);
+        *function::more(stack::top(), function::MORE_BODY) = shared;
+        cell_t made = *stack::top();
+        stack::pop(2);
+        *_context::value_at(octx, index) = made;
+        return;
+    }
+    if (lazy) body = *function::body_of(fn);
     // push makes the one deep copy of the body (a library body's copy stays
     // library code, so an error inside a method copied into a user's object
     // still reports the user's code as near); the copy is bound here, in
     // place, before anything else can see it.
-    cell_t spec;
-    block::init_value(&spec, TYPE_block, function::spec_node(fn));
-    function::push(&spec, &body, fctx, function::code_of(fn), octx, fn->header & ~HEADER_TYPE_MASK);
+    function::push(&spec, &body, fctx, code, octx, fn->header & ~HEADER_TYPE_MASK);
     cell_t copy = *function::more(stack::top(), function::MORE_BODY);
     _context::bind_inner(&copy, octx, fctx);
     cell_t made = *stack::top();

@@ -83,7 +83,7 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
     how.limit = block::mold(&spec, buffer, how.inner());
     stack::revert();
     if (!is_function) return emit(buffer, "]", how.limit);
-    cell_t body = *function::more(&v, function::MORE_BODY);
+    cell_t body = *function::body_of(&v);
     if (type_of(&body) != TYPE_block) return emit(buffer, " none", how.limit);
     return block::mold(&body, buffer, how.inner());
 }

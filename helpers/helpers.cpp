@@ -205,7 +205,7 @@ void attach() {
 
 void run_body() {
     const cell_t* fn = stack::arguments - 1;
-    cell_t body = *function::more(fn, function::MORE_BODY);
+    cell_t body = *function::body_of(fn);
     if (type_of(fn) != TYPE_function || !series::block_kind_q(type_of(&body))) fire(err::not_done);
     stack::set_exit_target(1);
     interpreter::eval(&body, true);

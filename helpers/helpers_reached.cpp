@@ -41,10 +41,13 @@ void take_word(walk_t& w, const cell_t* word) {
     if (ctx != _context::global_node) {
         // A function or a parse rule of the library's own context: what it
         // calls counts as well.
-        if (type_of(value) == TYPE_block) return walk_block(w, value);
-        if (type_of(value) != TYPE_function) return;
-        const cell_t* body = function::more(value, function::MORE_BODY);
-        if (type_of(body) == TYPE_block) walk_block(w, body);
+        // Copies: a method copy's body is made on reading it (which may
+        // move the values).
+        cell_t v = *value;
+        if (type_of(&v) == TYPE_block) return walk_block(w, &v);
+        if (type_of(&v) != TYPE_function) return;
+        cell_t body = *function::body_of(&v);
+        if (type_of(&body) == TYPE_block) walk_block(w, &body);
         return;
     }
     const cell_t* values = alloc::buffer(w.globals)->head_cell();
@@ -55,8 +58,9 @@ void take_word(walk_t& w, const cell_t* word) {
     // A library function the body calls calls the user's words in turn
     // (rejoin's empty? calls length?).
     if (type_of(value) == TYPE_function) {
-        const cell_t* body = function::more(value, function::MORE_BODY);
-        if (type_of(body) == TYPE_block) walk_block(w, body);
+        cell_t fn = *value;
+        cell_t body = *function::body_of(&fn);
+        if (type_of(&body) == TYPE_block) walk_block(w, &body);
     }
 }
 
@@ -92,8 +96,8 @@ int32_t note_reached_words(const cell_t* fn) {
     global_values = _context::cell_of(_context::global_node)->data2;
     sets.emplace_back();
     walk_t w{sets.back(), {}, global_values};
-    const cell_t* body = function::more(fn, function::MORE_BODY);
-    if (type_of(body) == TYPE_block) walk_block(w, body);
+    cell_t body = *function::body_of(fn);
+    if (type_of(&body) == TYPE_block) walk_block(w, &body);
     return static_cast<int32_t>(sets.size()) - 1;
 }
 

@@ -954,6 +954,14 @@ void call_function(const cell_t* fn, const cell_t* word, uint32_t callback_kind)
         call_plain(fn);
         return;
     }
+    // A method copy's first run gives it its own body (datatypes/method_body.h).
+    if (type_of(fn) == TYPE_function && function::lazy_body_q(fn)) [[unlikely]] {
+        function::body_of(fn);
+        if (plain_callee_q(fn)) {
+            call_plain(fn);
+            return;
+        }
+    }
     nested_position kept(stack::interpreted_mark != 0);  // as run_function's
     // fn may be a stack cell that an exit passing through overwrites: take
     // what the way out needs now.

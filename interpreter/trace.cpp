@@ -58,7 +58,7 @@ void error_event(cell_t* error) {
 uint32_t trace_mask_from_block(const cell_t* fn) {
     make_symbols();
     if (type_of(fn) != TYPE_function) return ALL_EVENTS;
-    cell_t body = *function::more(fn, function::MORE_BODY);
+    cell_t body = *function::body_of(fn);
     if (!series::block_kind_q(type_of(&body))) return ALL_EVENTS;
     int32_t head = block::head_index(&body);
     if (head < 0 || head >= block::abs_length(&body)) return ALL_EVENTS;

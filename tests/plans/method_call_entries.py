@@ -14,7 +14,8 @@ places), and call through refinements and copies of copies.
 
 A memory check measures what a copy's first call keeps: objects whose
 methods were called once each must hold no more than objects whose methods
-were never called, give or take a few bytes; a block of entries per copy
+were never called (their bodies read, which gives each copy its own),
+give or take a few bytes; a block of entries per copy
 would add 160 bytes for each method called.
 
 Usage: method_call_entries.py ZUV
@@ -110,6 +111,9 @@ objs: make block! 4000
 recycle recycle
 before: stats
 loop 4000 [append objs make p []]
+; A copy's body is its own once read or run (datatypes/method_body.h):
+; read here first, so that the calls below add only what a call keeps.
+foreach o objs [body-of :o/step body-of :o/result]
 foreach o objs [loop %d [o/step 1 o/result]]
 recycle recycle
 print to integer! (stats - before) / 4000

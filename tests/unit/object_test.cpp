@@ -314,8 +314,9 @@ TEST_F(Objects, MethodCopiesShareTheirFrameWordsUntilOneAddsAWord) {
     EXPECT_EQ(table(hb), table(h));
     EXPECT_NE(ha.data1, h.data1);
     EXPECT_NE(ha.data1, hb.data1);
-    // Each copy's body names its own frame and its own object.
-    cell_t* words = function::more(&ha, function::MORE_BODY);
+    // Each copy's body names its own frame and its own object (the body is
+    // made when first asked for: datatypes/method_body.h).
+    cell_t* words = function::body_of(&ha);
     EXPECT_EQ(block::rs_abs_at(words, 0)->data1, ha.data1);
     EXPECT_EQ(block::rs_abs_at(words, 1)->data1, a.data1);
     collector::do_cycle();

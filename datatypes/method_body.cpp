@@ -1,0 +1,147 @@
+#include "datatypes/method_body.h"
+
+#include "datatypes/block.h"
+#include "datatypes/context.h"
+#include "datatypes/function.h"
+#include "datatypes/integer.h"
+#include "interpreter/interpreter.h"
+#include "runtime/alloc.h"
+#include "runtime/collector.h"
+#include "runtime/cycles.h"
+#include "runtime/library_code.h"
+#include "runtime/stack.h"
+#include "runtime/stamp.h"
+
+namespace zuv::method_body {
+namespace {
+
+// The kinds a function's deep copy of its body copies (block::clone with
+// parens): every other cell of the body is the same value in each copy.
+bool copied_q(uint8_t t) {
+    return t == TYPE_block || t == TYPE_paren || (t >= TYPE_path && t <= TYPE_get_path);
+}
+
+// One template per body a prototype's methods were last copied from. The
+// body and its template are kept alive while remembered, so that the body's
+// node names the same series.
+struct entry_t {
+    node_t source;  // 0: empty
+    int32_t head;
+    node_t copy;
+    uint32_t epoch;  // the stamp at which the copy was last found equal
+};
+
+constexpr uint32_t ENTRIES = 64;
+entry_t entries[ENTRIES];
+bool marker_added = false;
+
+void mark_entries() {
+    for (entry_t& e : entries) {
+        if (e.source == 0) continue;
+        collector::mark_cells_node(e.source);
+        collector::mark_cells_node(e.copy);
+    }
+}
+
+// Flags the body and every block it copies planned, so that a write to any
+// of them moves the stamp: while it has not moved, the template holds.
+void watch(node_t series) {
+    if (cycles::find_q(series)) return;
+    cycles::guard g(series);
+    alloc::buffer(series)->flags |= series_flag::PLANNED;
+    for (int32_t i = 0;; i++) {
+        series_buffer_t* s = alloc::buffer(series);
+        if (i >= s->used() / 16) break;
+        const cell_t* c = s->head_cell() + i;
+        if (copied_q(type_of(c))) watch(c->data2);
+    }
+}
+
+// Whether the body from head on is still what its copy holds (after the
+// stamp moved for a write that may have been another block's).
+bool same_q(node_t source, int32_t head, node_t copy) {
+    if (cycles::find_q(source)) return false;
+    cycles::guard g(source);
+    series_buffer_t* s = alloc::buffer(source);
+    series_buffer_t* t = alloc::buffer(copy);
+    int32_t n = s->used() / 16 - head;
+    if (n < 0) n = 0;
+    if (t->used() / 16 != n) return false;
+    for (int32_t i = 0; i < n; i++) {
+        const cell_t* a = alloc::buffer(source)->head_cell() + head + i;
+        const cell_t* b = alloc::buffer(copy)->head_cell() + i;
+        if (a->header != b->header) return false;
+        if (copied_q(type_of(a))) {
+            if (!same_q(a->data2, static_cast<int32_t>(a->data1), b->data2)) return false;
+        } else if (a->data1 != b->data1 || a->data2 != b->data2 || a->data3 != b->data3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The template of the body: the one remembered while the body stays the
+// same, else a new deep copy (as function::push makes one).
+node_t template_of(const cell_t* body) {
+    if (!marker_added) {
+        collector::add_marker(mark_entries);
+        marker_added = true;
+    }
+    cell_t b = *body;
+    int32_t length = block::abs_length(&b);
+    if (block::head_index(&b) > length) block::set_head_index(&b, length);
+    int32_t head = block::head_index(&b);
+    entry_t& e = entries[(b.data2 * 0x9E3779B1u >> 16) % ENTRIES];
+    if (e.source == b.data2 && e.head == head) {
+        if (e.epoch == stamp::epoch) return e.copy;
+        if (same_q(b.data2, head, e.copy)) {
+            e.epoch = stamp::epoch;
+            return e.copy;
+        }
+    }
+    collector::root_cell keep(&b);
+    watch(b.data2);
+    block::clone(&b, true, true);
+    cell_t copy = *stack::top();
+    cell::set_type(&copy, TYPE_block);
+    e = entry_t{b.data2, head, copy.data2, stamp::epoch};
+    stack::pop(1);
+    return copy.data2;
+}
+
+}  // namespace
+
+bool lazy_cell(const cell_t* body, node_t octx, cell_t* out) {
+    // The general path (ZUV_NO_FAST_PATHS) copies every body when the object
+    // is made, as the differential tests compare. Library code keeps its own
+    // copies: the library's helpers read its bodies in place.
+    if (interpreter::general_path_only) return false;
+    bool lazy = type_of(body) == TYPE_function;
+    if (!lazy && library_code::library_q(body->data2)) return false;
+    int32_t words = _context::word_count(octx);
+    if (words < 0 || static_cast<uint32_t>(words) > function::LAZY_BODY_MAX_WORDS) return false;
+    node_t copy = lazy ? body->data2 : template_of(body);
+    out->header = TYPE_function | static_cast<uint32_t>(words) << function::LAZY_BODY_SHIFT;
+    out->data1 = octx;
+    out->data2 = copy;
+    out->data3 = 0;
+    return true;
+}
+
+void own(const cell_t* fn_cell) {
+    cell_t fn = *fn_cell;
+    collector::root_cell keep(&fn);
+    cell_t lazy = *function::more(&fn, function::MORE_BODY);
+    node_t octx = lazy.data1;
+    auto words = static_cast<int32_t>((lazy.header & ~FLAG_NEW_LINE) >> function::LAZY_BODY_SHIFT);
+    cell_t shared;
+    block::init_value(&shared, TYPE_block, lazy.data2);
+    block::clone(&shared, true, true);
+    cell_t copy = *stack::top();
+    cell::set_type(&copy, TYPE_block);
+    _context::bind_inner(&copy, octx, words, function::context_of(&fn));
+    *function::more(&fn, function::MORE_BODY) = copy;
+    stack::pop(1);
+}
+
+}  // namespace zuv::method_body
