@@ -290,6 +290,10 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_) {
     return scan_variants(cells, count, symbol, symbols);
 }
 
+cell_t* scan_variants_apart(cell_t* cells, int32_t count, int32_t symbol, const cell_t* symbols) {
+    return scan_variants(cells, count, symbol, symbols);
+}
+
 cell_t* find_value(cell_t* map, const cell_t* key, int32_t code) {
     cell_t* k = find_entry(map, key, code);
     if (!k || removed_q(k + 1)) return nullptr;

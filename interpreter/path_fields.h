@@ -103,7 +103,8 @@ namespace zuv::interpreter {
 
 // map::find_word_entry for the word key: a small map's scan made here, as
 // word_entry makes it, with no call (a sort comparator's a/date = b/date
-// reads four keys a comparison), for a symbol with case variants too.
+// reads four keys a comparison), for a symbol with case variants by the
+// scan alone.
 [[gnu::always_inline]] inline cell_t* path_word_entry(const cell_t* map, const cell_t* key) {
     auto symbol = static_cast<int32_t>(key->data2);
     series_buffer_t* b = alloc::buffer(map::block_of(map));
@@ -114,7 +115,7 @@ namespace zuv::interpreter {
         const cell_t* symbols = symbol::cell_of(1);
         if (!symbol::variants_q(symbols + symbol - 1)) [[likely]]
             return map::scan_symbol(b->head_cell(), count, symbol);
-        return map::scan_variants(b->head_cell(), count, symbol, symbols);
+        return map::scan_variants_apart(b->head_cell(), count, symbol, symbols);
     }
     return map::find_word_entry(map, key);
 }
