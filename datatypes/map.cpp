@@ -287,16 +287,11 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_) {
     const cell_t* symbols = symbol::ready_q() ? symbol::cell_of(1) : nullptr;
     if (case_ || !symbols || !symbol::variants_q(symbols + symbol - 1))
         return scan_symbol(cells, count, symbol);  // the common case: symbols alone
-    auto canonical = static_cast<int32_t>(symbols[symbol - 1].data1);
-    if (canonical <= 0) canonical = symbol;
-    for (int32_t p = 0; p < count; p += 2) {
-        cell_t* key = cells + p;
-        if (type_of(key) != TYPE_set_word) continue;
-        auto stored = static_cast<int32_t>(key->data2);
-        auto alias = static_cast<int32_t>(symbols[stored - 1].data1);
-        if (stored == symbol || (alias > 0 ? alias : stored) == canonical) return key;
-    }
-    return nullptr;
+    return scan_variants(cells, count, symbol, symbols);
+}
+
+cell_t* scan_variants_apart(cell_t* cells, int32_t count, int32_t symbol, const cell_t* symbols) {
+    return scan_variants(cells, count, symbol, symbols);
 }
 
 cell_t* find_value(cell_t* map, const cell_t* key, int32_t code) {

@@ -109,6 +109,32 @@ inline cell_t* scan_symbol(cell_t* cells, int32_t count, int32_t symbol) {
     return nullptr;
 }
 
+// scan_symbol without case for a symbol with case variants (symbols: the
+// symbol table's first cell): the first key that is the symbol or another
+// spelling of it.
+[[gnu::always_inline]] inline cell_t* scan_variants(cell_t* cells, int32_t count, int32_t symbol,
+                                                    const cell_t* symbols) {
+    auto canonical = static_cast<int32_t>(symbols[symbol - 1].data1);
+    if (canonical <= 0) canonical = symbol;
+    for (int32_t p = 0; p < count; p += 2) {
+        cell_t* key = cells + p;
+        if (type_of(key) != TYPE_set_word) continue;
+        auto stored = static_cast<int32_t>(key->data2);
+        if (stored == symbol) return key;
+        auto alias = static_cast<int32_t>(symbols[stored - 1].data1);
+        if ((alias > 0 ? alias : stored) == canonical) return key;
+    }
+    return nullptr;
+}
+
+// scan_variants out of line, for a path's read of such a key (a record's
+// `name`, where the program or the library also spells `Name`): a call of
+// the scan alone, not of word_entry, which would look up again what the
+// path's read has found; kept apart so that the reads of other keys, inline
+// in every path read, keep their size.
+[[gnu::noinline]] cell_t* scan_variants_apart(cell_t* cells, int32_t count, int32_t symbol,
+                                              const cell_t* symbols);
+
 // word_entry without case (the key of a path): find_entry's first look,
 // kept short. A removed entry met sends the caller to find_value, which
 // looks on for a live case variant.

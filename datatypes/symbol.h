@@ -32,7 +32,11 @@ extern node_t index_node;  // the symbol index (hash table)
 // True once the symbol block and its index exist.
 inline bool ready_q() { return index_node != 0; }
 
-inline cell_t* cell_of(int32_t id) { return alloc::buffer(block_node)->head_cell() + (id - 1); }
+// Always inline: a path's map read asks it of each word key, and a call
+// there cost more than the read.
+[[gnu::always_inline]] inline cell_t* cell_of(int32_t id) {
+    return alloc::buffer(block_node)->head_cell() + (id - 1);
+}
 inline int32_t count() { return alloc::buffer(block_node)->used() / 16; }
 
 inline int32_t alias(int32_t id) { return static_cast<int32_t>(cell_of(id)->data1); }

@@ -101,17 +101,21 @@ namespace zuv::interpreter {
     return st == TYPE_get_word ? held_word(sel) : nullptr;
 }
 
-// map::find_word_entry for the word key: a small map's scan for a symbol
-// with no case variants made here, as word_entry makes it, with no call (a
-// sort comparator's a/date = b/date reads four keys a comparison).
+// map::find_word_entry for the word key: a small map's scan made here, as
+// word_entry makes it, with no call (a sort comparator's a/date = b/date
+// reads four keys a comparison), for a symbol with case variants by the
+// scan alone.
 [[gnu::always_inline]] inline cell_t* path_word_entry(const cell_t* map, const cell_t* key) {
     auto symbol = static_cast<int32_t>(key->data2);
     series_buffer_t* b = alloc::buffer(map::block_of(map));
     int32_t count = b->used() >> 4;
-    if (count <= 2 * map::SCAN_ENTRIES && !interpreter::general_path_only && symbol::ready_q() &&
-        !symbol::variants_q(symbol::cell_of(symbol))) [[likely]] {
+    if (count <= 2 * map::SCAN_ENTRIES && !interpreter::general_path_only && symbol::ready_q())
+        [[likely]] {
         map::count_lookup(map::word_key_scans);
-        return map::scan_symbol(b->head_cell(), count, symbol);
+        const cell_t* symbols = symbol::cell_of(1);
+        if (!symbol::variants_q(symbols + symbol - 1)) [[likely]]
+            return map::scan_symbol(b->head_cell(), count, symbol);
+        return map::scan_variants_apart(b->head_cell(), count, symbol, symbols);
     }
     return map::find_word_entry(map, key);
 }

@@ -49,7 +49,8 @@ uint32_t ascii_lower(const char* text, size_t length);
 // after the last such round or wider code point share one round too; the
 // length mixed in is count * 4. The rounds follow the code points alone, so
 // the same text hashes alike in every unit width.
-inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive);
+[[gnu::always_inline]] inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count,
+                                            bool case_sensitive);
 
 namespace detail {
 
@@ -86,8 +87,11 @@ uint32_t text_general(const uint8_t* p, uint32_t unit, int64_t count, bool case_
 }  // namespace detail
 
 // Map keys are hashed on every lookup, and most are short ASCII text with
-// case ignored: that case runs in the caller, the rest out of line.
-inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count, bool case_sensitive) {
+// case ignored: that case runs in the caller, the rest out of line. Always
+// inline: left to itself the compiler called it from the map's text probe,
+// a call for each lookup of a text key.
+[[gnu::always_inline]] inline uint32_t text(const uint8_t* p, uint32_t unit, int64_t count,
+                                            bool case_sensitive) {
     if (unit != 1 || case_sensitive) [[unlikely]]
         return detail::text_general(p, unit, count, case_sensitive);
     uint32_t h = seed;

@@ -8,7 +8,8 @@ lit-words and get-words; maps of none, one and many keys, made from blocks
 holding case variants side by side, grown and shrunk across the size where
 the scan gives way to the probe, copied, and changed while foreach walks
 them. They are put with and without case, extended, set and read through
-paths (by word and by get-word), selected, found and removed with and
+paths (by word and by get-word, and by a sort's comparator, whose paths
+read a key with case variants in place), selected, found and removed with and
 without case, reflected (keys-of, values-of, body-of) and molded. Each
 lookup is also checked against a scan of the map's live pairs in order: the
 first pair whose key is `=` to the word (`==` with case) is the one found,
@@ -157,6 +158,18 @@ FIXED = [(name, PRELUDE + "t: function [m] [\n" + body + "\n]\nt M t M t M print
         m: make map! [a 1 A 2] c: copy m show [put c 'a 3] show [put/case c 'A 4]
         show [m/a] show [m/A] show [c/a] show [select/case c 'A] show [remove/key c 'a]
         show [select m 'a] show [select c 'a] check c 'a check m 'A"""),
+             ("comparator_variants", """
+        rs: collect [repeat i 9 [keep make map! reduce [
+            quote id: i either odd? i [quote Name:] [quote name:] pick ["b" "a" "c"] 1 + (i % 3)
+            quote NAME: i * 7 % 5]]]
+        remove/key rs/4 'Name put rs/4 'nAmE "a"
+        s: sort/compare copy rs func [a b] [
+            case [a/name <> b/name [a/name < b/name] a/Name <> b/Name [a/NAME > b/NAME]
+                  true [a/id < b/id]]]
+        show [collect [foreach r s [keep r/id keep r/NAME]]]
+        s: sort/compare copy rs func [a b] [either a/NAME = b/NAME [a/id > b/id] [a/nAmE < b/nAmE]]
+        show [collect [foreach r s [keep r/id]]]
+        foreach r rs [foreach w [name Name NAME nAmE] [check r w]]"""),
              ("paths_set", """
         m: make map! [date 1] show [m/DATE: 2] show [m/date] show [m/Date: none]
         show [m/date] show [length? m] show [mold m] show [m/date: 3] show [m/DATE]"""),
