@@ -111,7 +111,7 @@ node_t template_of(const cell_t* body) {
 
 }  // namespace
 
-bool lazy_cell(const cell_t* body, node_t octx, cell_t* out) {
+bool lazy_cell(const cell_t* body, node_t octx, int32_t bound, cell_t* out) {
     // The general path (ZUV_NO_FAST_PATHS) copies every body when the object
     // is made, as the differential tests compare. Library code keeps its own
     // copies: the library's helpers read its bodies in place.
@@ -119,6 +119,7 @@ bool lazy_cell(const cell_t* body, node_t octx, cell_t* out) {
     bool lazy = type_of(body) == TYPE_function;
     if (!lazy && library_code::library_q(body->data2)) return false;
     int32_t words = _context::word_count(octx);
+    if (bound >= 0 && bound < words) words = bound;
     if (words < 0 || static_cast<uint32_t>(words) > function::LAZY_BODY_MAX_WORDS) return false;
     node_t copy = lazy ? body->data2 : template_of(body);
     out->header = TYPE_function | static_cast<uint32_t>(words) << function::LAZY_BODY_SHIFT;

@@ -22,8 +22,9 @@ namespace zuv::method_body {
 // The lazy cell of a copy of the method whose body is body (a block cell, or
 // a lazy cell, whose template it shares), for the object context octx, or
 // false when the copy must have its body now (the object has too many
-// words). May allocate; body is read first.
-bool lazy_cell(const cell_t* body, node_t octx, cell_t* out);
+// words). words at 0 or more binds only octx's first words when the body is
+// made. May allocate; body is read first.
+bool lazy_cell(const cell_t* body, node_t octx, int32_t words, cell_t* out);
 
 // Gives fn (a function with a lazy body) its own body.
 void own(const cell_t* fn);

@@ -245,13 +245,17 @@ cell_t* copy_into(const cell_t* source, cell_t* result, bool deep, const cell_t*
             block::copy_nested(&values, 0, count, 1, false, types);
         }
     }
+    // A wider table holds the spec's new words before they are set: the
+    // functions are rebuilt for the prototype's words alone, as they are when
+    // the spec's words are added after the copy.
+    int32_t bound = wider != 0 ? count : -1;
     for (int32_t i = 0; i < count; i++)
-        if (type_of(_context::value_at(ctx, i)) == TYPE_function) rebind_function(result, i);
+        if (type_of(_context::value_at(ctx, i)) == TYPE_function) rebind_function(result, i, bound);
     install_handlers(result, claim);
     return result;
 }
 
-void rebind_function(cell_t* obj, int32_t index) {
+void rebind_function(cell_t* obj, int32_t index, int32_t words) {
     node_t octx = obj->data1;
     cell_t* fn = stack::push(_context::value_at(octx, index));
     cell_t body = *function::more(fn, function::MORE_BODY);
@@ -265,7 +269,7 @@ void rebind_function(cell_t* obj, int32_t index) {
     int32_t code = function::code_of(fn);
     // The copy shares the body's template until it is used (datatypes/method_body.h).
     cell_t shared;
-    if (code == 0 && method_body::lazy_cell(&body, octx, &shared)) {
+    if (code == 0 && method_body::lazy_cell(&body, octx, words, &shared)) {
         collector::root_cell keep_shared(&shared);
         function::push(&spec, nullptr, fctx, 0, octx, fn->header & ~HEADER_TYPE_MASK);
         *function::more(stack::top(), function::MORE_BODY) = shared;
@@ -281,7 +285,8 @@ void rebind_function(cell_t* obj, int32_t index) {
     // place, before anything else can see it.
     function::push(&spec, &body, fctx, code, octx, fn->header & ~HEADER_TYPE_MASK);
     cell_t copy = *function::more(stack::top(), function::MORE_BODY);
-    _context::bind_inner(&copy, octx, fctx);
+    if (words >= 0) _context::bind_inner(&copy, octx, words, fctx);
+    else _context::bind_inner(&copy, octx, fctx);
     cell_t made = *stack::top();
     stack::pop(2);
     *_context::value_at(octx, index) = made;

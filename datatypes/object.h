@@ -52,8 +52,10 @@ void construct_values(cell_t* obj, cell_t* spec, bool only);
 // obj's series values and rebuilds its functions; whether words were added.
 bool extend(cell_t* obj, const cell_t* from);
 // Rebuilds the function in slot index of obj for obj (its own context copy,
-// its body bound to obj and then to that context).
-void rebind_function(cell_t* obj, int32_t index);
+// its body bound to obj and then to that context). With words at 0 or more,
+// only obj's first words are bound: the words a copy's context already holds
+// for a spec's fields, added after the copy, are none of the body's.
+void rebind_function(cell_t* obj, int32_t index, int32_t words = -1);
 // Replaces every series value of obj (copied from a prototype) by a copy,
 // rebinding copied blocks to obj.
 void copy_series_values(cell_t* obj);
