@@ -144,7 +144,7 @@ bool enter_raw() {
 void install_read_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
-    sigemptyset(&sa.sa_mask);
+    platform::mask_while_restoring(&sa.sa_mask);
     platform::for_each_ending_signal([&](int sig) {
         sigaction(sig, nullptr, &old_actions[sig]);
         if (!platform::default_action_q(old_actions[sig])) return;

@@ -22,6 +22,17 @@ template <typename F> void for_each_ending_signal(F f) {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
+// The mask a handler that gives the terminal back runs under: a second
+// signal that would end or stop the process waits until the first one's
+// handler is done, rather than running in the middle of it, finding the
+// terminal marked as given back already and ending the process with the
+// modes still the program's.
+inline void mask_while_restoring(sigset_t* set) {
+    sigemptyset(set);
+    for_each_ending_signal([&](int sig) { sigaddset(set, sig); });
+    sigaddset(set, SIGTSTP);
+}
+
 // Whether the action found for a signal is the default one, which a
 // handler of ours may stand in for; one the program set (ignored, or a
 // handler of its own) is left alone.

@@ -32,6 +32,11 @@ notes the terminal's modes before and after.
 - nested, nested_stops: the same over ask, ask/hide, the debugger's prompt
   and an alert that an actor starts while its window's run goes on.
 - child_signals: ending signals and a stop while such a child runs.
+- console_waits: Ctrl-C, Ctrl-\\ and Ctrl-Z typed, and SIGTERM, while the
+  console waits on a program it started (call/wait) or on a timer (wait).
+- second_signal: an ending signal with a second one (ending, or a stop)
+  right behind it, over the line editor, the windows and the debugger.
+- halt_in_actor: halt in a window's actor at the console.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
   UI has its own again after.
@@ -672,6 +677,115 @@ def case_child_signals():
             run.expect_program_modes("after the child")
             run.end()
         with_child(state, "foreground", stopped)
+
+
+# The console waiting: on a program it started in the foreground, and on a
+# timer. The terminal is the shell's while they wait (the line editor gave
+# it back to run the line); keys typed there reach the whole job as signals.
+WAITING_STATES = [
+    State("call_wait", None, working("call/wait {sleep 3}"), None, ("C-c",), RAW_MODES),
+    State("wait", None, working("wait 3"), None, ("C-c",), RAW_MODES),
+]
+
+
+def case_console_waits():
+    """Keys typed while the console waits, by state: Ctrl-C and Ctrl-\\ end
+    the process with the terminal given back; Ctrl-Z stops the job (the
+    shell's modes while stopped) and after SIGCONT the wait ends and the
+    console reads lines in raw mode again; SIGTERM ends it as at the prompt."""
+    for state in WAITING_STATES:
+        for what in ("C-c", "C-\\", "C-z", "SIGTERM"):
+            run = Run(state, "foreground")
+            try:
+                if what == "SIGTERM":
+                    os.kill(run.pid, signal.SIGTERM)
+                    expect_restored_joined(run.pane, 128 + signal.SIGTERM)
+                elif what != "C-z":
+                    run.pane.keys(what)
+                    expect_restored_joined(run.pane, 130 if what == "C-c" else 128 + signal.SIGQUIT)
+                else:
+                    run.pane.keys(what)
+                    run.pane.wait(lambda: run.process_state() == "T", "the process stopped")
+                    stopped_with_shell_modes(run)
+                    os.killpg(run.pid, signal.SIGCONT)
+                    run.pane.wait(lambda: any("== " in r for r in run.pane.rows()),
+                                  "the wait's end", timeout=15)
+                    console_ready(run.pane)
+                    run.expect_program_modes("after the wait")
+                    console_answers(run.pane, 4)
+                    run.pane.keys("C-d")
+                    tui_loop.expect_restored(run.pane, 0)
+            except Failure as f:
+                raise Failure("%s, %s: %s" % (state.name, what, f))
+            finally:
+                run.close()
+
+
+def stopped_with_shell_modes(run):
+    run.pane.wait(lambda: run.pane.file("before.txt").strip() ==
+                  subprocess.run(["stty", "-F", run.tty, "-g"], stdout=subprocess.PIPE)
+                  .stdout.decode().strip(), "the shell's modes while stopped")
+    flags = mode_flags(run.pane)
+    check(flags == "0000001", "escape modes left on while stopped (flags %s)" % flags)
+
+
+def case_second_signal():
+    """A second signal while the first is being handled: an ending signal
+    and a stop sent together stop the process with the shell's modes, and
+    after SIGCONT it ends by the first, the terminal given back; two ending
+    signals together end it by one of them, the terminal given back."""
+    pairs = [(signal.SIGTERM, signal.SIGTSTP), (signal.SIGHUP, signal.SIGTSTP),
+             (signal.SIGTERM, signal.SIGINT), (signal.SIGHUP, signal.SIGTERM)]
+    # The fullscreen window writes the most while it gives the terminal
+    # back, the widest gap for the second signal: it runs four times.
+    for state in STATES[:3] + PROMPT_STATES[:1] + [STATES[2]] * 3:
+        for first, second in pairs:
+            run = Run(state, "foreground")
+            try:
+                os.kill(run.pid, first)
+                os.kill(run.pid, second)
+                if second == signal.SIGTSTP:
+                    # the first may end it before the stop arrives
+                    time.sleep(0.5)
+                    if run.process_state() == "T":
+                        stopped_with_shell_modes(run)
+                        os.kill(run.pid, signal.SIGCONT)
+                    expect_restored_joined(run.pane, 128 + first)
+                else:
+                    run.pane.wait(lambda: any(("exit=%d" % (128 + s)) in run.pane.tmux(
+                        "capture-pane", "-p", "-J", "-t", "t") for s in (first, second)),
+                        "the end by either signal", timeout=15)
+                    status = 128 + (first if "exit=%d" % (128 + first) in run.pane.tmux(
+                        "capture-pane", "-p", "-J", "-t", "t") else second)
+                    expect_restored_joined(run.pane, status)
+            except Failure as f:
+                raise Failure("%s, %s then %s: %s" % (state.name, signal.Signals(first).name,
+                                                      signal.Signals(second).name, f))
+            finally:
+                run.close()
+
+
+def case_halt_in_actor():
+    """halt in the actor of a window the console shows: the window's run
+    ends, the console reads lines in raw mode with every escape mode off,
+    and an ending signal then gives the terminal back."""
+    for flags in ("", " flags: [fullscreen]"):
+        line = ("view make face! [type: 'window size: 20x3%s pane: reduce [make face! [type: 'base "
+                "offset: 2x1 size: 8x1 text: {MARK-UI}]] actors: object [on-key: func [f e] "
+                "[if e/key = #\"h\" [halt]]]]" % flags)
+        run = Run(State("halt", None, working(line), None, ("C-d",), RAW_MODES), "foreground")
+        try:
+            run.pane.wait_text("MARK-UI")
+            run.pane.text("h")
+            run.pane.wait(lambda: mode_flags(run.pane) == "0000001", "escape modes off after the halt")
+            run.expect_program_modes("after the halt")
+            console_answers(run.pane, 5)
+            os.kill(run.pid, signal.SIGTERM)
+            expect_restored_joined(run.pane, 128 + signal.SIGTERM)
+        except Failure as f:
+            raise Failure("halt%s: %s" % (flags, f))
+        finally:
+            run.close()
 
 
 def main():

@@ -261,11 +261,11 @@ void install_signal_handlers() {
     sa.sa_handler = on_ending_signal;
     // An abort with the stack nearly spent still restores.
     sa.sa_flags = SA_ONSTACK;
-    sigemptyset(&sa.sa_mask);
+    platform::mask_while_restoring(&sa.sa_mask);
     struct sigaction ia {};
     ia.sa_sigaction = on_interrupt;
     ia.sa_flags = SA_SIGINFO;
-    sigemptyset(&ia.sa_mask);
+    platform::mask_while_restoring(&ia.sa_mask);
     platform::for_each_ending_signal([&](int sig) {
         sigaction(sig, nullptr, &old_action[sig]);
         if (!platform::default_action_q(old_action[sig])) return;
