@@ -253,7 +253,7 @@ namespace {
 // as the call checks it. False, nothing done, for anything else, where a
 // stack would be short of the room the call takes, and for a pick outside
 // the series (the call's way answers it).
-bool plan_call_pick(const plan_run& x, const pnode_t* n) {
+[[gnu::always_inline]] inline bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     const cell_t* fn = plan_expected(n);
     if (fn == nullptr) [[unlikely]]
         return false;
@@ -284,6 +284,32 @@ bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     *stack::top_slot++ = *r;
     return true;
 }
+
+}  // namespace
+
+// The set-word n of a call marked LEAF_PICK, with no operator after the
+// call: nothing runs between the set-word's frame and its unwinding but the
+// frameless call, so the value plan_call_pick pushes is stored with no
+// frame, once the room the set-word's frame and the call's take is seen
+// (a short stack raises where the framed way would). False, nothing
+// changed, for anything else: an unset cell is the set-word's error.
+bool plan_quiet_set_helper(const plan_run& x, const pnode_t* n) {
+    const pnode_t* v = plan::set_value(n);
+    if (v->probe() || stack::top_slot + 10 >= stack::end || stack::ctop + 3 >= stack::cend)
+        [[unlikely]]
+        return false;
+    cell_t* slot = plan_set_slot(x, n);
+    if (slot == nullptr || !plan_call_pick(x, v)) return false;
+    cell_t* top = stack::top_slot - 1;
+    if (type_of(top) == TYPE_unset) [[unlikely]] {
+        stack::top_slot = top;
+        return false;
+    }
+    *slot = *top;
+    return true;
+}
+
+namespace {
 
 // A call marked LEAF_BODY or LEAF_PICK: its short way, else the call's.
 [[gnu::noinline]] int32_t plan_call_leaf_body(const plan_run& x, const pnode_t* n,

@@ -10,7 +10,8 @@ length, a scalar, a refused argument, the helper, pick or length? rebound
 by the user, the helper's body changed) is the call's own run. Each
 program defines functions whose bodies call the helpers on locals,
 arguments, globals and literals of text in one-, two- and four-byte units,
-binary and blocks, straight, in loops and as operands, with the series
+binary and blocks, straight, in loops, as operands and as the values of
+set-words of locals and globals (taken with no frame), with the series
 changed between calls; between calls it also rebinds a word the helpers
 run on, or changes a helper's body, and puts it back. Errors are printed
 with their id, where and near.
@@ -37,6 +38,8 @@ SERIES = [
     "%dir/f.txt", "<tag a>", "me@example.com", "http://a.b/c",
     'skip "abcdef" 4', "tail t", "next bn",
     "1.2.3", "3x4", "29-Feb-2024", "1:02:03", "none", "7",
+    "z",  # a block of an unset cell: a set-word's error
+
     "make vector! [integer! 8 [1 2 255]]",
 ]
 # Statements run between calls: a change of what the helpers are given, or
@@ -60,7 +63,7 @@ CHANGES = [
 
 SETUP = plans_run.SHOW + """
 t: copy "hello" u: copy "añ€bü" w: copy "😀x😀yz" bn: copy #{0102FF}
-b: copy [10 [20] "30" 4.0 #"5" six] e: copy [] g: copy "ab"
+b: copy [10 [20] "30" 4.0 #"5" six] e: copy [] g: copy "ab" z: reduce [() ()]
 first*: :first last*: :last old-pick: :pick old-len: :length? picked: 0
 """
 
@@ -79,6 +82,7 @@ class Program:
         forms = [
             "print mold/flat %s" % c,
             "x: %s print mold/flat :x" % c,
+            "x: %s y: %s print mold/flat reduce [:x :y]" % (c, self.call()),
             "loop 3 [x: %s] print mold/flat :x" % c,
             "out: copy [] repeat k 3 [append/only out %s] print mold/flat out" % c,
             "print mold/flat (%s) = #\"l\"" % c,
@@ -91,7 +95,9 @@ class Program:
     def function(self, name):
         body = "\n    ".join("show [%s]" % self.statement()
                              for _ in range(self.rng.randrange(3, 8)))
-        return "%s: function [s] [\n    loc: s\n    %s\n]" % (name, body)
+        # func's set-words are global words, function's its locals
+        kind = self.rng.choice(["function", "func"])
+        return "%s: %s [s] [\n    loc: s\n    %s\n]" % (name, kind, body)
 
 
 def program(seed):
