@@ -172,7 +172,8 @@ void print_counters() {
                 {"loop nodes", counters[C_LOOP_NODE]},
                 {"loop node turns", counters[C_LOOP_NODE_TURN]},
                 {"refined library calls", counters[C_REFINED_CALL]},
-                {"kept comparator frames", counters[C_KEPT_FRAME]}});
+                {"kept comparator frames", counters[C_KEPT_FRAME]},
+                {"helper picks", counters[C_HELPER_PICK]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

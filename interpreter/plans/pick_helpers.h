@@ -1,9 +1,9 @@
 // Functions whose body is a pick of their one argument: the library's
 // `first` to `fifth` (`pick s 2`) and `last` (`pick s length? s`). A call of
-// one from a plan, on a block, takes the cell the pick reaches with no frame
-// (plan_call_pick); the builder marks such calls LEAF_PICK when it sees the
-// body, and the run reads the body's cells again, so a function whose body
-// was changed since runs as any other.
+// one from a plan, on a block, text or binary, takes the cell, character or
+// byte the pick reaches with no frame (plan_call_pick); the builder marks such calls LEAF_PICK when
+// it sees the body, and the run reads the body's cells again, so a function whose body was changed
+// since runs as any other.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "datatypes/context.h"
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
+#include "datatypes/series.h"
 #include "datatypes/word.h"
 #include "runtime/alloc.h"
 #include "runtime/cell.h"
@@ -30,8 +31,8 @@ inline bool first_argument_q(const cell_t* c, const cell_t* fn) {
     return type_of(c) == TYPE_word && c->data1 == function::context_of(fn) && c->data3 == 0;
 }
 
-// The index fn's body picks from its argument s (the block the call is
-// given): the integer of `pick s N`, the length of s for
+// The index fn's body picks from its argument s (the block, text or binary
+// the call is given): the integer of `pick s N`, the length of s for
 // `pick s length? s`; 0 when the body is neither.
 inline int32_t picked_index(const cell_t* fn, const cell_t* s) {
     const cell_t* body = function::more(fn, function::MORE_BODY);
@@ -45,8 +46,16 @@ inline int32_t picked_index(const cell_t* fn, const cell_t* s) {
     if (count == 3) return type_of(c + 2) == TYPE_integer ? integer::get(c + 2) : 0;
     if (!holds_action_q(c + 2, ACT_length_q) || !first_argument_q(c + 3, fn)) return 0;
     if (s == nullptr) return 1;  // the builder's look: the shape is right
-    auto length =
-        static_cast<int32_t>(alloc::buffer(s->data2)->used() >> 4) - static_cast<int32_t>(s->data1);
+    series_buffer_t* sb = alloc::buffer(s->data2);
+    auto units = static_cast<int32_t>(sb->used() >> 4);
+    if (type_of(s) != TYPE_block) [[unlikely]] {
+        // Text or binary: a length of its type's own is the call's to read.
+        if (type_action_table[(type_of(s) << 8) + ACT_length_q - 1] !=
+            reinterpret_cast<action_entry_t>(&series::length_q))
+            return 0;
+        units = static_cast<int32_t>(sb->used() >> series::shift_of(sb->unit()));
+    }
+    auto length = units - static_cast<int32_t>(s->data1);
     return length > 0 ? length : 0;
 }
 

@@ -136,7 +136,9 @@ bool library_body_q(const cell_t* fn);
 // C_APPLIED: frames of `apply` filled from a function's call summary
 // (fetch_applied in calls.cpp).
 // C_TEXT_PICK: picks of a character from text, or a byte from binary, made
-// with no frame (runner.cpp).
+// with no frame (runner.cpp). C_HELPER_PICK: calls of the library's first
+// to fifth and last (pick_helpers.h) answered with no frame
+// (plan_call_pick).
 // C_SCALAR_PART_SET: set-paths of a part of a date, time, pair or tuple
 // made in the cell holding it (set_part_in_place), planned or not.
 // C_LITERAL_BRANCH: switch branches of one literal given with nothing run
@@ -197,6 +199,7 @@ enum counter : int32_t {
     C_LOOP_NODE_TURN,
     C_REFINED_CALL,
     C_KEPT_FRAME,
+    C_HELPER_PICK,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -199,16 +199,61 @@ template int32_t plan_call_of<false>(const plan_run& x, const pnode_t* n, const 
 
 namespace {
 
+// Whether a pick of the series v is the series action's look at one unit of
+// text (a character) or binary (a byte): what its type's pick does unchanged.
+[[gnu::always_inline]] inline bool unit_pick_q(const cell_t* v) {
+    uint8_t t = type_of(v);
+    return (string::any_string_q(t) || t == TYPE_binary) &&
+           type_action_table[(t << 8) + ACT_pick - 1] ==
+               reinterpret_cast<action_entry_t>(&series::pick);
+}
+
+// The end of a frameless pick of text or binary (unit_pick_q): the
+// character or byte at index pushed as the action's element_at makes it;
+// false, nothing done, for an index outside (the action's none). Out of
+// line: a block's pick saves no registers for it.
+[[gnu::noinline]] bool push_picked_unit(const cell_t* v, int32_t index) {
+    int64_t at = static_cast<int64_t>(series::head_index(v)) + index + (index < 0 ? 0 : -1);
+    series_buffer_t* s = alloc::buffer(v->data2);
+    uint32_t unit = s->unit();
+    if (index == 0 || at < 0 || at >= (s->used() >> series::shift_of(unit))) return false;
+    const uint8_t* p = s->head_ptr() + static_cast<size_t>(at) * unit;
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_TEXT_PICK);
+    *stack::top_slot++ = type_of(v) == TYPE_binary
+                             ? cell_t{TYPE_integer, 0, *p, 0}
+                             : cell_t{TYPE_char_, 0, string::get_char(p, unit), 0};
+    return true;
+}
+
+// The leaf argument a of a LEAF_PICK call (plan_call_pick) holding the text
+// or binary arg: the character or byte fn's body would pick pushed, as
+// plan_call_pick pushes a block's cell. Out of line: a block's call saves
+// no registers for it.
+[[gnu::noinline]] bool plan_call_pick_unit(const plan_run& x, const pnode_t* a, const cell_t* fn,
+                                           const cell_t* arg) {
+    const cell_t* more = alloc::buffer(fn->data3)->head_cell();
+    if (!unit_pick_q(arg) || type_of(more + 1) != TYPE_block ||
+        !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), type_of(arg)))
+        return false;
+    if (a->probe() && !no_op_probed(x, a, a)) return false;
+    int32_t index = picked_index(fn, arg);
+    if (index == 0 || !push_picked_unit(arg, index)) return false;
+    plan::count(plan::C_HELPER_PICK);
+    return true;
+}
+
 // A call marked LEAF_PICK of a library function whose body picks from its
-// argument (pick_helpers.h), given a block by a leaf with no operator after
-// it: the cell the body's pick would reach, pushed where the callee would
-// have been. Nothing the call would run can be seen: library code leaves
-// the position alone, the pick of a block by an integer calls nothing and
+// argument (pick_helpers.h), given a block, text or binary by a leaf with no
+// operator after it: the cell, character or byte the body's pick would
+// reach, pushed where the callee would have been. Nothing the call would run
+// can be seen: library code leaves the position alone, the pick of such a
+// series by an integer (and the length it may read) calls nothing and
 // raises nothing, and the argument is checked against the callee's typeset
 // as the call checks it. False, nothing done, for anything else, where a
 // stack would be short of the room the call takes, and for a pick outside
-// the block (the call's way answers it).
-bool plan_call_pick(const plan_run& x, const pnode_t* n) {
+// the series (the call's way answers it).
+[[gnu::always_inline]] inline bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     const cell_t* fn = plan_expected(n);
     if (fn == nullptr) [[unlikely]]
         return false;
@@ -223,7 +268,8 @@ bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     if (kind == plan::K_LOCAL) arg = x.frame + plan::frame_slot(a);
     else if (kind == plan::K_LIT) arg = &a->value;
     else if (kind == plan::K_WORD) arg = plan_word_peek(x, a);
-    if (arg == nullptr || type_of(arg) != TYPE_block) return false;
+    if (arg == nullptr) return false;
+    if (type_of(arg) != TYPE_block) return plan_call_pick_unit(x, a, fn, arg);
     const cell_t* more = alloc::buffer(fn->data3)->head_cell();
     if (type_of(more + 1) != TYPE_block ||
         !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), TYPE_block))
@@ -234,9 +280,36 @@ bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     const cell_t* r = actions::pick_inline(arg, index);
     if (r == &none_value) return false;
     plan::count(plan::C_RUN);
+    plan::count(plan::C_HELPER_PICK);
     *stack::top_slot++ = *r;
     return true;
 }
+
+}  // namespace
+
+// The set-word n of a call marked LEAF_PICK, with no operator after the
+// call: nothing runs between the set-word's frame and its unwinding but the
+// frameless call, so the value plan_call_pick pushes is stored with no
+// frame, once the room the set-word's frame and the call's take is seen
+// (a short stack raises where the framed way would). False, nothing
+// changed, for anything else: an unset cell is the set-word's error.
+bool plan_quiet_set_helper(const plan_run& x, const pnode_t* n) {
+    const pnode_t* v = plan::set_value(n);
+    if (v->probe() || stack::top_slot + 10 >= stack::end || stack::ctop + 3 >= stack::cend)
+        [[unlikely]]
+        return false;
+    cell_t* slot = plan_set_slot(x, n);
+    if (slot == nullptr || !plan_call_pick(x, v)) return false;
+    cell_t* top = stack::top_slot - 1;
+    if (type_of(top) == TYPE_unset) [[unlikely]] {
+        stack::top_slot = top;
+        return false;
+    }
+    *slot = *top;
+    return true;
+}
+
+namespace {
 
 // A call marked LEAF_BODY or LEAF_PICK: its short way, else the call's.
 [[gnu::noinline]] int32_t plan_call_leaf_body(const plan_run& x, const pnode_t* n,
@@ -318,15 +391,6 @@ namespace {
            stack::top_slot + 8 < stack::end && stack::ctop + 2 < stack::cend;
 }
 
-// Whether a pick of the series v is the series action's look at one unit of
-// text (a character) or binary (a byte): what its type's pick does unchanged.
-[[gnu::always_inline]] inline bool unit_pick_q(const cell_t* v) {
-    uint8_t t = type_of(v);
-    return (string::any_string_q(t) || t == TYPE_binary) &&
-           type_action_table[(t << 8) + ACT_pick - 1] ==
-               reinterpret_cast<action_entry_t>(&series::pick);
-}
-
 // The block leaf a frameless pick or poke (the native node n) takes, under
 // frameless_q; nullptr where the call is the action's: a poke's block that
 // tells its owner or the stamp of its changes (owned or planned) included.
@@ -340,24 +404,6 @@ namespace {
     if (type_of(block) != TYPE_block) return !poked && unit_pick_q(block) ? block : nullptr;
     if (poked && series::owned_q(block)) return nullptr;
     return block;
-}
-
-// The end of a frameless pick of text or binary (unit_pick_q): the
-// character or byte at index pushed as the action's element_at makes it;
-// false, nothing done, for an index outside (the action's none). Out of
-// line: a block's pick saves no registers for it.
-[[gnu::noinline]] bool push_picked_unit(const cell_t* v, int32_t index) {
-    int64_t at = static_cast<int64_t>(series::head_index(v)) + index + (index < 0 ? 0 : -1);
-    series_buffer_t* s = alloc::buffer(v->data2);
-    uint32_t unit = s->unit();
-    if (index == 0 || at < 0 || at >= (s->used() >> series::shift_of(unit))) return false;
-    const uint8_t* p = s->head_ptr() + static_cast<size_t>(at) * unit;
-    plan::count(plan::C_RUN);
-    plan::count(plan::C_TEXT_PICK);
-    *stack::top_slot++ = type_of(v) == TYPE_binary
-                             ? cell_t{TYPE_integer, 0, *p, 0}
-                             : cell_t{TYPE_char_, 0, string::get_char(p, unit), 0};
-    return true;
 }
 
 // The end of a frameless pick: the cell at index of the block (or the unit

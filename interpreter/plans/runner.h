@@ -152,6 +152,11 @@ struct plan_start : plan_run {
 [[gnu::noinline]] int32_t plan_loop(const plan_run& x, const pnode_t* n, const cell_t* code,
                                     int32_t pos, int32_t end, bool infix);
 
+// plan_quiet_set for a set-word whose value is a call marked LEAF_PICK
+// (`x: first b`): the helper's value taken as its frameless call takes it,
+// then stored as a quiet set stores it (runner.cpp).
+[[gnu::noinline]] bool plan_quiet_set_helper(const plan_run& x, const pnode_t* n);
+
 // runner.cpp
 [[gnu::noinline]] int32_t plan_fallback(const pnode_t* n, const cell_t* code, int32_t pos,
                                         int32_t end, bool infix);
@@ -1200,6 +1205,8 @@ enum quiet_t : int32_t {
         value = top;
     } else if (kind == plan::K_NATIVE && pick_call_q(v) && quiet_pick_shape_q(v)) {
         return plan_quiet_set_pick(x, n, code);
+    } else if (kind == plan::K_CALL && (plan::wordref_flags_of(v) & plan::LEAF_PICK)) {
+        return plan_quiet_set_helper(x, n);
     } else {
         return false;
     }
@@ -1490,8 +1497,12 @@ inline const cell_t* plan_lane_operand(const plan_run& x, const pnode_t* n, uint
                              plan_set_literal(x, n, code));
                     continue;
                 }
-                // A call's value runs: no quiet way to try.
-                if (plan::set_value(n)->kind() != plan::K_CALL && plan_quiet_set(x, n, code)) {
+                // A call's value runs: no quiet way to try, but for a pick
+                // helper's.
+                const pnode_t* v = plan::set_value(n);
+                if (v->kind() != plan::K_CALL ? plan_quiet_set(x, n, code)
+                                              : (plan::wordref_flags_of(v) & plan::LEAF_PICK) &&
+                                                    plan_quiet_set_helper(x, n)) {
                     pos = n->end;
                     next = n + n->aux;
                 } else {

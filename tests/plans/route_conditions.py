@@ -96,6 +96,8 @@ ROUTES = [
     ("pick of text", "text picks", "w: H/t x: pick w i"),
     ("pick of binary", "text picks", "w: H/bn x: pick w i"),
     ("pick of a block", "quiet set picks", "w: H/b x: pick w i"),
+    ("first and last of text", "helper picks", "w: H/t x: first w reduce [x last w]"),
+    ("second of a block and binary", "helper picks", "w: H/b q: H/bn reduce [second w second q]"),
     ("pick of a series in a block", "quiet set picks",
      "w: reduce [H/bs] q: 1 x: pick w q append x 0 reduce [x H/bs]"),
     ("pick in any", "quiet step picks", "w: H/b any [pick w i]"),
