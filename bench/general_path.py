@@ -179,7 +179,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
-            "fleet", "orders", "tickets"]
+            "fleet", "orders", "tickets", "stencil"]
 
 
 def output_of(argv):

@@ -149,6 +149,7 @@ void print_counters() {
                 {"quiet conversions", counters[C_QUIET_TO]},
                 {"loop turns", counters[C_TURN]},
                 {"leaf native calls", counters[C_LEAF_NATIVE]},
+                {"read native calls", counters[C_READ_NATIVE]},
                 {"paren paths", counters[C_PAREN_PATH]},
                 {"quiet path sets", counters[C_QUIET_PATH]},
                 {"quiet set-path leaves", counters[C_QUIET_SETPATH]},
@@ -1060,8 +1061,9 @@ struct builder {
             if (k != K_LOCAL && k != K_WORD && k != K_LIT)
                 nodes[head + 1].flags &= ~(LEAF_BODY | LEAF_PICK);
         }
-        if (p >= 0 && nodes[head].kind() == K_NATIVE && leaf_arguments_q(head, n, &expected))
-            nodes[head + 1].flags |= LEAF_ARGUMENTS;
+        if (p >= 0 && nodes[head].kind() == K_NATIVE)
+            nodes[head + 1].flags |=
+                leaf_arguments(static_cast<size_t>(head), n, &expected, nodes.size());
         nodes[head].aux = static_cast<int32_t>(nodes.size()) - head;
         nodes[head].end = p;
         return p;
@@ -1075,37 +1077,64 @@ struct builder {
         return alloc::buffer(cache->data2)->head_cell();
     }
 
-    // Whether the native node at head, of count arguments, calling
-    // expected, takes LEAF_ARGUMENTS: each argument a leaf, and the callee
-    // an entry run_entry runs as it stands (not a routine, no fast
-    // operation, not a pick, poke or to its frameless way tries first).
-    bool leaf_arguments_q(int32_t head, int32_t count, const cell_t* expected) const {
+    // Whether the node at i is an argument READ_ARGUMENTS reads with
+    // nothing run besides leaves: a path read in place, two integers' lane
+    // or a call of pick of a leaf block by a leaf or a quiet chain (which
+    // only chain_picks sees: QUIET_CHAIN is marked once the plan is built).
+    bool read_argument_q(size_t i) const {
+        const pnode_t& a = nodes[i];
+        if (a.kind() == K_PATH) return true;
+        if (a.kind() == K_INFIX)
+            return (a.flags & SIMPLE_INFIX) && (a.value.data1 & INFIX_LANE) && a.small() == 1;
+        if (a.kind() != K_NATIVE || a.small() != 2 || type_of(&a.value) != TYPE_action ||
+            a.value.data1 + 1 != ACT_pick)
+            return false;
+        const pnode_t& block = nodes[i + CALL_ARGUMENTS];
+        const pnode_t& index = nodes[i + CALL_ARGUMENTS + 1];
+        uint8_t bk = block.kind();
+        uint8_t ik = index.kind();
+        return (bk == K_LOCAL || bk == K_WORD || bk == K_LIT) &&
+               (ik == K_LOCAL || ik == K_WORD || ik == K_LIT || (index.flags & QUIET_CHAIN));
+    }
+
+    // The mark of the native node at head, of count arguments, calling
+    // expected: LEAF_ARGUMENTS where each argument is a leaf, READ_ARGUMENTS
+    // where each is a leaf or read_argument_q's and one at least is not a
+    // leaf, 0 for anything else; and the callee an entry run_entry runs as it
+    // stands (not a routine, no fast operation, not a pick, poke or to its
+    // frameless way tries first). stop: the node after the last argument's.
+    uint32_t leaf_arguments(size_t head, int32_t count, const cell_t* expected, size_t stop) const {
         uint8_t vt = type_of(expected);
         uint32_t act = expected->data1 + 1;
         if ((vt != TYPE_native && vt != TYPE_action) ||
-            (nodes[static_cast<size_t>(head) + 1].flags & (FAST_NATIVE | QUOTED_ARGS)) ||
+            (nodes[head + 1].flags & (FAST_NATIVE | QUOTED_ARGS)) ||
             (vt == TYPE_native &&
              (expected->data1 == IF_INDEX || expected->data1 == EITHER_INDEX)) ||
             (vt == TYPE_action &&
              ((act == ACT_pick && count == 2) || (act == ACT_poke && count == 3) ||
               (act == ACT_to && count == 2))))
-            return false;
+            return 0;
         const cell_t* types = nullptr;
-        for (int32_t i = 0; i < count; i++) {
-            const pnode_t& a = nodes[static_cast<size_t>(head + CALL_ARGUMENTS + i)];
-            uint8_t k = a.kind();
+        bool reads = false;
+        size_t a = head + CALL_ARGUMENTS;
+        // COMPOUND is not set yet: a subtree's size is its kind's to say.
+        for (int32_t i = 0; i < count;
+             i++, a += compound_kinds[nodes[a].kind()] ? static_cast<size_t>(nodes[a].aux) : 1) {
+            uint8_t k = nodes[a].kind();
             if (k == K_LIT) {
                 // The runner takes a literal unchecked: one the callee
                 // refuses is the general way's error.
                 if (types == nullptr) types = argument_types(expected);
-                if (types == nullptr || !plain_value_q(type_of(&a.value)) ||
-                    !typeset::has_q(types + i, type_of(&a.value)))
-                    return false;
+                if (types == nullptr || !plain_value_q(type_of(&nodes[a].value)) ||
+                    !typeset::has_q(types + i, type_of(&nodes[a].value)))
+                    return 0;
             } else if (k != K_LOCAL && k != K_WORD) {
-                return false;
+                if (!read_argument_q(a)) return 0;
+                reads = true;
             }
         }
-        return static_cast<int32_t>(nodes.size()) == head + CALL_ARGUMENTS + count;
+        if (a != stop) return 0;
+        return reads ? READ_ARGUMENTS : LEAF_ARGUMENTS;
     }
 
     // Whether every argument of the quoted native's node at head is one
@@ -1615,6 +1644,21 @@ struct builder {
         }
     }
 
+    // Natives whose arguments are leaves and read_argument_q's, a pick by a
+    // quiet chain among them (`insert out pick digits n // base + 1`):
+    // READ_ARGUMENTS, which the call's build could not see. After
+    // quiet_chains.
+    void chain_picks() {
+        for (size_t i = 0; i + 1 < nodes.size(); i++) {
+            const pnode_t& n = nodes[i];
+            if (n.kind() != K_NATIVE || (nodes[i + 1].flags & (LEAF_ARGUMENTS | READ_ARGUMENTS)))
+                continue;
+            uint32_t mark =
+                leaf_arguments(i, argument_count(&n), &n.value, i + static_cast<size_t>(n.aux));
+            nodes[i + 1].flags |= mark & READ_ARGUMENTS;
+        }
+    }
+
     // Conditionals whose condition is a quiet chain, where no lane or leaf
     // takes it, with no probe after it: their condition computed with
     // nothing run, as a lane's (CHAIN_CONDITION). After quiet_chains.
@@ -1813,7 +1857,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
         if (type_of(owner) == TYPE_integer) b.owner_ctx = static_cast<node_t>(integer::get(owner));
     }
     b.emit(make(K_HEAD, 0, 0, 0, nullptr));
-    if (b.library) b.nodes[0].flags |= LIBRARY_PLAN;
+    if (b.library) b.nodes[0].small_field = 1;
     b.pending.push_back({-1, *body});
     for (size_t i = 0; i < b.pending.size() && !b.failed; i++) {
         builder::pending_t p = b.pending[i];
@@ -1831,6 +1875,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     b.body_returns();
     b.paren_calls();
     b.quiet_chains();
+    b.chain_picks();
     b.quiet_paren_paths();
     b.chain_conditions();
     b.entries();
@@ -1887,7 +1932,7 @@ namespace {
 // interpreter's own (measured: also, to-word). Its plan, unreferenced,
 // goes at the next collection.
 bool no_gain_q(const pnode_t* plan) {
-    if (!(plan->flags & LIBRARY_PLAN) || !(plan[1].flags & ONE_EXPRESSION)) return false;
+    if (!library_plan_q(plan) || !(plan[1].flags & ONE_EXPRESSION)) return false;
     for (int32_t i = 1; i < plan->aux; i++)
         if (plan[i].kind() == K_GENERIC) return true;
     return false;
@@ -2069,7 +2114,7 @@ void verify_block(const pnode_t* head, const pnode_t* block, const cell_t* code)
         std::abort();
     }
     // The frames a plan marks carry the interpreted mark the builder put in.
-    uint32_t mark = (head->flags & LIBRARY_PLAN) ? 0 : frame::INTERPRETED;
+    uint32_t mark = library_plan_q(head) ? 0 : frame::INTERPRETED;
     if (stack::interpreted_mark != mark) [[unlikely]] {
         std::fprintf(stderr, "plan verify: a plan ran outside user code\n");
         std::abort();

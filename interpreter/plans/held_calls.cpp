@@ -38,8 +38,8 @@ bool plain_word_value_q(const cell_t* v) {
         !call_summary::same_arguments(plan::summary_of(fn), plan::callee_summary(ref))) [[unlikely]]
         return plan_call_missed(x, n, code, pos, end, infix);
     // As the builder marks PLAIN_CALL: user code calling plain user code.
-    bool plain = !(x.head->flags & plan::LIBRARY_PLAN) && plan::plain_function_q(fn) &&
-                 !plan::library_body_q(fn);
+    bool plain =
+        !plan::library_plan_q(x.head) && plan::plain_function_q(fn) && !plan::library_body_q(fn);
     stack::tops_t caller = stack::tops();
     check_native_stack();
     cell_t* slot = stack::push(fn);

@@ -84,6 +84,7 @@ enum small_use : uint8_t {
     SMALL_NATIVE,  // the native's slot (native_slot)
     SMALL_STEPS,  // the number of operator steps (step_count)
     SMALL_OPERATION,  // the fast operation, 0 for none (fast_operation)
+    SMALL_LIBRARY,  // 1 for a plan of library code (library_plan_q)
 };
 
 // The kinds' names (the dump, the counters), whether a node of the kind
@@ -206,6 +207,13 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // anything is pushed, then pushed at once (plan_native_leaves). With
 // QUOTED_ARGS: every argument, quoted or not, is a leaf, checked against the
 // descriptor instead (plan_quoted_leaves).
+// READ_ARGUMENTS, on such a K_NATIVE's K_WORDREF in place of LEAF_ARGUMENTS:
+// every argument is a leaf, a path read in place (K_PATH), a K_INFIX the
+// operators' lane reads or a call of pick whose block is a leaf and index
+// a leaf or a quiet chain, one of them at least not a leaf; each is read
+// with nothing run, as plan_native_leaves reads a leaf (read_call_argument).
+// Marked when built, so that no other call pays a test of its arguments'
+// shapes.
 //
 // On a K_CALL's K_WORDREF (SELF_CALL and PLAIN_CALL also on a field
 // call's and a refined call's). SELF_CALL: the callee expected is the very
@@ -249,7 +257,8 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // arguments take every type outside SELDOM_TYPES (any_types_q of its
 // call summary).
 //
-// On the K_HEAD. LIBRARY_PLAN: the plan of a library function's body. Its
+// On the K_HEAD, in its small field (no flag bit: the calls' marks need
+// them). library_plan_q: the plan of a library function's body. Its
 // run leaves the user code's position alone (it keeps its own in a cell no
 // error reads), the frames it marks carry no interpreted mark, and its calls
 // take none of the short ways of SELF_CALL, PLAIN_CALL and LEAF_BODY, which
@@ -312,6 +321,8 @@ inline uint32_t native_slot(const pnode_t* cond) { return small_of(cond, SMALL_N
 inline uint32_t step_count(const pnode_t* infix) { return small_of(infix, SMALL_STEPS); }
 // K_OP: its fast_op, FAST_NONE for a called operator.
 inline uint32_t fast_operation(const pnode_t* op) { return small_of(op, SMALL_OPERATION); }
+// K_HEAD: whether the plan is of library code.
+inline bool library_plan_q(const pnode_t* head) { return small_of(head, SMALL_LIBRARY) != 0; }
 
 // aux by kind, where the runner reads it as other than a subtree's size.
 // A K_LOCAL's: its word's frame slot.

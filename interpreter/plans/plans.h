@@ -127,7 +127,8 @@ bool library_body_q(const cell_t* fn);
 // C_QUIET_TO: calls of to made with no frame (runner.cpp). C_TURN: loop
 // turns run from the plan their loop holds (loop_turns.cpp). C_LEAF_NATIVE:
 // calls of natives of leaf arguments made by their short way
-// (plan_native_leaves). C_PAREN_PATH: reads and sets of paths with paren
+// (plan_native_leaves); C_READ_NATIVE: those of READ_ARGUMENTS (paths,
+// lanes or picks among the arguments). C_PAREN_PATH: reads and sets of paths with paren
 // elements made in place (plans/paths.cpp). C_QUIET_PATH: set-words whose
 // value, a path read in place, was stored with no frame (plan_quiet_set).
 // C_QUIET_SETPATH: set-paths whose value, a leaf, was taken with no frame
@@ -176,6 +177,7 @@ enum counter : int32_t {
     C_QUIET_TO,
     C_TURN,
     C_LEAF_NATIVE,
+    C_READ_NATIVE,
     C_PAREN_PATH,
     C_QUIET_PATH,
     C_QUIET_SETPATH,

@@ -79,7 +79,8 @@ int32_t plan_quoted_arguments(const plan_run& x, const entry_arguments* d, const
             return 0;
         slot[1 + k] = *value;
     }
-    return run_leaf_call(x, n, v, slot, count, plan::C_QUOTED_LEAVES, code, pos, end, infix);
+    return run_leaf_call(x, n, v, slot, count, plan::C_QUOTED_LEAVES, code, pos + 1 + count, end,
+                         infix);
 }
 
 [[gnu::noinline]] int32_t plan_native_quoted(const plan_run& x, const pnode_t* n, cell_t* slot,

@@ -209,10 +209,10 @@ namespace {
 }
 
 // The end of a frameless pick of text or binary (unit_pick_q): the
-// character or byte at index pushed as the action's element_at makes it;
-// false, nothing done, for an index outside (the action's none). Out of
-// line: a block's pick saves no registers for it.
-[[gnu::noinline]] bool push_picked_unit(const cell_t* v, int32_t index) {
+// character or byte at index written to out as the action's element_at
+// makes it; false, nothing done, for an index outside (the action's none).
+// Out of line: a block's pick saves no registers for it.
+[[gnu::noinline]] bool picked_unit(const cell_t* v, int32_t index, cell_t* out) {
     int64_t at = static_cast<int64_t>(series::head_index(v)) + index + (index < 0 ? 0 : -1);
     series_buffer_t* s = alloc::buffer(v->data2);
     uint32_t unit = s->unit();
@@ -220,9 +220,8 @@ namespace {
     const uint8_t* p = s->head_ptr() + static_cast<size_t>(at) * unit;
     plan::count(plan::C_RUN);
     plan::count(plan::C_TEXT_PICK);
-    *stack::top_slot++ = type_of(v) == TYPE_binary
-                             ? cell_t{TYPE_integer, 0, *p, 0}
-                             : cell_t{TYPE_char_, 0, string::get_char(p, unit), 0};
+    *out = type_of(v) == TYPE_binary ? cell_t{TYPE_integer, 0, *p, 0}
+                                     : cell_t{TYPE_char_, 0, string::get_char(p, unit), 0};
     return true;
 }
 
@@ -238,7 +237,8 @@ namespace {
         return false;
     if (a->probe() && !no_op_probed(x, a, a)) return false;
     int32_t index = picked_index(fn, arg);
-    if (index == 0 || !push_picked_unit(arg, index)) return false;
+    if (index == 0 || !picked_unit(arg, index, stack::top_slot)) return false;
+    stack::top_slot++;
     plan::count(plan::C_HELPER_PICK);
     return true;
 }
@@ -406,16 +406,24 @@ namespace {
     return block;
 }
 
-// The end of a frameless pick: the cell at index of the block (or the unit
-// of text or binary) pushed where the callee would have been; false,
-// nothing done, for an index outside (the action answers it).
-[[gnu::always_inline]] inline bool push_picked(const cell_t* block, const cell_t* index) {
+// The value of a frameless pick: the cell at index of the block (or the
+// unit of text or binary) written to out; false, nothing done, for an index
+// outside (the action answers it).
+[[gnu::always_inline]] inline bool picked(const cell_t* block, const cell_t* index, cell_t* out) {
     if (type_of(block) != TYPE_block) [[unlikely]]
-        return push_picked_unit(block, integer::get(index));
+        return picked_unit(block, integer::get(index), out);
     const cell_t* r = actions::pick_inline(block, integer::get(index));
     if (r == &none_value) return false;
     plan::count(plan::C_RUN);
-    *stack::top_slot++ = *r;
+    *out = *r;
+    return true;
+}
+
+// The end of a frameless pick: its value (picked) pushed where the callee
+// would have been.
+[[gnu::always_inline]] inline bool push_picked(const cell_t* block, const cell_t* index) {
+    if (!picked(block, index, stack::top_slot)) return false;
+    stack::top_slot++;
     return true;
 }
 
@@ -442,34 +450,70 @@ namespace {
     return out;
 }
 
-// An argument of a frameless pick or poke read with nothing run: a leaf, or
-// a chain of numbers (`i + 1`) computed into out, *end then moved to where
-// the chain ends; nullptr for anything else.
+// Whether the argument node a of a frameless pick or poke, not a leaf, may
+// be read with nothing run (quiet_argument): a chain of numbers or a path.
+[[gnu::always_inline]] inline bool quiet_shape_q(const pnode_t* a) {
+    if (a->flags & plan::QUIET_CHAIN) [[likely]]
+        return true;
+    return a->kind() == plan::K_PATH;
+}
+
+// A path argument (K_PATH) read in place to a plain value, with no
+// operator after it; nullptr where the path would have to run (a native
+// stack to check included: the path's own run checks it).
+[[gnu::always_inline]] inline const cell_t* path_argument(const plan_run& x, const pnode_t* a,
+                                                          const cell_t* code, cell_t* out) {
+    if (native_stack_low()) [[unlikely]]
+        return nullptr;
+    const cell_t* v = read_path_value(&a->value, out);
+    if (v == nullptr || !plain_value_q(type_of(v)) || (a->probe() && op_after(x, a, code, a->end)))
+        return nullptr;
+    return v;
+}
+
+// path_argument out of line, for the frameless pick and poke, whose chains
+// of numbers save no registers for it.
+[[gnu::noinline]] const cell_t* path_argument_apart(const plan_run& x, const pnode_t* a,
+                                                    const cell_t* code, cell_t* out) {
+    return path_argument(x, a, code, out);
+}
+
+// An argument of a frameless pick or poke read with nothing run: a leaf, a
+// path read in place, or a chain of numbers (`i + 1`) computed into out,
+// *end then moved to where the chain ends; nullptr for anything else.
 [[gnu::always_inline]] inline const cell_t*
 quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* out, int32_t* end) {
     const cell_t* v = leaf_argument(x, a);
     if (v != nullptr) [[likely]]
         return v;
-    *end += a->end - a->pos - 1;
-    return chain_argument(x, a, code, out);
+    // A chain first: the commoner, which the path's test should not cost.
+    if (a->flags & plan::QUIET_CHAIN) {
+        *end += a->end - a->pos - 1;
+        return chain_argument(x, a, code, out);
+    }
+    return a->kind() == plan::K_PATH ? path_argument_apart(x, a, code, out) : nullptr;
 }
 
 // The rest of a frameless pick (plan_pick_leaves) whose index, the node a
-// after the block leaf, is not a leaf: a chain of numbers computed with
-// nothing run (`pick b i + 1`). The position after the call, 0 and nothing
-// done where the chain would have to run something or gives no integer
-// inside the block. Out of line: the leaves' run saves no registers for it.
+// after the block leaf, is not a leaf: a chain of numbers computed or a
+// path read with nothing run (`pick b i + 1`, `pick b p/:i`). The position
+// after the call, 0 and nothing done where the chain or path would have to
+// run something or gives no integer inside the block. Out of line: the
+// leaves' run saves no registers for it.
 [[gnu::noinline]] int32_t plan_pick_chain(const plan_run& x, const pnode_t* a, const cell_t* block,
                                           const cell_t* code) {
-    const cell_t* index = chain_argument(x, a, code, stack::top_slot);
+    // Not a leaf: the caller read it.
+    const cell_t* index = (a->flags & plan::QUIET_CHAIN)
+                              ? chain_argument(x, a, code, stack::top_slot)
+                              : path_argument_apart(x, a, code, stack::top_slot);
     if (index == nullptr || type_of(index) != TYPE_integer) return 0;
     return push_picked(block, index) ? a->end : 0;
 }
 
 // The rest of a frameless poke (plan_poke_leaves) on the block leaf given,
 // from its index's node a, where the index or the value is not a leaf: each
-// a leaf or a chain of numbers computed with nothing run. As
-// plan_pick_chain.
+// a leaf, a chain of numbers computed or a path read with nothing run
+// (quiet_argument). As plan_pick_chain.
 [[gnu::noinline]] int32_t plan_poke_chain(const plan_run& x, const pnode_t* a, const cell_t* block,
                                           const cell_t* code) {
     cell_t* top = stack::top_slot;
@@ -501,7 +545,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     if (index == nullptr) [[unlikely]]
-        return (a->flags & plan::QUIET_CHAIN) ? plan_pick_chain(x, a, block, code) : 0;
+        return quiet_shape_q(a) ? plan_pick_chain(x, a, block, code) : 0;
     if (type_of(index) != TYPE_integer) return 0;
     return push_picked(block, index) ? pos + 3 : 0;
 }
@@ -520,14 +564,10 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     const cell_t* value = leaf_argument(x, a + plan::size_of(a));
-    if (index == nullptr || value == nullptr) [[unlikely]] {
-        // A call or a paren as an argument is the action's: no chain to try.
-        const pnode_t* v = a + plan::size_of(a);
-        if ((index == nullptr && !(a->flags & plan::QUIET_CHAIN)) ||
-            (value == nullptr && !(v->flags & plan::QUIET_CHAIN)))
-            return 0;
+    // Chains or paths among them; a call or a paren as an argument is the
+    // action's, which plan_poke_chain answers with 0.
+    if (index == nullptr || value == nullptr) [[unlikely]]
         return plan_poke_chain(x, a, block, code);
-    }
     if (type_of(index) != TYPE_integer) return 0;
     return push_poked(block, integer::get(index), value) ? pos + 4 : 0;
 }
@@ -622,6 +662,45 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     return true;
 }
 
+// An argument of a READ_ARGUMENTS call that is not a leaf, read with
+// nothing run: a path read in place to a plain value, two integers the
+// operators' lane computes into out, or a pick of a leaf by a leaf or a
+// quiet chain read into out as the frameless pick reads it
+// (plan_pick_leaves). nullptr, out maybe
+// written and nothing else done,
+// where anything would have to run, the value is no plain one or an
+// operator follows: the general way then runs the call.
+[[gnu::noinline]] const cell_t* read_call_value(const plan_run& x, const pnode_t* a,
+                                                const cell_t* code, cell_t* out) {
+    const cell_t* v;
+    uint8_t kind = a->kind();
+    if (kind == plan::K_PATH) return path_argument(x, a, code, out);
+    if (kind == plan::K_INFIX) {
+        uint32_t lane = a->value.data1;
+        const cell_t* left = plan_lane_operand(x, plan::lane_left(a), lane >> 2);
+        const cell_t* right = plan_lane_operand(x, plan::lane_right(a), lane);
+        *out = *left;  // the header the result keeps
+        if (type_of(left) != TYPE_integer || type_of(right) != TYPE_integer ||
+            plan_expected(plan::lane_op(a)) == nullptr ||
+            !fast_integers(static_cast<fast_op>(a->value.data2), out, integer::get(left),
+                           integer::get(right)))
+            return nullptr;
+        v = out;
+    } else {
+        // The probe first: the pick counts its run.
+        const cell_t* block = frameless_block(x, a, false);
+        if (block == nullptr || (a->probe() && op_after(x, a, code, a->end))) return nullptr;
+        const pnode_t* i = plan::arguments_of(a) + 1;
+        const cell_t* index = leaf_argument(x, i);
+        if (index == nullptr) index = chain_argument(x, i, code, out);
+        if (index == nullptr || type_of(index) != TYPE_integer || !picked(block, index, out))
+            return nullptr;
+        return out;
+    }
+    if (a->probe() && op_after(x, a, code, a->end)) return nullptr;
+    return v;
+}
+
 // A native node marked LEAF_ARGUMENTS, at pos: its arguments read with
 // nothing run and checked against the callee's types before anything is
 // pushed, written above the top where they will stand, then the callee,
@@ -636,6 +715,9 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // takes, a word holding no plain value, an operator after a leaf, an
 // argument refused, the general path asked for) goes to
 // plan_native_general with nothing done, which raises what it raises.
+// reads: a node marked READ_ARGUMENTS, whose arguments that are not leaves
+// read_call_value reads, each where it will stand.
+template <bool reads>
 [[gnu::noinline]] int32_t plan_native_leaves(const plan_run& x, const pnode_t* n,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix) {
@@ -650,20 +732,26 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     const cell_t* types = alloc::buffer(alloc::buffer(v->data3)->head_cell()[1].data2)->head_cell();
     const pnode_t* a = plan::arguments_of(n);
     cell_t* args = slot + 1;
-    for (int32_t i = 0; i < count; i++, a++) {
-        const cell_t* value = leaf_call_argument(x, a);
+    for (int32_t i = 0; i < count; i++, a += reads ? plan::size_of(a) : 1) {
+        const cell_t* value;
+        if (!reads || leaf_kind_q(a->kind())) value = leaf_call_argument(x, a);
+        else value = read_call_value(x, a, code, args + i);
         if (value == nullptr || (a->kind() != plan::K_LIT && check_needed(summary, value) &&
                                  !typeset::has_q(types + i, type_of(value)))) [[unlikely]]
             return plan_native_general(x, n, code, pos, end, infix);
         args[i] = *value;
     }
+    constexpr plan::counter counted = reads ? plan::C_READ_NATIVE : plan::C_LEAF_NATIVE;
     if (type_of(args) == TYPE_map && plan_map_leaves(v, count, args, slot)) {
         // Still a leaf native call, made shorter.
-        plan::count(plan::C_LEAF_NATIVE);
-        pos += 1 + count;
+        plan::count(counted);
+        pos = reads ? n->end : pos + 1 + count;
         return infix ? pos : plan_lookahead(x, n, code, pos, end);
     }
-    return run_leaf_call(x, n, v, slot, count, plan::C_LEAF_NATIVE, code, pos, end, infix);
+    // Past the last argument: the node's end where an argument took more
+    // than its cell.
+    return run_leaf_call(x, n, v, slot, count, counted, code, reads ? n->end : pos + 1 + count, end,
+                         infix);
 }
 
 }  // namespace
@@ -672,9 +760,15 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // neither of which saves registers for the other.
 [[gnu::noinline]] int32_t plan_native(const plan_run& x, const pnode_t* n, const cell_t* code,
                                       int32_t pos, int32_t end, bool infix) {
-    uint32_t leaves = plan::wordref_flags_of(n) & (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS);
+    uint32_t leaves = plan::wordref_flags_of(n) &
+                      (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS | plan::READ_ARGUMENTS);
     if (leaves == plan::LEAF_ARGUMENTS) [[likely]]
-        return plan_native_leaves(x, n, code, pos, end, infix);
+        return plan_native_leaves<false>(x, n, code, pos, end, infix);
+    // The general way's calls (pick, poke, calls of calls) pay no more
+    // tests than before the reading way came.
+    if (leaves == 0) return plan_native_general(x, n, code, pos, end, infix);
+    if (leaves == plan::READ_ARGUMENTS)
+        return plan_native_leaves<true>(x, n, code, pos, end, infix);
     if (leaves == (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS)) {
         int32_t after = plan_quoted_leaves(x, n, code, pos, end, infix);
         if (after != 0) return after;
@@ -1201,7 +1295,7 @@ namespace {
 [[gnu::noinline]] cell_t* run_planned_elsewhere(const pnode_t* head, const cell_t* body) {
     const pnode_t* block = plan::body_of(head);
     if (body->data2 != block->value.data2 || body->data1 != block->value.data1 ||
-        !(head->flags & plan::LIBRARY_PLAN)) [[unlikely]]
+        !plan::library_plan_q(head)) [[unlikely]]
         return run_in_place<true>(body);
     return run_library_plan(head, body);
 }

@@ -927,16 +927,17 @@ constexpr bool leaf_kind_q(uint8_t k) {
 
 // Such a call made once its count arguments stand checked above slot: the
 // callee v pushed at slot, its frame marked, its entry run; counted as c.
+// after: the position past the call's last argument.
 [[gnu::always_inline]] inline int32_t run_leaf_call(const plan_run& x, const pnode_t* n,
                                                     const cell_t* v, cell_t* slot, int32_t count,
                                                     plan::counter c, const cell_t* code,
-                                                    int32_t pos, int32_t end, bool infix) {
+                                                    int32_t after, int32_t end, bool infix) {
     *slot = *v;
     plan_mark(plan::wordref_of(n), slot);
     stack::top_slot = slot + 1 + count;
     plan::count(c);
     run_entry(type_of(slot), slot, no_refinements);
-    return plan_native_done(x, n, slot, code, pos + 1 + count, end, infix);
+    return plan_native_done(x, n, slot, code, after, end, infix);
 }
 
 // The cell a call of pick on two leaves (the node n), a block and an
@@ -1600,7 +1601,7 @@ template <bool from_plan>
     // the copies of one method, whose bodies share_plan compared), and of
     // user code run from user code.
     if (!plan_of_body(head, block, body) ||
-        !(from_plan || (origin_fits(false) && !(head->flags & plan::LIBRARY_PLAN)))) [[unlikely]]
+        !(from_plan || (origin_fits(false) && !plan::library_plan_q(head)))) [[unlikely]]
         return run_planned_elsewhere(head, body);
     plan::count(plan::C_RUN);
     // Verify mode: the blocks a run may take without the block loop (of

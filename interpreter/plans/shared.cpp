@@ -78,7 +78,7 @@ node_t owner_of(const cell_t* fn) {
 // copy's body by their place (nested_code): no path, no literal series, no
 // call through a field or of the copy itself.
 bool shareable_q(const pnode_t* head, node_t owner, node_t frame) {
-    if (head->flags & LIBRARY_PLAN) return false;
+    if (library_plan_q(head)) return false;
     auto owner_values = static_cast<int32_t>(_context::cell_of(owner)->data2);
     for (int32_t i = 1; i < head->aux; i++) {
         const pnode_t* n = head + i;
