@@ -30,8 +30,9 @@ import re
 import sys
 
 HEADER = """\
-# The functions that ran in the training runs, most runs first: the linker
-# lays them out in this order (--symbol-ordering-file), the rest after them.
+# The functions that ran in the training runs, start-up's first, then those
+# that most runs ran: the linker lays them out in this order
+# (--symbol-ordering-file), the rest after them.
 # Written by tools/text_order.py; a name no longer in the program is skipped.
 """
 
