@@ -53,7 +53,7 @@ PLANS_ENV = ZUV_PLAN_VERIFY=1
 PACKAGES := build-essential g++ cmake ninja-build ccache pkg-config python3 \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libzstd-dev \
             libcurl4-openssl-dev libssl-dev libpng-dev libjpeg-dev libgif-dev \
-            libtiff-dev lua5.4 tmux clang-format clang libclang-rt-dev zstd \
+            libtiff-dev lua5.4 tmux clang-format clang libclang-rt-dev lld zstd \
             imagemagick python3-pil xvfb xauth xclip
 
 FORMAT_DIRS := runtime startup datatypes interpreter lexer natives parse helpers console io codecs \

@@ -31,6 +31,21 @@ template <size_t N> constexpr bmp_table_t bmp_table(const pair_t (&pairs)[N]) {
 constexpr bmp_table_t upper_table = bmp_table(bmp_upper_pairs);
 constexpr bmp_table_t lower_table = bmp_table(bmp_lower_pairs);
 
+namespace {
+constexpr latin_table_t latin_of() {
+    latin_table_t t{};
+    for (int upper = 0; upper < 2; upper++) {
+        for (uint32_t c = 0; c < 256; c++) {
+            uint16_t m = (upper ? upper_table : lower_table).to[c];
+            t.to[upper][c] = m ? m : static_cast<uint16_t>(c);
+        }
+    }
+    return t;
+}
+}  // namespace
+
+constexpr latin_table_t latin_table = latin_of();
+
 const pair_list_t bmp_upper = list_of(bmp_upper_pairs);
 const pair_list_t bmp_lower = list_of(bmp_lower_pairs);
 const pair_list_t supp_upper = list_of(supp_upper_pairs);
@@ -48,8 +63,7 @@ int16_t latin[2][256];
 void build_latin() {
     for (int c = 0; c < 256; c++) {
         for (int upper = 0; upper < 2; upper++) {
-            uint32_t m = (upper ? upper_table : lower_table).to[c];
-            if (m == 0) m = static_cast<uint32_t>(c);
+            uint32_t m = latin_table.to[upper][c];
             latin[upper][c] = m > 0xFF ? WIDENS : static_cast<int16_t>(m);
         }
     }

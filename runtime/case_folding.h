@@ -28,6 +28,14 @@ struct bmp_table_t {
     uint16_t to[65536];
 };
 extern const bmp_table_t upper_table, lower_table;
+// Code points below 256, the text of nearly every word, key and name, map
+// through this small copy ([0] lower case, [1] upper; a code point with no
+// mapping maps to itself): the large tables' pages are read only for other
+// text, where every process's hashing of its words read them at start-up.
+struct latin_table_t {
+    uint16_t to[2][256];
+};
+extern const latin_table_t latin_table;
 
 // Builds the one-byte tables of Latin-1 text from the BMP tables (the "case
 // folding" step of start-up).
@@ -37,6 +45,7 @@ uint32_t change_supplementary(uint32_t cp, bool upper);
 
 // The mapped code point, or cp itself when it has none.
 inline uint32_t change(uint32_t cp, bool upper) {
+    if (cp < 256) return latin_table.to[upper ? 1 : 0][cp];
     if (cp > 0xFFFF) return change_supplementary(cp, upper);
     uint32_t m = (upper ? upper_table : lower_table).to[cp];
     return m ? m : cp;

@@ -79,12 +79,12 @@ inline uint32_t bmp_upper(uint32_t cp) {
 }
 
 // The upper case of each one-byte code point (two lie beyond 255): one load
-// a character of one-byte text. Made from the BMP table, which is constant
-// data, so reading it while statics start is safe.
+// a character of one-byte text. Made from case folding's small table, which
+// is constant data, so reading it while statics start is safe.
 struct latin_upper_t {
     uint32_t to[256];
     latin_upper_t() {
-        for (uint32_t c = 0; c < 256; c++) to[c] = bmp_upper(c);
+        for (uint32_t c = 0; c < 256; c++) to[c] = case_folding::latin_table.to[1][c];
     }
 };
 const latin_upper_t latin_upper;

@@ -122,8 +122,12 @@ void run() {
     // The image's blocks stay in the root block, after its cells so far.
     bool from_image = boot::image.data != nullptr;
     int32_t first = 0;
-    if (from_image)
+    if (from_image) {
         first = zuvbin::boot_load(boot::image.data, static_cast<int64_t>(boot::image.size), false);
+        // Decoded, the image is never read again: its 150 KB would otherwise
+        // stay in every process's resident set to the end.
+        platform::forget_read_only(boot::image.data, boot::image.size);
+    }
     unsigned long count = from_image ? boot::image.count : boot::source_count;
 
     bool event_registered = false;

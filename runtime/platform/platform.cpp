@@ -137,6 +137,15 @@ void keep_heap_pages() { mallopt(M_TRIM_THRESHOLD, 1 << 20); }
 
 void trim_heap() { malloc_trim(0); }
 
+void forget_read_only(const void* start, size_t size) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
+    // Only pages wholly inside: the neighbours' data may still be read. A
+    // refusal changes nothing but the figure, so it is not reported.
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 uint64_t address_space_limit() {
     rlimit r{};
     if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 0;

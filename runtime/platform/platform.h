@@ -27,6 +27,10 @@ void keep_heap_pages();
 // Hands the C heap's free memory back to the system: the last resort of an
 // allocation the system refused.
 void trim_heap();
+// Lets the system take back the whole pages of read-only data that the program
+// will not read again (the start-up image, once decoded): they leave the
+// process's resident set, and a later read finds them in the file again.
+void forget_read_only(const void* start, size_t size);
 // The process's limit on address space (ulimit -v) in bytes; 0 when none.
 // Reservations sized for a whole 64-bit address space scale down to it.
 uint64_t address_space_limit();

@@ -53,6 +53,24 @@ TEST_F(CaseFolding, NamedRows) {
             << std::hex << "U+" << c.cp << (c.upper ? " upper" : " lower");
 }
 
+// Code points below 256 take the small table; every one must map as the
+// BMP tables and the pair lists say, both ways.
+TEST_F(CaseFolding, SmallTableAgreesWithTheLargeOnes) {
+    for (int upper = 0; upper < 2; upper++) {
+        const case_folding::pair_list_t& list =
+            upper ? case_folding::bmp_upper : case_folding::bmp_lower;
+        for (uint32_t cp = 0; cp < 256; cp++) {
+            uint32_t want = cp;
+            for (int32_t i = 0; i < list.count; i++)
+                if (list.pairs[i].from == cp) want = list.pairs[i].to;
+            uint32_t large = (upper ? case_folding::upper_table : case_folding::lower_table).to[cp];
+            EXPECT_EQ(large ? large : cp, want) << std::hex << "U+" << cp;
+            EXPECT_EQ(case_folding::change(cp, upper != 0), want)
+                << std::hex << "U+" << cp << (upper ? " upper" : " lower");
+        }
+    }
+}
+
 TEST_F(CaseFolding, ListsAreSortedAndSupplementaryListsInverse) {
     for (const auto* list : {&case_folding::bmp_upper, &case_folding::bmp_lower,
                              &case_folding::supp_upper, &case_folding::supp_lower})
