@@ -743,7 +743,10 @@ def case_second_signal():
             run = Run(state, "foreground")
             try:
                 os.kill(run.pid, first)
-                os.kill(run.pid, second)
+                try:
+                    os.kill(run.pid, second)
+                except ProcessLookupError:
+                    pass  # the first ended it and it is gone: no second to race
                 if second == signal.SIGTSTP:
                     # the first may end it before the stop arrives
                     time.sleep(0.5)
