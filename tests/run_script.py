@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Run one Zuv script test and judge it by its sidecar files.
 
-Usage: run_script.py ZUV_BINARY path/to/NAME.zuv
+Usage: run_script.py ZUV_BINARY path/to/NAME.zuv [K/N]
 
 Sidecars next to NAME.zuv (all optional):
   NAME.out     expected stdout, exact bytes (absent: stdout must be empty)
@@ -15,6 +15,11 @@ Sidecars next to NAME.zuv (all optional):
   NAME.env     extra environment variables, KEY=VALUE per line
   NAME.files/  folder whose contents are copied into the working folder
   NAME.labels  CTest labels, one per line (read by CMake, not here)
+  NAME.shards  a count N: CMake registers the script N times, as
+               script/NAME/1 .. script/NAME/N, and each run is given its
+               share as a last argument K/N, which the script reads from
+               system/options/args to do its K-th part of the work (a long
+               sweep split so that no run comes near the time limit)
 
 In NAME.out, NAME.err and NAME.args the tokens @CWD@ and @HOME@ stand for the
 absolute paths of the test's working folder and home folder, which differ on
@@ -132,7 +137,7 @@ def build_env(home, tmp, extra):
     return env
 
 
-def run_case(zuv, script):
+def run_case(zuv, script, shard=None):
     zuv = os.path.abspath(zuv)
     script = os.path.abspath(script)
     if not script.endswith(".zuv"):
@@ -175,7 +180,7 @@ def run_case(zuv, script):
                 stdin_data = f.read()
             stdin_desc = "the script itself (@NOSCRIPT)"
         else:
-            argv = [zuv, base] + args
+            argv = [zuv, base] + args + ([shard] if shard else [])
             stdin_desc = "empty" if stdin_data is None else "%s.in (%d bytes)" % (
                 os.path.basename(stem), len(stdin_data))
         if stdin_data is None:
@@ -249,11 +254,15 @@ def run_case(zuv, script):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         sys.stderr.write(__doc__)
         return 2
+    shard = argv[3] if len(argv) == 4 else None
+    if shard is not None and not re.fullmatch(r"[1-9][0-9]*/[1-9][0-9]*", shard):
+        sys.stderr.write("bad shard %r: want K/N\n" % shard)
+        return 2
     try:
-        return run_case(argv[1], argv[2])
+        return run_case(argv[1], argv[2], shard)
     except CaseError as e:
         sys.stdout.write("BAD TEST %s: %s\n" % (argv[2], e))
         return 2
