@@ -179,7 +179,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
-            "fleet", "orders", "tickets", "stencil"]
+            "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
+            "tictactoe"]
 
 
 def output_of(argv):

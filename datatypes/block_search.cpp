@@ -60,6 +60,9 @@ int32_t call_comparator(interpreter::repeated_call& fn, const cell_t* first, con
 }  // namespace search
 
 namespace block {
+
+uint64_t plain_scans = 0;
+
 namespace {
 
 inline void set_none(cell_t* c) { *c = cell_t{TYPE_none, 0, 0, 0}; }
@@ -131,6 +134,43 @@ bool match_at(search_t& s, int32_t pos, int32_t end) {
     return true;
 }
 
+// A forward search, one cell at a time, for an integer or a word (plain_match's
+// values), with the cells read where they stand: no copy and no buffer lookup
+// per cell. Only a cell of another type takes match_at, whose comparison may
+// allocate and move the buffer, so the cells are found again after it.
+int32_t plain_scan(search_t& s, int32_t head, int32_t limit, int32_t end) {
+    plain_scans++;
+    const cell_t* cells = first_cell(&s.series);
+    if (type_of(&s.value) == TYPE_integer) {
+        // The commonest of all: integers among integers, one test a cell.
+        for (int32_t pos = head; pos <= limit; pos++) {
+            const cell_t* c = cells + pos;
+            if (type_of(c) == TYPE_integer) {
+                if (c->data2 == s.value.data2) return pos;
+            } else {
+                if (match_at(s, pos, end)) return pos;
+                cells = first_cell(&s.series);
+            }
+        }
+        return -1;
+    }
+    for (int32_t pos = head; pos <= limit; pos++) {
+        int32_t plain = plain_match(s, cells + pos);
+        if (plain == 1) return pos;
+        if (plain < 0) {
+            if (match_at(s, pos, end)) return pos;
+            cells = first_cell(&s.series);
+        }
+    }
+    return -1;
+}
+
+inline bool plain_scan_q(const search_t& s, uint8_t vt) {
+    return !s.kind_match && !s.sequence && s.code != actions::cmp::SAME &&
+           !interpreter::general_path_only &&
+           (vt == TYPE_integer || (vt >= TYPE_word && vt < TYPE_issue));
+}
+
 // The position of the match, -1 for none; *length the cells it spans.
 int32_t search(cell_t* series, cell_t* value, cell_t* part, bool only, bool case_, bool same,
                cell_t* skip_cell, bool last, bool reverse, bool match, int32_t* length,
@@ -194,6 +234,7 @@ int32_t search(cell_t* series, cell_t* value, cell_t* part, bool only, bool case
     }
 
     if (!last && !reverse) {
+        if (step == 1 && !match && plain_scan_q(s, vt)) return plain_scan(s, head, limit, end);
         for (int64_t at = head; at <= limit; at += step) {  // 64 bits: a huge step must not wrap
             auto pos = static_cast<int32_t>(at);
             if (match_at(s, pos, end)) return pos;

@@ -53,6 +53,10 @@ cell_t* do_set_op(bool case_, const cell_t* skip, int32_t code);
 bool plain_set_op(bool case_, const cell_t* skip, int32_t code);
 extern uint64_t plain_set_ops;
 
+// The forward searches of find and select for an integer or a word that
+// read the cells in place (the rest take the general comparison).
+extern uint64_t plain_scans;
+
 }  // namespace block
 
 namespace search {

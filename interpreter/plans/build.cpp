@@ -195,6 +195,7 @@ void print_counters() {
         {"text replaces", series::routines::text_replaces},
         {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
+        {"plain block scans", block::plain_scans},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"quiet change handlers", object::quiet_changes},

@@ -81,7 +81,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
                 [[unlikely]]
                 return false;
             *out = *left;
-            return fast_compute(static_cast<fast_op>(c->value.data2), out, right);
+            return fast_compute<true>(static_cast<fast_op>(c->value.data2), out, right);
         }
         break;
     }
@@ -147,7 +147,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     const cell_t* b = quiet_leaf(x, r, r->kind(), &parts[1]);
     if (b == nullptr) return false;
     *out = *a;
-    return fast_compute(static_cast<fast_op>(plan::fast_operation(s)), out, b);
+    return fast_compute<true>(static_cast<fast_op>(plan::fast_operation(s)), out, b);
 }
 
 // A chain of steps (not QUIET_COMPARE) into out.

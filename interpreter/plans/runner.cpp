@@ -835,13 +835,19 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
     if (tracing) [[unlikely]]
         fire_resumed_call(slot, code, pos);
     // An addition, the commonest, is tested before the operations' table.
-    if (!integers || type_of(right) != TYPE_integer ||
+    bool both = integers && type_of(right) == TYPE_integer;
+    if (!both ||
         !((f == FAST_ADD ? fast_integers(FAST_ADD, left, integer::get(left), integer::get(right))
                          : fast_integers(f, left, integer::get(left), integer::get(right))) ||
           fast_compute<true>(f, left, right))) {
         if (check_needed(checks(), right) && argument_refused(slot, 1)) return pos;
-        run_simple_entry(type_of(slot), slot, 2);
-        if (exits::pending) return pos;
+        // Operands of other types (chars, floats, texts, a number and a
+        // float...) the fast operation computes as the entry would, once
+        // both are seen to be the entry's.
+        if (both || f == FAST_NONE || general_path_only || !fast_compute<true>(f, left, right)) {
+            run_simple_entry(type_of(slot), slot, 2);
+            if (exits::pending) return pos;
+        }
     }
     if (tracing) [[unlikely]]
         finish_resumed(slot, true, stack::arguments, code, pos);
@@ -1128,8 +1134,8 @@ int32_t plan_simple_infix_compute(const plan_run& x, const pnode_t* n, const cel
                                   const cell_t* right, const cell_t* code, int32_t end) {
     const pnode_t* s = plan::lane_op(n);
     stack::push(left);
-    if (!fast_compute(static_cast<fast_op>(plan::fast_operation(s)), stack::top_slot - 1, right))
-        [[unlikely]] {
+    if (!fast_compute<true>(static_cast<fast_op>(plan::fast_operation(s)), stack::top_slot - 1,
+                            right)) [[unlikely]] {
         plan::count_fallback(s);
         return plan_infix_generic(code, s->pos, end);
     }
