@@ -15,6 +15,7 @@
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
 #include "runtime/alloc.h"
+#include "runtime/dtoa.h"
 #include "runtime/fire.h"
 #include "runtime/hash.h"
 #include "runtime/random.h"
@@ -144,7 +145,7 @@ cell_t* random(cell_t* value, bool seed, bool secure, int n) {
     return value;
 }
 
-int32_t form(const cell_t* value, cell_t* buffer, int32_t limit, int n) {
+int32_t form(const cell_t* value, cell_t* buffer, int32_t limit, int n, bool mold) {
     float c[3];
     get_coords(value, c, n);
     string::append_char(buffer, '(');
@@ -154,9 +155,17 @@ int32_t form(const cell_t* value, cell_t* buffer, int32_t limit, int n) {
             string::append_bytes(buffer, ", ", 2);
             limit -= 2;
         }
-        float_::text_t t = float_::form_float(c[i], float_::form_kind::COORDINATE);
-        string::append_bytes(buffer, t.text, t.length);
-        limit -= t.length;
+        // Seven digits do not hold every float32 (16777216 formed as
+        // 1.677722e7, which reads back as 16777220), and tiny values snap to 0.
+        if (mold) {
+            dtoa::text_t t = dtoa::format(c[i], 0, false, true);
+            string::append_bytes(buffer, t.chars, t.length);
+            limit -= t.length;
+        } else {
+            float_::text_t t = float_::form_float(c[i], float_::form_kind::COORDINATE);
+            string::append_bytes(buffer, t.text, t.length);
+            limit -= t.length;
+        }
     }
     string::append_char(buffer, ')');
     return limit - 1;
@@ -287,7 +296,7 @@ int32_t form(cell_t* value, cell_t* buffer, bool, int32_t limit) {
 }
 
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
-    return shared::form(value, buffer, how.limit, 2);
+    return shared::form(value, buffer, how.limit, 2, true);
 }
 
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t*, cell_t*,

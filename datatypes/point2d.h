@@ -50,7 +50,9 @@ void do_math(int32_t code, int n);
 int32_t compare(const float* a, const float* b, const cell_t* value1, const cell_t* value2, int n,
                 int32_t op);
 cell_t* random(cell_t* value, bool seed, bool secure, int n);
-int32_t form(const cell_t* value, cell_t* buffer, int32_t limit, int n);
+// The text of a point: form rounds each coordinate to 7 digits; mold writes
+// the shortest digits that read back as the same float32.
+int32_t form(const cell_t* value, cell_t* buffer, int32_t limit, int n, bool mold = false);
 // Rounds coordinate by coordinate with the given scales (nullptr: none).
 cell_t* round(cell_t* value, cell_t* const* scales, int n, round_options_t how);
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, int n);

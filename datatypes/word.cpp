@@ -255,10 +255,13 @@ cell_t* make(cell_t* proto, cell_t* spec, int32_t type) {
     }
     default: bad_to(type, spec);
     }
-    // Made from text, the value molds as text that loads back as itself, or
-    // is refused (an empty name, "=" as a set-word: no source text gives it).
+    // Made from text or from a name of another kind, the value molds as text
+    // that loads back as itself, or is refused (an empty name, "=" as a
+    // set-word: no source text gives it, so `to set-word! '=` made a value
+    // whose mold, and every block or object saved with it, did not load).
     uint8_t st = type_of(spec);
-    if ((st == TYPE_string || st == TYPE_char_) &&
+    bool from_text = st == TYPE_string || st == TYPE_char_;
+    if ((from_text || st != static_cast<uint8_t>(type)) &&
         !molds_loadably_q(symbol_of(&result), static_cast<uint8_t>(type)))
         fire(err::invalid_chars, spec);
     cell::set_type(&result, static_cast<uint32_t>(type));

@@ -1,8 +1,8 @@
 // to-csv for its common shape, a block of lines that are all blocks of the
 // same length, with a one-character delimiter and quote that are no
 // letters: encode-blocks and to-csv-line in one pass. Each value is formed
-// (a float, percent, time or date molded, a money whose mold drops digits
-// molded whole, as escape-value writes them);
+// (a float, percent, time, date or point molded, a money whose mold drops
+// digits molded whole, as escape-value writes them);
 // text holding a space, a line end, the quote or the delimiter is quoted,
 // its quotes doubled. Every other shape (maps, records, /skip, lines of
 // other kinds or lengths, a line of one empty field or none, a letter as
@@ -88,6 +88,7 @@ void to_csv() {
             string::truncate_to(string::buffer_of(text), 0);
             uint8_t t = type_of(item);
             if (t == TYPE_float_ || t == TYPE_percent || t == TYPE_time || t == TYPE_date ||
+                t == TYPE_point2d || t == TYPE_point3d ||
                 (t == TYPE_money && !money::mold_keeps_digits_q(item))) {
                 static const cell_t word = action_word("mold");
                 scratch s(word);
