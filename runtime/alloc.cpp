@@ -442,16 +442,20 @@ int32_t trim_series(series_buffer_t* s) {
     if (s->flags & (series_flag::BIG | series_flag::FIXED | series_flag::HEAD_MIDDLE)) return 0;
     int32_t keep = static_cast<int32_t>(round_up(static_cast<uint64_t>(std::max(s->tail, 1)), 16));
     int32_t cut = s->size - keep;
-    // The rest must hold a dead buffer's header and spare bytes.
-    if (cut < static_cast<int32_t>(round_up(BUFFER_OVERHEAD, 16))) return 0;
+    if (cut <= 0) return 0;
     uint8_t* rest = s->data() + keep + 4;
-    s->size = keep;
+    // The last buffer of the frame gives any cut back to the frame: a text
+    // sized a little over its length (rejoin's) keeps no room of 16 bytes.
     series_frame_t* frame = memory.s_active;
     if (frame != nullptr && frame->heap == rest + cut) {
+        s->size = keep;
         frame->heap = rest;
         collector::poison(rest, static_cast<size_t>(cut));
         return cut;
     }
+    // Elsewhere the rest must hold a dead buffer's header and spare bytes.
+    if (cut < static_cast<int32_t>(round_up(BUFFER_OVERHEAD, 16))) return 0;
+    s->size = keep;
     auto* dead = reinterpret_cast<series_buffer_t*>(rest);
     dead->flags = 1;
     dead->node = 0;

@@ -200,6 +200,32 @@ TEST_F(IsolatedFrames, TrimmingTheLastBufferGivesTheFrameItsEndBack) {
     EXPECT_TRUE(all_bytes(only, 'z'));
 }
 
+// The last buffer needs no dead header behind it: a cut of 16 bytes, too
+// small for one elsewhere, goes back to the frame too.
+TEST_F(IsolatedFrames, TheLastBufferGivesBackCutsTooSmallForADeadHeader) {
+    series_frame_t* f = frames(1)[0];
+    fill_into(f);
+    struct {
+        int32_t bytes, tail, cut;
+    } cases[] = {
+        {32, 3, 16},  // rejoin's "ab1" in room for 26 characters
+        {32, 16, 16}, {48, 17, 16}, {32, 17, 0}, {16, 0, 0},
+    };
+    for (const auto& c : cases) {
+        node_t last = bytes_filled(c.bytes, 'q');
+        alloc::buffer(last)->tail = c.tail;
+        int32_t size = alloc::buffer(last)->size;
+        SCOPED_TRACE(::testing::Message() << c.bytes << " bytes, tail " << c.tail);
+        EXPECT_EQ(alloc::trim_series(alloc::buffer(last)), c.cut);
+        EXPECT_EQ(alloc::buffer(last)->size, size - c.cut);
+        EXPECT_EQ(f->heap, at(last) + span(last));
+        EXPECT_TRUE(all_bytes(last, 'q'));
+        node_t next = bytes_filled(16, 'y');
+        EXPECT_EQ(at(next), at(last) + span(last));
+        EXPECT_TRUE(all_bytes(last, 'q'));
+    }
+}
+
 // What keeps its buffer whole: a cut too small for a dead buffer's header,
 // a head in the middle (room on both sides is the point), a fixed buffer.
 TEST_F(IsolatedFrames, TrimLeavesSmallCutsMiddleHeadsAndFixedBuffers) {
