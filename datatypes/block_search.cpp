@@ -14,6 +14,7 @@
 #include "datatypes/actions.h"
 #include "datatypes/block.h"
 #include "datatypes/context.h"
+#include "datatypes/float.h"
 #include "datatypes/function.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
@@ -27,6 +28,7 @@
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/hashtable.h"
+#include "runtime/route_counts.h"
 #include "runtime/sort.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
@@ -250,6 +252,8 @@ cell_t* select(cell_t* series, cell_t* value, const select_options_t& how) {
 
 // --- comparing records -----------------------------------------------------------------
 
+uint64_t float_key_sorts = 0;
+
 int32_t compare_records(const cell_t* a, const cell_t* b, int32_t op, uint32_t flags) {
     if (flags & SORT_REVERSE) std::swap(a, b);
     int32_t first = 0, count = 1;
@@ -280,6 +284,15 @@ int32_t integers_compare(const void* a, const void* b, uintptr_t offset, uintptr
     const cell_t* y = static_cast<const cell_t*>(b) + offset;
     int32_t p = static_cast<int32_t>(x->data2), q = static_cast<int32_t>(y->data2);
     int32_t r = p < q ? -1 : p > q ? 1 : 0;
+    return reverse ? -r : r;
+}
+
+// Records whose key cells are all floats compare by the total order their
+// compare uses for sorting (NaN last), without dispatch.
+int32_t floats_compare(const void* a, const void* b, uintptr_t offset, uintptr_t reverse) {
+    const cell_t* x = static_cast<const cell_t*>(a) + offset;
+    const cell_t* y = static_cast<const cell_t*>(b) + offset;
+    int32_t r = float_::order(cell::get_float(x), cell::get_float(y));
     return reverse ? -r : r;
 }
 
@@ -458,17 +471,27 @@ void sort_by_value(cell_t* self, int32_t start, int32_t records, int32_t skip, i
     int32_t offset = all_cells ? 0 : static_cast<int32_t>(flags >> SORT_SHIFT);
     bool integers = !all_cells || skip == 1;
     bool texts = integers;
+    bool floats = integers && !interpreter::general_path_only;
     for (size_t r = 0; integers && r < static_cast<size_t>(records); r++)
         integers = type_of(&copy[r * skip + offset]) == TYPE_integer;
     for (size_t r = 0; !integers && texts && r < static_cast<size_t>(records); r++)
         texts = type_of(&copy[r * skip + offset]) == TYPE_string;
+    for (size_t r = 0; !integers && !texts && floats && r < static_cast<size_t>(records); r++)
+        floats = type_of(&copy[r * skip + offset]) == TYPE_float_;
+    floats = floats && !integers && !texts;
     if (texts && !integers && records > 1 &&
         sort_texts(copy, records, skip, offset, op, flags, stable)) {
         // sorted by their keys
-    } else if (integers) {
+    } else if (integers || floats) {
         uintptr_t reverse = flags & SORT_REVERSE;
-        if (stable) sort::mergesort(copy.data(), records, size, offset, reverse, integers_compare);
-        else sort::qsort(copy.data(), records, size, offset, reverse, integers_compare);
+        sort::compare_fn by = integers_compare;
+        if (floats) {
+            by = floats_compare;
+            if (routes::counting) [[unlikely]]
+                float_key_sorts++;
+        }
+        if (stable) sort::mergesort(copy.data(), records, size, offset, reverse, by);
+        else sort::qsort(copy.data(), records, size, offset, reverse, by);
     } else if (stable) {
         sort::mergesort(copy.data(), records, size, op, flags, records_compare);
     } else {

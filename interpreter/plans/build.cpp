@@ -197,6 +197,7 @@ void print_counters() {
         {"text replaces", series::routines::text_replaces},
         {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
+        {"float key sorts", block::float_key_sorts},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"quiet change handlers", object::quiet_changes},
