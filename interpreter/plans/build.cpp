@@ -198,6 +198,7 @@ void print_counters() {
         {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
         {"float key sorts", block::float_key_sorts},
+        {"typed key sorts", block::typed_key_sorts},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"quiet change handlers", object::quiet_changes},

@@ -45,15 +45,8 @@ def program(rng):
     keys = [key(rng) for _ in range(n)]
     if rng.randrange(4) == 0:
         keys[rng.randrange(n)] = rng.choice(STRANGERS)
-    skip = rng.choice([1, 2, 3])
-    at = rng.randrange(1, skip + 1)
-    cells = []
-    for i, k in enumerate(keys):
-        record = [str(i + 1)] * skip
-        record[at - 1] = k
-        cells += record
-    lines.append("b: reduce [%s]" % " ".join(cells))
-    lines.append("ids: func [b] [collect [forall b [keep mold/flat b/1]]]")
+    records, skip, at = plans_run.keyed_records(rng, keys)
+    lines += records
     if skip == 1:
         ways = ["sort copy b", "sort/stable copy b", "sort/reverse copy b",
                 "sort/stable/reverse copy b", "sort/part copy b %d" % rng.randrange(n + 1),
