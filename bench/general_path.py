@@ -138,6 +138,10 @@ same bytes (checked on every run; a difference stops the table):
   numerals   Roman numerals both ways (foreach with two words, switch on
              chars), numbers in English words (case, pick, rejoin, form),
              other bases built with insert, palindromes by reverse copy
+  standings  a league of 120 teams over 60 rounds: objects of one shape
+             ranked each round by the default compare and by comparators
+             of several keys (either of paths), scorers in a flat block
+             sorted stably by one field at a time with /skip/compare
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -180,7 +184,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe"]
+            "tictactoe", "standings"]
 
 
 def output_of(argv):

@@ -14,7 +14,9 @@
 #include "datatypes/actions.h"
 #include "datatypes/block.h"
 #include "datatypes/context.h"
+#include "datatypes/float.h"
 #include "datatypes/function.h"
+#include "datatypes/registry.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
@@ -27,6 +29,7 @@
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/hashtable.h"
+#include "runtime/route_counts.h"
 #include "runtime/sort.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
@@ -291,6 +294,9 @@ cell_t* select(cell_t* series, cell_t* value, const select_options_t& how) {
 
 // --- comparing records -----------------------------------------------------------------
 
+uint64_t float_key_sorts = 0;
+uint64_t typed_key_sorts = 0;
+
 int32_t compare_records(const cell_t* a, const cell_t* b, int32_t op, uint32_t flags) {
     if (flags & SORT_REVERSE) std::swap(a, b);
     int32_t first = 0, count = 1;
@@ -322,6 +328,50 @@ int32_t integers_compare(const void* a, const void* b, uintptr_t offset, uintptr
     int32_t p = static_cast<int32_t>(x->data2), q = static_cast<int32_t>(y->data2);
     int32_t r = p < q ? -1 : p > q ? 1 : 0;
     return reverse ? -r : r;
+}
+
+// Records whose key cells are all floats compare by the total order their
+// compare uses for sorting (NaN last), without dispatch.
+int32_t floats_compare(const void* a, const void* b, uintptr_t offset, uintptr_t reverse) {
+    const cell_t* x = static_cast<const cell_t*>(a) + offset;
+    const cell_t* y = static_cast<const cell_t*>(b) + offset;
+    int32_t r = float_::order(cell::get_float(x), cell::get_float(y));
+    return reverse ? -r : r;
+}
+
+// Records whose key cells are all of one type that compares through its
+// own entry (compare_value's dispatch, made once for the sort): that entry
+// called directly, as compare_records would reach it.
+struct typed_order_t {
+    action_fn::compare_t compare;
+    int32_t offset;
+    int32_t op;
+    bool reverse;
+};
+
+int32_t typed_compare(const void* a, const void* b, uintptr_t user, uintptr_t) {
+    const auto* order = reinterpret_cast<const typed_order_t*>(user);
+    cell_t x = static_cast<const cell_t*>(a)[order->offset];
+    cell_t y = static_cast<const cell_t*>(b)[order->offset];
+    int32_t r =
+        order->reverse ? order->compare(&y, &x, order->op) : order->compare(&x, &y, order->op);
+    // Not comparable: compare_records orders by type, which is one here.
+    return r == -2 ? 0 : r;
+}
+
+// The compare entry every key cell at offset shares, nullptr where the
+// keys are of several types, of one that compare_value answers itself or
+// whose entry depends on the value (ports), or the short ways are off.
+action_fn::compare_t typed_keys(const std::vector<cell_t>& copy, int32_t records, int32_t skip,
+                                int32_t offset) {
+    if (interpreter::general_path_only || records < 2) return nullptr;
+    uint8_t t = type_of(&copy[static_cast<size_t>(offset)]);
+    if (t == TYPE_logic || t == TYPE_native || t == TYPE_action || t == TYPE_op ||
+        t == TYPE_function || t == TYPE_routine || t == TYPE_port || t >= TYPE_SLOTS)
+        return nullptr;
+    for (int32_t r = 1; r < records; r++)
+        if (type_of(&copy[static_cast<size_t>(r) * skip + offset]) != t) return nullptr;
+    return reinterpret_cast<action_fn::compare_t>(type_action_table[(t << 8) + ACT_compare - 1]);
 }
 
 // What the function comparator needs: the function, the records' copy (a
@@ -499,17 +549,35 @@ void sort_by_value(cell_t* self, int32_t start, int32_t records, int32_t skip, i
     int32_t offset = all_cells ? 0 : static_cast<int32_t>(flags >> SORT_SHIFT);
     bool integers = !all_cells || skip == 1;
     bool texts = integers;
+    bool floats = integers && !interpreter::general_path_only;
     for (size_t r = 0; integers && r < static_cast<size_t>(records); r++)
         integers = type_of(&copy[r * skip + offset]) == TYPE_integer;
     for (size_t r = 0; !integers && texts && r < static_cast<size_t>(records); r++)
         texts = type_of(&copy[r * skip + offset]) == TYPE_string;
+    for (size_t r = 0; !integers && !texts && floats && r < static_cast<size_t>(records); r++)
+        floats = type_of(&copy[r * skip + offset]) == TYPE_float_;
+    floats = floats && !integers && !texts;
     if (texts && !integers && records > 1 &&
         sort_texts(copy, records, skip, offset, op, flags, stable)) {
         // sorted by their keys
-    } else if (integers) {
+    } else if (integers || floats) {
         uintptr_t reverse = flags & SORT_REVERSE;
-        if (stable) sort::mergesort(copy.data(), records, size, offset, reverse, integers_compare);
-        else sort::qsort(copy.data(), records, size, offset, reverse, integers_compare);
+        sort::compare_fn by = integers_compare;
+        if (floats) {
+            by = floats_compare;
+            if (routes::counting) [[unlikely]]
+                float_key_sorts++;
+        }
+        if (stable) sort::mergesort(copy.data(), records, size, offset, reverse, by);
+        else sort::qsort(copy.data(), records, size, offset, reverse, by);
+    } else if (action_fn::compare_t typed =
+                   all_cells && skip > 1 ? nullptr : typed_keys(copy, records, skip, offset)) {
+        if (routes::counting) [[unlikely]]
+            typed_key_sorts++;
+        typed_order_t order{typed, offset, op, (flags & SORT_REVERSE) != 0};
+        auto user = reinterpret_cast<uintptr_t>(&order);
+        if (stable) sort::mergesort(copy.data(), records, size, user, 0, typed_compare);
+        else sort::qsort(copy.data(), records, size, user, 0, typed_compare);
     } else if (stable) {
         sort::mergesort(copy.data(), records, size, op, flags, records_compare);
     } else {

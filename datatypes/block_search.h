@@ -42,6 +42,13 @@ cell_t* sort(cell_t* series, bool case_, cell_t* skip, cell_t* comparator, cell_
 // Orders two records of cells under a comparison code (7 or 8) and flags.
 int32_t compare_records(const cell_t* a, const cell_t* b, int32_t op, uint32_t flags);
 
+// Sorts by the default compare whose key cells were all floats, taken by
+// their order with no dispatch, for the plans' counts report.
+extern uint64_t float_key_sorts;
+// Sorts by the default compare whose key cells were all of one other type,
+// compared through that type's entry with no dispatch.
+extern uint64_t typed_key_sorts;
+
 // The set operations: the two sets are the first two argument slots of the
 // current call (the second unused for unique); skip nullptr when absent.
 // The result replaces the first slot and is returned.

@@ -25,6 +25,7 @@
 #include "runtime/exits.h"
 #include "runtime/hashtable.h"
 #include "runtime/ownership.h"
+#include "runtime/route_counts.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
 
@@ -841,12 +842,22 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     return compare_fields(value1, value2, op);
 }
 
+uint64_t shaped_compares = 0;
+
 int32_t compare_fields(const cell_t* value1, const cell_t* value2, int32_t op) {
     node_t a = value1->data1, b = value2->data1;
     if (a == b) return 0;
     if (op == 9) return -1;
     if (cycles::find_q(a)) return cycles::find_q(b) ? 0 : -1;
-    int32_t na = _context::word_count(a), nb = _context::word_count(b);
+    // Objects of one shape (a block of records made alike) share their
+    // word table: their words agree at every index, and only the values
+    // need comparing.
+    bool one_shape =
+        _context::table_of(a) == _context::table_of(b) && !interpreter::general_path_only;
+    if (one_shape && routes::counting) [[unlikely]]
+        shaped_compares++;
+    int32_t na = _context::word_count(a);
+    int32_t nb = one_shape ? na : _context::word_count(b);
     if (na != nb) return na > nb ? 1 : -1;
     if (na == 0) return 0;
     cycles::guard ga(a);
@@ -855,9 +866,11 @@ int32_t compare_fields(const cell_t* value1, const cell_t* value2, int32_t op) {
         return t == TYPE_integer || t == TYPE_float_ || t == TYPE_percent;
     };
     for (int32_t i = 0; i < na; i++) {
-        int32_t sa = symbol::resolve(word::symbol_of(get_word(a, i)));
-        int32_t sb = symbol::resolve(word::symbol_of(get_word(b, i)));
-        if (sa != sb) return sa > sb ? 1 : -1;
+        if (!one_shape) {
+            int32_t sa = symbol::resolve(word::symbol_of(get_word(a, i)));
+            int32_t sb = symbol::resolve(word::symbol_of(get_word(b, i)));
+            if (sa != sb) return sa > sb ? 1 : -1;
+        }
         // Copies: comparing may run code that moves the values.
         cell_t va = *_context::value_at(a, i);
         cell_t vb = *_context::value_at(b, i);

@@ -135,6 +135,9 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op);
 // The comparison of two object-like cells (object!, error!, port!) of any
 // type: error! and port! compare through it without retyping an operand.
 int32_t compare_fields(const cell_t* value1, const cell_t* value2, int32_t op);
+// Comparisons of two objects of one shape, whose field names went
+// unread, for the plans' counts report.
+extern uint64_t shaped_compares;
 cell_t* select(cell_t* series, cell_t* value, const select_options_t& how);
 cell_t* find(cell_t* series, cell_t* value, const find_options_t& how);
 

@@ -22,6 +22,7 @@
 #include "datatypes/function.h"
 #include "datatypes/integer.h"
 #include "datatypes/map.h"
+#include "datatypes/object.h"
 #include "datatypes/object_quiet_change.h"
 #include "datatypes/op.h"
 #include "datatypes/routine.h"
@@ -187,6 +188,7 @@ void print_counters() {
         {"map text keys", map::text_key_probes},
         {"map char keys", map::char_key_probes},
         {"map word key scans", map::word_key_scans},
+        {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
@@ -196,6 +198,8 @@ void print_counters() {
         {"text replace scans", series::routines::text_replace_scans},
         {"plain set operations", block::plain_set_ops},
         {"plain block scans", block::plain_scans},
+        {"float key sorts", block::float_key_sorts},
+        {"typed key sorts", block::typed_key_sorts},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"quiet change handlers", object::quiet_changes},

@@ -183,6 +183,22 @@ def main(cases, check=None, modes=MODES):
     sys.exit(1 if failed else 0)
 
 
+def keyed_records(rng, keys):
+    """The lines that set b to a block of records of one to three cells, a
+    key of keys at one of them and the record's number in the others (which
+    tell equal keys apart), and ids to a function giving a block's cells
+    molded; answers them with the skip and the key's place in a record."""
+    skip = rng.choice([1, 2, 3])
+    at = rng.randrange(1, skip + 1)
+    cells = []
+    for i, k in enumerate(keys):
+        record = [str(i + 1)] * skip
+        record[at - 1] = k
+        cells += record
+    return ["b: reduce [%s]" % " ".join(cells),
+            "ids: func [b] [collect [forall b [keep mold/flat b/1]]]"], skip, at
+
+
 def call_order(rng, names):
     """The order a seeded program calls its functions in: each three times at
     least (its plan is built on the second call), a few more at random."""
