@@ -138,6 +138,11 @@ same bytes (checked on every run; a difference stops the table):
   numerals   Roman numerals both ways (foreach with two words, switch on
              chars), numbers in English words (case, pick, rejoin, form),
              other bases built with insert, palindromes by reverse copy
+  parcels    12,000 parcels as objects made from a prototype with four
+             methods, sorted by case and either comparators, filtered and
+             priced through their methods (all, collect, foreach)
+  invoices   40,000 invoices as maps of word keys sorted by case and
+             either comparators, sums by client in a map of text keys
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -179,7 +184,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
-            "fleet", "orders", "tickets", "stencil"]
+            "fleet", "orders", "tickets", "stencil", "parcels", "invoices"]
 
 
 def output_of(argv):
