@@ -142,6 +142,11 @@ same bytes (checked on every run; a difference stops the table):
              ranked each round by the default compare and by comparators
              of several keys (either of paths), scorers in a flat block
              sorted stably by one field at a time with /skip/compare
+  parcels    12,000 parcels as objects made from a prototype with four
+             methods, sorted by case and either comparators, filtered and
+             priced through their methods (all, collect, foreach)
+  invoices   40,000 invoices as maps of word keys sorted by case and
+             either comparators, sums by client in a map of text keys
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -184,7 +189,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings"]
+            "tictactoe", "standings", "parcels", "invoices"]
 
 
 def output_of(argv):

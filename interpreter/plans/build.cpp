@@ -84,6 +84,39 @@ bool library_body_q(const cell_t* fn) {
     return series::block_kind_q(type_of(body)) && top_level::library_q(body->data2);
 }
 
+bool quiet_spec_q(const cell_t* fn) {
+    series_buffer_t* b = alloc::buffer(fn->data2);
+    const cell_t* spec = b->head_cell();
+    const int32_t return_ =
+        symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::return_)));
+    for (int32_t i = 0, n = b->used() >> 4; i < n; i++) {
+        const cell_t* c = spec + i;
+        if (type_of(c) == TYPE_set_word && symbol::resolve(word::symbol_of(c)) != return_)
+            return false;
+        if (type_of(c) != TYPE_block) continue;
+        series_buffer_t* tb = alloc::buffer(c->data2);
+        for (int32_t k = 0, m = tb->used() >> 4; k < m; k++) {
+            const cell_t* v = tb->head_cell() + k;
+            if (type_of(v) == TYPE_word) v = word_in_place(v);
+            uint8_t t = v == nullptr ? static_cast<uint8_t>(TYPE_unset) : type_of(v);
+            if (t != TYPE_datatype && t != TYPE_typeset && t != TYPE_word && t != TYPE_block)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool summary_made(const cell_t* fn) {
+    if (type_of(fn) != TYPE_function ||
+        type_of(alloc::buffer(fn->data3)->head_cell() + 1) == TYPE_block || !quiet_spec_q(fn))
+        return false;
+    // The cell is read once: the collector may move the buffer that holds it.
+    cell_t f = *fn;
+    arguments_cache(&f);
+    count(C_CACHE_MADE);
+    return true;
+}
+
 namespace {
 
 constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
@@ -175,7 +208,8 @@ void print_counters() {
                 {"loop node turns", counters[C_LOOP_NODE_TURN]},
                 {"refined library calls", counters[C_REFINED_CALL]},
                 {"kept comparator frames", counters[C_KEPT_FRAME]},
-                {"helper picks", counters[C_HELPER_PICK]}});
+                {"helper picks", counters[C_HELPER_PICK]},
+                {"callee caches made", counters[C_CACHE_MADE]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -557,32 +591,6 @@ struct builder {
             _context::table_of(sel->data1) == _context::table_of(obj->data1))
             return index;
         return _context::find_word(obj->data1, word::symbol_of(sel), true);
-    }
-
-    // Whether the arguments cache of the function fn can be made with no
-    // error raised (its spec changed since the function was made may raise
-    // one, which its call raises then): no set-word but return:, and type
-    // blocks of datatypes, typesets and words holding one.
-    static bool quiet_spec_q(const cell_t* fn) {
-        series_buffer_t* b = alloc::buffer(fn->data2);
-        const cell_t* spec = b->head_cell();
-        const int32_t return_ =
-            symbol::resolve(static_cast<int32_t>(words::symbol_of(words::id::return_)));
-        for (int32_t i = 0, n = b->used() >> 4; i < n; i++) {
-            const cell_t* c = spec + i;
-            if (type_of(c) == TYPE_set_word && symbol::resolve(word::symbol_of(c)) != return_)
-                return false;
-            if (type_of(c) != TYPE_block) continue;
-            series_buffer_t* tb = alloc::buffer(c->data2);
-            for (int32_t k = 0, m = tb->used() >> 4; k < m; k++) {
-                const cell_t* v = tb->head_cell() + k;
-                if (type_of(v) == TYPE_word) v = word_in_place(v);
-                uint8_t t = v == nullptr ? static_cast<uint8_t>(TYPE_unset) : type_of(v);
-                if (t != TYPE_datatype && t != TYPE_typeset && t != TYPE_word && t != TYPE_block)
-                    return false;
-            }
-        }
-        return true;
     }
 
     // Gives the functions that the fields of the two-word paths of the block

@@ -29,13 +29,20 @@ bool plain_word_value_q(const cell_t* v) {
 // one; never the plan's own way
 // for a recursive call, which counts on the callee's plan being the running
 // one. Anything else (another arity, refinements, a native, no function) is
-// the interpreter's path, through plan_call_missed.
+// the interpreter's path, through plan_call_missed. A function not called
+// before has its arguments cache made first, as its call would make it.
 [[gnu::noinline]] int32_t plan_call_foreign(const plan_run& x, const pnode_t* n, const cell_t* code,
                                             int32_t pos, int32_t end, bool infix,
                                             const cell_t* fn) {
     const pnode_t* ref = plan::wordref_of(n);
-    if (type_of(fn) != TYPE_function ||
-        !call_summary::same_arguments(plan::summary_of(fn), plan::callee_summary(ref))) [[unlikely]]
+    if (type_of(fn) != TYPE_function) [[unlikely]]
+        return plan_call_missed(x, n, code, pos, end, infix);
+    // Read once: making its cache may move the buffer that holds it.
+    cell_t held = *fn;
+    fn = &held;
+    call_summary_t summary = plan::summary_of(fn);
+    if (call_summary::bits(summary) == 0 && plan::summary_made(fn)) summary = plan::summary_of(fn);
+    if (!call_summary::same_arguments(summary, plan::callee_summary(ref))) [[unlikely]]
         return plan_call_missed(x, n, code, pos, end, infix);
     // As the builder marks PLAIN_CALL: user code calling plain user code.
     bool plain =

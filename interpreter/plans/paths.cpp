@@ -219,7 +219,9 @@ namespace {
 // that function: an object of another shape, a method of each kind of
 // object in one loop):
 // read and bound as the path walk reads them; nullptr for anything else (an
-// object's own word as head: the interpreter's path).
+// object's own word as head: the interpreter's path). A function with no
+// arguments cache yet (another object's copy of the method, not called
+// before) gives nullptr with *fn set to it, for the caller to make one.
 [[gnu::noinline]] const cell_t* field_object(const pnode_t* n, cell_t* cells, const cell_t** fn) {
     if (type_of(cells) != TYPE_word) return nullptr;
     node_t home = cells->data1;
@@ -232,12 +234,14 @@ namespace {
     if (f == nullptr) return nullptr;
     *fn = nullptr;
     if (same_cell(f, &plan::wordref_of(n)->value)) return obj;
-    // The arguments' nodes are the summary's; the call pushes f's locals.
-    if (type_of(f) != TYPE_function ||
-        !call_summary::same_arguments(plan::summary_of(f),
-                                      plan::callee_summary(plan::wordref_of(n))))
-        return nullptr;
+    if (type_of(f) != TYPE_function) return nullptr;
     *fn = f;
+    // The arguments' nodes are the summary's; the call pushes f's locals.
+    call_summary_t summary = plan::summary_of(f);
+    if (!call_summary::same_arguments(summary, plan::callee_summary(plan::wordref_of(n)))) {
+        if (call_summary::bits(summary) != 0) *fn = nullptr;
+        return nullptr;
+    }
     return obj;
 }
 
@@ -339,8 +343,15 @@ template <bool self>
     if (!field_as_built(n, cells)) [[unlikely]] {
         const cell_t* fn = nullptr;
         obj = field_object(n, cells, &fn);
-        if (obj == nullptr) [[unlikely]]
-            return plan_fallback(n, code, pos, end, infix);
+        if (obj == nullptr) [[unlikely]] {
+            // Made, the cache may have moved the path's and the object's
+            // buffers: both are read again.
+            if (fn == nullptr || !plan::summary_made(fn))
+                return plan_fallback(n, code, pos, end, infix);
+            cells = alloc::buffer(path->data2)->head_cell() + h;
+            obj = field_object(n, cells, &fn);
+            if (obj == nullptr) return plan_fallback(n, code, pos, end, infix);
+        }
         if (fn != nullptr)
             return plan_field_call_foreign(x, n, code, pos, end, infix, obj, cells, fn);
     }

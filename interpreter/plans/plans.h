@@ -116,6 +116,18 @@ void forget_blocks();
 call_summary_t summary_of(const cell_t* callee);
 bool plain_function_q(const cell_t* fn);
 bool library_body_q(const cell_t* fn);
+// Whether the arguments cache of the function fn can be made with no error
+// raised (a spec changed since the function was made may raise one, which
+// its call raises then): no set-word but return:, and type blocks of
+// datatypes, typesets and words holding one.
+bool quiet_spec_q(const cell_t* fn);
+// Makes the arguments cache of fn when it is a function with none yet
+// whose spec is quiet (quiet_spec_q), as its first call would make it
+// before taking any argument: whether it was made. A method copied into
+// each object of a prototype has none until its first call, and a run
+// meeting such a copy where the plan expected another copy can take the
+// planned call once it has a summary to compare. May allocate.
+bool summary_made(const cell_t* fn);
 
 // Counters (only while `counting`). C_STEP: expressions of a native's block
 // (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
@@ -165,6 +177,9 @@ bool library_body_q(const cell_t* fn);
 
 // C_LOOP_NODE: loops of while, until and loop run by their plan node, and
 // C_LOOP_NODE_TURN their turns run from the node's nested plans (loops.cpp).
+// C_CACHE_MADE: arguments caches a run made for a callee met in place of
+// the one the plan expected (summary_made), so that its call took the
+// planned way.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -202,6 +217,7 @@ enum counter : int32_t {
     C_REFINED_CALL,
     C_KEPT_FRAME,
     C_HELPER_PICK,
+    C_CACHE_MADE,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
