@@ -197,6 +197,7 @@ void print_counters() {
         {"plain set operations", block::plain_set_ops},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
+        {"spec caches reused", spec_caches_reused},
         {"quiet change handlers", object::quiet_changes},
         {"extract entries", routine::entry_extracts},
         {"split scans", routine::entry_split_scans},
