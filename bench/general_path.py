@@ -138,6 +138,9 @@ same bytes (checked on every run; a difference stops the table):
   numerals   Roman numerals both ways (foreach with two words, switch on
              chars), numbers in English words (case, pick, rejoin, form),
              other bases built with insert, palindromes by reverse copy
+  batches    4,000 orders in 200 batches: lists gathered by collect in
+             functions (some 20,000 calls of it), queues drained by while
+             over first and empty?, a refined call for discounts
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -179,7 +182,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "bank", "cipher", "huffman", "roster", "csvstats", "adventure", "bignum",
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
-            "fleet", "orders", "tickets", "stencil"]
+            "fleet", "orders", "tickets", "stencil", "batches"]
 
 
 def output_of(argv):
