@@ -147,6 +147,9 @@ same bytes (checked on every run; a difference stops the table):
              priced through their methods (all, collect, foreach)
   invoices   40,000 invoices as maps of word keys sorted by case and
              either comparators, sums by client in a map of text keys
+  batches    4,000 orders in 200 batches: lists gathered by collect in
+             functions (some 20,000 calls of it), queues drained by while
+             over first and empty?, a refined call for discounts
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -189,7 +192,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings", "parcels", "invoices"]
+            "tictactoe", "standings", "parcels", "invoices", "batches"]
 
 
 def output_of(argv):

@@ -21,6 +21,7 @@
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
 #include "runtime/fire.h"
+#include "runtime/route_counts.h"
 #include "runtime/words.h"
 
 namespace zuv::interpreter {
@@ -47,7 +48,24 @@ cell_t action_values[action::COUNT];
 constexpr int32_t SHARED_SLOTS = 64;
 cell_t shared_caches[SHARED_SLOTS];
 
+// The caches of functions whose spec is a few words, refinements and texts
+// (no type block, whose words a script may redefine), by the spec's node and
+// those cells: a function made anew from the same spec on every run (the
+// keep each collect makes, a closure made in a loop) finds its cache here
+// instead of building it again. The cells themselves are compared, so a spec
+// changed in place, or a node the collector gave to another spec, misses.
+constexpr int32_t SPEC_CELLS = 8;
+struct spec_memo_t {
+    node_t spec = 0;
+    int32_t count = 0;
+    uint32_t header[SPEC_CELLS] = {};
+    uint32_t data2[SPEC_CELLS] = {};
+};
+spec_memo_t spec_memos[SHARED_SLOTS];
+cell_t spec_caches[SHARED_SLOTS];
+
 void mark_entry_caches() {
+    collector::mark_values(spec_caches, spec_caches + SHARED_SLOTS);
     collector::mark_values(shared_caches, shared_caches + SHARED_SLOTS);
     collector::mark_values(native_caches, native_caches + native::TABLE_SLOTS);
     collector::mark_values(action_caches, action_caches + action::COUNT);
@@ -150,6 +168,46 @@ cell_t shared_cache(node_t spec, const cell_t* built) {
     return *built;
 }
 
+int32_t memo_slot(node_t spec) {
+    return static_cast<int32_t>((spec * 2654435761u >> 26) % SHARED_SLOTS);
+}
+
+// Whether the spec's cells are all of the kinds the memo takes (and few
+// enough): into memo, else false.
+bool spec_key(node_t spec, spec_memo_t* memo) {
+    series_buffer_t* b = alloc::buffer(spec);
+    int32_t n = b->used() / 16;
+    if (n > SPEC_CELLS) return false;
+    const cell_t* c = b->head_cell();
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t t = type_of(c + i);
+        if (t != TYPE_word && t != TYPE_get_word && t != TYPE_lit_word && t != TYPE_set_word &&
+            t != TYPE_refinement && t != TYPE_string)
+            return false;
+        memo->header[i] = t;
+        memo->data2[i] = c[i].data2;
+    }
+    memo->spec = spec;
+    memo->count = n;
+    return true;
+}
+
+bool same_key(const spec_memo_t& a, const spec_memo_t& b) {
+    if (a.spec != b.spec || a.count != b.count) return false;
+    for (int32_t i = 0; i < a.count; i++)
+        if (a.header[i] != b.header[i] || a.data2[i] != b.data2[i]) return false;
+    return true;
+}
+
+// A function's summary, its frame checked against its context: a spec
+// changed before the first call gives a frame that does not fill the
+// function's context, and such calls take the general path, which pads it.
+call_summary_t frame_checked(call_summary_t summary, const cell_t* callee) {
+    if (!call_summary::simple_q(summary)) return summary;
+    int32_t frame = call_summary::args(summary) + call_summary::locals(summary);
+    return frame == _context::word_count(function::context_of(callee)) ? summary : call_summary_t{};
+}
+
 void build_cache(const cell_t* callee_at) {
     // The callee may sit in a buffer (an object's values) that the
     // collector moves while the cache is made: read its cell once.
@@ -160,6 +218,18 @@ void build_cache(const cell_t* callee_at) {
     if (const cell_t* made = native_like ? entry_cache(callee) : nullptr) {
         alloc::buffer(callee->data3)->head_cell()[1] = *made;
         return;
+    }
+    spec_memo_t key;
+    bool keyed = t == TYPE_function && !general_path_only && spec_key(callee->data2, &key);
+    if (keyed) {
+        int32_t m = memo_slot(callee->data2);
+        if (type_of(spec_caches + m) == TYPE_block && same_key(spec_memos[m], key)) {
+            if (routes::counting) spec_caches_reused++;
+            cell_t cache = spec_caches[m];
+            set_cached_summary(&cache, frame_checked(cached_summary(&cache), callee));
+            alloc::buffer(callee->data3)->head_cell()[1] = cache;
+            return;
+        }
     }
     cell_t cache;
     block::make_at(&cache, 8);
@@ -228,12 +298,15 @@ void build_cache(const cell_t* callee_at) {
         block::rs_append(&cache, &count);
     }
     call_summary_t summary = summarize(&cache, native_like);
-    // A spec changed before the first call gives a frame that does not fill
-    // the function's context: such calls take the general path, which pads it.
-    if (t == TYPE_function && call_summary::simple_q(summary)) {
-        int32_t frame = call_summary::args(summary) + call_summary::locals(summary);
-        if (frame != _context::word_count(function::context_of(callee))) summary = {};
+    if (keyed) {
+        // Kept with the spec's own summary; each function checks its frame.
+        int32_t m = memo_slot(callee->data2);
+        mark_tables_as_roots();
+        spec_memos[m] = key;
+        spec_caches[m] = cache;
+        set_cached_summary(spec_caches + m, summary);
     }
+    if (t == TYPE_function) summary = frame_checked(summary, callee);
     set_cached_summary(&cache, summary);
     if (t == TYPE_function) cache = shared_cache(callee->data2, &cache);
     alloc::buffer(more)->head_cell()[1] = cache;
@@ -268,6 +341,8 @@ void describe(entry_arguments* d, const cell_t* cache) {
 }
 
 }  // namespace
+
+uint64_t spec_caches_reused = 0;
 
 entry_arguments native_arguments[native::TABLE_SLOTS];
 entry_arguments action_arguments[action::COUNT];
@@ -310,6 +385,8 @@ cell_t* arguments_cache(const cell_t* callee) {
 }
 
 void forget_caches() {
+    for (cell_t& c : spec_caches) c = none_value;
+    for (spec_memo_t& m : spec_memos) m = spec_memo_t{};
     for (cell_t& c : shared_caches) c = none_value;
     for (cell_t& c : native_caches) c = none_value;
     for (cell_t& c : action_caches) c = none_value;

@@ -38,6 +38,10 @@ bool refinements_named(node_t cache, const cell_t* element, int32_t count, bool 
 // The cache block of a callee (made on first use): a cell of its more series,
 // valid until the next allocation.
 cell_t* arguments_cache(const cell_t* callee);
+
+// Function caches taken from the one a function of the same spec built
+// (ZUV_PLAN_COUNTS: "spec caches reused").
+extern uint64_t spec_caches_reused;
 // Makes the caches of the natives, actions and routines of the global
 // context, before any script runs.
 void prepare_caches();

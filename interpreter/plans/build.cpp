@@ -236,6 +236,7 @@ void print_counters() {
         {"typed key sorts", block::typed_key_sorts},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
+        {"spec caches reused", spec_caches_reused},
         {"quiet change handlers", object::quiet_changes},
         {"extract entries", routine::entry_extracts},
         {"split scans", routine::entry_split_scans},
