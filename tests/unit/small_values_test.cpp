@@ -143,10 +143,12 @@ TEST_F(SmallValues, PairArithmeticWithIntegersFloatsAndPoints) {
         cell_t b;
         const char* mold;
     };
+    // A point molds with the shortest digits that read back as the same
+    // single-precision coordinates (form keeps seven).
     const Case cases[] = {
         {P(10, 20), MULTIPLY, F(1.5), "(15, 30)"},
         {P(10, 20), MULTIPLY, I(2), "20x40"},
-        {P(10, 20), DIVIDE, I(3), "(3.333333, 6.666667)"},
+        {P(10, 20), DIVIDE, I(3), "(3.3333333, 6.6666665)"},
         {P(10, 20), DIVIDE, I(5), "2x4"},
         {P(10, 20), DIVIDE, F(4.0), "(2.5, 5)"},
         {P(10, 20), SUBTRACT, P(1, 2), "9x18"},
@@ -156,9 +158,9 @@ TEST_F(SmallValues, PairArithmeticWithIntegersFloatsAndPoints) {
         {P(6, 12), OR, P(1, 1), "7x13"},
         {P(6, 12), XOR, I(4), "2x8"},
         {P(10, 20), ADD, P2(0.5f, 1.0f), "(10.5, 21)"},
-        {P(2147483647, 1), ADD, I(1), "(2.147484e9, 2)"},
-        {P(-2147483647, 3), SUBTRACT, I(5), "(-2.147484e9, -2)"},
-        {P(65536, 1), MULTIPLY, P(65536, 2), "(4.294967e9, 2)"},
+        {P(2147483647, 1), ADD, I(1), "(2147483600, 2)"},
+        {P(-2147483647, 3), SUBTRACT, I(5), "(-2147483600, -2)"},
+        {P(65536, 1), MULTIPLY, P(65536, 2), "(4294967300, 2)"},
         // A scalar first: the integer and float workers hand the pair over.
         {I(2), MULTIPLY, P(10, 20), "20x40"},
         {I(5), SUBTRACT, P(1, 2), "4x3"},
