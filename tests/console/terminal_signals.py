@@ -748,8 +748,12 @@ def case_second_signal():
                 except ProcessLookupError:
                     pass  # the first ended it and it is gone: no second to race
                 if second == signal.SIGTSTP:
-                    # the first may end it before the stop arrives
-                    time.sleep(0.5)
+                    # The first may end it before the stop arrives: wait for
+                    # either (a loaded machine takes more than a moment).
+                    deadline = time.monotonic() + 15
+                    while (run.process_state() not in ("T", "Z", None) and
+                           time.monotonic() < deadline):
+                        time.sleep(0.05)
                     if run.process_state() == "T":
                         stopped_with_shell_modes(run)
                         os.kill(run.pid, signal.SIGCONT)
