@@ -572,12 +572,33 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     return push_poked(block, integer::get(index), value) ? pos + 4 : 0;
 }
 
+// The rest of a frameless to (plan_to_leaves) whose value, the node s, is a
+// chain of numbers (`to integer! n / base`): computed with nothing run where
+// the converted value will stand, then converted in place. The position
+// after the call, 0 and nothing done where the chain would have to run
+// something or the conversion is the action's (which computes it again: it
+// ran nothing). Out of line: the leaves' run saves no registers for it.
+[[gnu::noinline]] int32_t plan_to_chain(const plan_run& x, const pnode_t* n, const pnode_t* s,
+                                        const cell_t* type, const cell_t* code) {
+    // Before the chain: its parens take room above the top.
+    if (!frameless_q(n)) return 0;
+    const cell_t* spec = chain_argument(x, s, code, stack::top_slot);
+    if (spec == nullptr) return 0;
+    cell_t computed = *spec;
+    if (!quiet_to::convert(type, &computed, stack::top_slot)) return 0;
+    stack::top_slot++;
+    plan::count(plan::C_QUIET_TO);
+    return s->end;
+}
+
 // A call of to on two leaves, a datatype! and a number or character it
 // converts quietly (quiet_to::convert), while the word still holds the action
 // and no tracer can see the call (frameless_q): the value the action would
-// give, pushed where the callee would have been, with no frame. The position
-// after the call, 0 and nothing done for anything else.
-[[gnu::noinline]] int32_t plan_to_leaves(const plan_run& x, const pnode_t* n, int32_t pos) {
+// give, pushed where the callee would have been, with no frame. The value
+// may be a chain of numbers as well (plan_to_chain). The position after the
+// call, 0 and nothing done for anything else.
+[[gnu::noinline]] int32_t plan_to_leaves(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                         int32_t pos) {
     // The datatype's word first, read alone: a conversion to any other type
     // is left at once, before the probes of the leaves.
     const pnode_t* a = plan::arguments_of(n);
@@ -585,9 +606,11 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     const cell_t* type = plan_word(x, a);
     if (type == nullptr || !quiet_to::target_q(type)) return 0;
     if (leaf_argument(x, a) == nullptr) return 0;
-    const cell_t* spec = leaf_argument(x, a + plan::size_of(a));
-    if (spec == nullptr || !frameless_q(n) || !quiet_to::convert(type, spec, stack::top_slot))
-        return 0;
+    const pnode_t* s = a + plan::size_of(a);
+    const cell_t* spec = leaf_argument(x, s);
+    if (spec == nullptr) [[unlikely]]
+        return (s->flags & plan::QUIET_CHAIN) ? plan_to_chain(x, n, s, type, code) : 0;
+    if (!frameless_q(n) || !quiet_to::convert(type, spec, stack::top_slot)) return 0;
     stack::top_slot++;
     plan::count(plan::C_QUIET_TO);
     return pos + 3;
@@ -606,7 +629,7 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     if (type_of(&n->value) == TYPE_action) {
         int32_t after = action_call_q(n, ACT_pick, 2)   ? plan_pick_leaves(x, n, code, pos)
                         : action_call_q(n, ACT_poke, 3) ? plan_poke_leaves(x, n, code, pos)
-                        : action_call_q(n, ACT_to, 2)   ? plan_to_leaves(x, n, pos)
+                        : action_call_q(n, ACT_to, 2)   ? plan_to_leaves(x, n, code, pos)
                                                         : 0;
         if (after != 0) {
             pos = after;

@@ -13,8 +13,12 @@ left; then with `to`, a datatype's word and the value's word rebound
 between calls. Each result prints molded, or its error with its id, where
 and near.
 
-The route check: a planned loop of conversions takes the quiet way for every
-call it makes.
+A table of chains of numbers as the value (`to integer! n / base`), awkward
+values and divisors among them, each in a function, a loop and on an
+operator's left.
+
+The route checks: a planned loop of conversions takes the quiet way for every
+call it makes, of leaves and of chains alike.
 
 Usage: to_routes.py ZUV
 """
@@ -81,7 +85,37 @@ g: 67
 show [h]
 """
 
-CASES = [("table", table()), ("rebound", REBOUND)]
+# The value a chain of numbers (`to integer! n / base`), computed with
+# nothing run before the conversion: chains that divide by zero, overflow,
+# give floats past the 32-bit limits or call an operator are the action's,
+# as are chains of values no chain computes quietly.
+CHAIN_FORMS = [
+    "to %s v / d", "to %s v + d", "to %s v * d", "to %s v - d // 2",
+    "to %s (v - 1) / d", "to %s v / (d + 1)", "to %s v // d + 1", "to %s v ** d",
+]
+CHAIN_VALUES = [
+    ("7", "2"), ("-7", "2"), ("7", "0"), ("0", "0"), ("2147483647", "1"),
+    ("-2147483648", "-1"), ("1e300", "10"), ("2.5", "0.5"), ("-0.0", "3"),
+    ("65", "1"), ("1114111", "1"), ("#\"A\"", "1"), ("50%", "2"), ("\"12\"", "2"),
+    ("none", "1"), ("1:30", "2"),
+]
+
+
+def chains():
+    lines = [plans_run.SHOW]
+    for t, target in enumerate(["integer!", "float!", "char!", "string!"]):
+        for k, form in enumerate(CHAIN_FORMS):
+            body = form % target
+            lines.append("c%d_%d: func [v d] [%s]" % (t, k, body))
+            lines.append("r%d_%d: func [v d /local x] [loop 2 [x: %s] x]" % (t, k, body))
+            lines.append("e%d_%d: func [v d] [(%s) = %s]" % (t, k, body, body))
+            for v, d in CHAIN_VALUES:
+                lines.append("show [c%d_%d %s %s] show [r%d_%d %s %s] show [e%d_%d %s %s]"
+                             % (t, k, v, d, t, k, v, d, t, k, v, d))
+    return "\n".join(lines) + "\n"
+
+
+CASES = [("table", table()), ("rebound", REBOUND), ("chains", chains())]
 
 ROUTE = """v: 2.5 c: 66
 f: func [n /local x] [repeat k n [x: to integer! v x: to float! k x: to char! c x: to integer! #"a"] x]
@@ -89,8 +123,17 @@ print f 25
 """
 
 
+# A chain of numbers as the value converted takes the quiet way too.
+CHAIN_ROUTE = """b: 3
+f: func [n /local x] [repeat k n [x: to integer! k / b x: to float! k + 1 x: to char! k * 2 + 64] x]
+print f 25
+"""
+
+
 def route(zuv):
-    return plans_run.counted_at_least(zuv, ROUTE, "quiet conversions", 90)
+    return plans_run.counted_at_least(
+        zuv, ROUTE, "quiet conversions", 90
+    ) or plans_run.counted_at_least(zuv, CHAIN_ROUTE, "quiet conversions", 70)
 
 
 if __name__ == "__main__":
