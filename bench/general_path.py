@@ -192,7 +192,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings", "parcels", "invoices", "batches"]
+            "tictactoe", "standings", "parcels", "invoices", "batches", "buckets"]
 
 
 def output_of(argv):
