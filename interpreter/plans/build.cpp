@@ -224,6 +224,7 @@ void print_counters() {
         {"map word key scans", map::word_key_scans},
         {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
+        {"quiet date compares", quiet_date_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},

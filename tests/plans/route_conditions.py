@@ -125,6 +125,8 @@ ROUTES = [
     ("modulo", "quiet modulos", "x: i // 3"),
     ("chars compared", "quiet char compares",
      "w: H/t x: w/1 < #\"b\" either w/2 = #\"b\" [w/1] [i]"),
+    ("dates compared", "quiet date compares",
+     "w: H/d + i x: w < 1-Jan-2000 either w = 1-Mar-2024 [w] [reduce [x w >= H/d]]"),
     ("a text compared with itself", "same text compares",
      "w: H/t x: w = H/t either w <> H/t [i] [reduce [x w < H/t]]"),
     ("pair math", None, "x: H/p + i"),
