@@ -209,7 +209,8 @@ void print_counters() {
                 {"refined library calls", counters[C_REFINED_CALL]},
                 {"kept comparator frames", counters[C_KEPT_FRAME]},
                 {"helper picks", counters[C_HELPER_PICK]},
-                {"callee caches made", counters[C_CACHE_MADE]}});
+                {"callee caches made", counters[C_CACHE_MADE]},
+                {"quiet get-word sets", counters[C_QUIET_GET_SET]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -125,6 +125,7 @@ ROUTES = [
     ("modulo", "quiet modulos", "x: i // 3"),
     ("chars compared", "quiet char compares",
      "w: H/t x: w/1 < #\"b\" either w/2 = #\"b\" [w/1] [i]"),
+    ("a function value set", "quiet get-word sets", "w: :G x: w i q: :w either same? :q :G [x] [q]"),
     ("dates compared", "quiet date compares",
      "w: H/d + i x: w < 1-Jan-2000 either w = 1-Mar-2024 [w] [reduce [x w >= H/d]]"),
     ("a text compared with itself", "same text compares",
