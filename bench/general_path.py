@@ -150,6 +150,9 @@ same bytes (checked on every run; a difference stops the table):
   batches    4,000 orders in 200 batches: lists gathered by collect in
              functions (some 20,000 calls of it), queues drained by while
              over first and empty?, a refined call for discounts
+  bookings   30,000 room bookings as maps of dates sorted by case and
+             either comparators over the dates, counted and summed by
+             functions passed in as arguments, nights per room in a map
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -192,7 +195,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings", "parcels", "invoices", "batches", "buckets"]
+            "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
+            "bookings"]
 
 
 def output_of(argv):

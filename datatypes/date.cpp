@@ -854,19 +854,6 @@ cell_t* pick(cell_t* value, int32_t index, cell_t* index_cell) {
 
 // --- comparison ---------------------------------------------------------------
 
-namespace {
-
-// Whether the packed date d names a day of its month that every year has
-// (a month 1-12, a day from 1 to its shortest length): the order of such
-// days is that of their fields.
-bool plain_day_q(uint32_t d) {
-    static constexpr int8_t shortest[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int32_t month = month_of(d), day = day_of(d);
-    return month >= 1 && month <= 12 && day >= 1 && day <= shortest[month];
-}
-
-}  // namespace
-
 int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     if (type_of(value2) != TYPE_date) return -2;
     if (op == 2 || op == 10) {
@@ -876,17 +863,11 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
                    ? 0
                    : 1;
     }
+    // Two days with no time: whole days apart or the same, which the
+    // seconds below would show as well.
+    int32_t order;
+    if (day_order(value1, value2, &order)) return order;
     uint32_t d1 = get(value1), d2 = get(value2);
-    if (!((d1 | d2) & HAS_TIME) && get_time(value1) == 0.0 && get_time(value2) == 0.0 &&
-        plain_day_q(d1) && plain_day_q(d2)) {
-        // Two days with no time: whole days apart or the same, which the
-        // seconds below would show as well; year, month and day in order.
-        auto key = [](uint32_t d) {
-            return static_cast<int32_t>(d & ~(HAS_TIME | ZONE_MASK)) >> 7;
-        };
-        int32_t k1 = key(d1), k2 = key(d2);
-        return (k1 > k2) - (k1 < k2);
-    }
     // Both reduced to seconds from the second date's day, so that the stored
     // times keep their precision for the near-equality of floats.
     // Dates of one month differ by their days alone: a sort by date mostly

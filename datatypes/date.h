@@ -62,6 +62,35 @@ bool zone_valid_q(int32_t hours, int32_t minutes);
 inline uint32_t get(const cell_t* c) { return c->data1; }
 inline double get_time(const cell_t* c) { return cell::get_float(c); }
 
+// Whether the packed date d names a day of its month that every year has
+// (a month 1-12, a day from 1 to its shortest length): the order of such
+// days is that of their fields.
+// The shortest lengths less 28, two bits a month from January's bits 2-3:
+// no table to load, as every comparison of two dates asks it twice.
+[[gnu::always_inline]] inline bool plain_day_q(uint32_t d) {
+    constexpr uint32_t shortest = (3u << 2) | (0u << 4) | (3u << 6) | (2u << 8) | (3u << 10) |
+                                  (2u << 12) | (3u << 14) | (3u << 16) | (2u << 18) | (3u << 20) |
+                                  (2u << 22) | (3u << 24);
+    auto month = static_cast<uint32_t>(month_of(d));
+    auto day = static_cast<uint32_t>(day_of(d));
+    return month - 1 < 12u && day - 1 < 28u + ((shortest >> (2 * month)) & 3u);
+}
+
+// The order of two dates (-1, 0 or 1) as compare gives it for every
+// comparison but the strict one, when both are plain days with no time (a
+// record's date, the common case): year, month and day in order. False,
+// having set nothing, where compare must reckon (a time, another day).
+[[gnu::always_inline]] inline bool day_order(const cell_t* a, const cell_t* b, int32_t* order) {
+    uint32_t d1 = get(a), d2 = get(b);
+    if (((d1 | d2) & HAS_TIME) || get_time(a) != 0.0 || get_time(b) != 0.0 || !plain_day_q(d1) ||
+        !plain_day_q(d2)) [[unlikely]]
+        return false;
+    auto key = [](uint32_t d) { return static_cast<int32_t>(d & ~(HAS_TIME | ZONE_MASK)) >> 7; };
+    int32_t k1 = key(d1), k2 = key(d2);
+    *order = (k1 > k2) - (k1 < k2);
+    return true;
+}
+
 // --- calendar ---
 bool leap_year_q(int32_t year);
 int32_t month_length(int32_t year, int32_t month);

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "datatypes/actions.h"
+#include "datatypes/date.h"
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/op.h"
@@ -158,6 +159,27 @@ using routes::counting;
     return true;
 }
 
+// Comparisons of two dates that compare_dates answered inline, counted as
+// quiet_char_compares is.
+extern uint64_t quiet_date_compares;
+
+// The comparison f (fast_compare_q) of two dates into left, inline where
+// both are plain days with no time (date::day_order): a sort's comparator
+// of records by date makes two a call, and compare_values' call through the
+// table cost them several times the compare. Every other pair, and the
+// strict comparison, by compare_values.
+[[gnu::always_inline]] inline bool compare_dates(fast_op f, cell_t* left, const cell_t* right) {
+    int32_t order;
+    if (type_of(right) != TYPE_date || f == FAST_STRICT_EQUAL || general_path_only ||
+        !date::day_order(left, right, &order)) [[unlikely]]
+        return compare_values(f, left, right);
+    if (plan::counting) [[unlikely]]
+        quiet_date_compares++;
+    left->header = TYPE_logic;
+    left->data1 = actions::truth_of(order, f - FAST_EQUAL) ? 1u : 0u;
+    return true;
+}
+
 // compare_values, two chars compared inline (compare_chars).
 [[gnu::always_inline]] inline bool compare_quiet(fast_op f, cell_t* left, const cell_t* right) {
     if (type_of(left) == TYPE_char_ && type_of(right) == TYPE_char_)
@@ -280,6 +302,7 @@ template <bool chars = false>
         if constexpr (chars) {
             if (lt == TYPE_char_) return compare_chars(f, left, right);
         }
+        if (lt == TYPE_date) return compare_dates(f, left, right);
         return compare_values(f, left, right);
     }
     return scalar_math(f, left, right);

@@ -209,7 +209,8 @@ void print_counters() {
                 {"refined library calls", counters[C_REFINED_CALL]},
                 {"kept comparator frames", counters[C_KEPT_FRAME]},
                 {"helper picks", counters[C_HELPER_PICK]},
-                {"callee caches made", counters[C_CACHE_MADE]}});
+                {"callee caches made", counters[C_CACHE_MADE]},
+                {"quiet get-word sets", counters[C_QUIET_GET_SET]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -224,6 +225,7 @@ void print_counters() {
         {"map word key scans", map::word_key_scans},
         {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
+        {"quiet date compares", quiet_date_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},

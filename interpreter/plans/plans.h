@@ -179,7 +179,8 @@ bool summary_made(const cell_t* fn);
 // C_LOOP_NODE_TURN their turns run from the node's nested plans (loops.cpp).
 // C_CACHE_MADE: arguments caches a run made for a callee met in place of
 // the one the plan expected (summary_made), so that its call took the
-// planned way.
+// planned way. C_QUIET_GET_SET: set-words whose value, a get-word's, was
+// stored with no frame (plan_quiet_set).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -218,6 +219,7 @@ enum counter : int32_t {
     C_KEPT_FRAME,
     C_HELPER_PICK,
     C_CACHE_MADE,
+    C_QUIET_GET_SET,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

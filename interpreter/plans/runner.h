@@ -1178,6 +1178,16 @@ enum quiet_t : int32_t {
         if (value == nullptr || !plain_value_q(type_of(value)) ||
             (v->probe() && op_probed(x, v, v, code, v->pos + 1)))
             return false;
+    } else if (kind == plan::K_GETWORD && type_of(&v->value) == TYPE_get_word) {
+        // `f: :g`, a function value handed to a local before its calls:
+        // whatever the word holds, as plan_get_word reads it, but for unset,
+        // which the set-word's own store refuses.
+        value = v->aux >= 0                       ? x.frame + v->aux
+                : v->binding == plan::BOUND_OWNER ? plan_global(x, v)
+                                                  : peek_value(&v->value);
+        if (value == nullptr || type_of(value) == TYPE_unset ||
+            (v->probe() && op_probed(x, v, v, code, v->pos + 1)))
+            return false;
     } else if (kind == plan::K_PATH) {
         // A part of a date, time, pair or tuple is computed where the value
         // lands.
@@ -1218,6 +1228,7 @@ enum quiet_t : int32_t {
     *slot = *value;
     stack::top_slot = top + 1;
     if (kind == plan::K_PATH) plan::count(plan::C_QUIET_PATH);
+    if (kind == plan::K_GETWORD) plan::count(plan::C_QUIET_GET_SET);
     return true;
 }
 

@@ -225,6 +225,22 @@ def steps_program(rng, prelude, statement, start, finish):
     return "\n".join(parts) + "\n"
 
 
+def pair_program(rng, prelude, statement, forms, operand):
+    """A seeded program of four to eight functions of two arguments, each
+    statement(rng, k) for a k below forms, called in call_order on two
+    operands drawn by operand(rng), each call shown."""
+    lines = [prelude]
+    names = []
+    for i in range(rng.randrange(4, 9)):
+        name = "f%d" % i
+        names.append(name)
+        lines.append("%s: %s" % (name, statement(rng, rng.randrange(0, forms))))
+    for name in call_order(rng, names):
+        for _ in range(rng.randrange(1, 4)):
+            lines.append("show [%s %s %s]" % (name, operand(rng), operand(rng)))
+    return "\n".join(lines) + "\n"
+
+
 def main_seeded(programs, modes=WITH_GENERAL, count=40, check=None):
     """main for seeded random programs, its arguments ZUV [COUNT [FIRST_SEED]]:
     programs(count, first) gives the cases (count as given here by default, from
