@@ -33,8 +33,10 @@ inline bool first_argument_q(const cell_t* c, const cell_t* fn) {
 
 // The index fn's body picks from its argument s (the block, text or binary
 // the call is given): the integer of `pick s N`, the length of s for
-// `pick s length? s`; 0 when the body is neither.
-inline int32_t picked_index(const cell_t* fn, const cell_t* s) {
+// `pick s length? s`; 0 when the body is neither. Inline in the frameless
+// call: out of line, its call saved four registers for some sixty
+// instructions of checks.
+[[gnu::always_inline]] inline int32_t picked_index(const cell_t* fn, const cell_t* s) {
     const cell_t* body = function::more(fn, function::MORE_BODY);
     if (type_of(body) != TYPE_block) return 0;
     series_buffer_t* b = alloc::buffer(body->data2);
