@@ -150,6 +150,9 @@ same bytes (checked on every run; a difference stops the table):
   batches    4,000 orders in 200 batches: lists gathered by collect in
              functions (some 20,000 calls of it), queues drained by while
              over first and empty?, a refined call for discounts
+  legs       3,000 trip legs as blocks walked 40 times by three functions:
+             first, second, third and last of the legs and of their
+             towns' names, compared and summed
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -192,7 +195,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings", "parcels", "invoices", "batches"]
+            "tictactoe", "standings", "parcels", "invoices", "batches", "legs"]
 
 
 def output_of(argv):
