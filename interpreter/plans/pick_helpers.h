@@ -20,14 +20,14 @@
 namespace zuv::interpreter {
 
 // Whether the word c of fn's body holds the action numbered act now.
-inline bool holds_action_q(const cell_t* c, int32_t act) {
+[[gnu::always_inline]] inline bool holds_action_q(const cell_t* c, int32_t act) {
     if (type_of(c) != TYPE_word || c->data1 == 0) return false;
     const cell_t* v = _context::get(c);
     return type_of(v) == TYPE_action && static_cast<int32_t>(v->data1) + 1 == act;
 }
 
 // Whether the word c is fn's first argument.
-inline bool first_argument_q(const cell_t* c, const cell_t* fn) {
+[[gnu::always_inline]] inline bool first_argument_q(const cell_t* c, const cell_t* fn) {
     return type_of(c) == TYPE_word && c->data1 == function::context_of(fn) && c->data3 == 0;
 }
 
