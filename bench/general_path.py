@@ -153,6 +153,9 @@ same bytes (checked on every run; a difference stops the table):
   bookings   30,000 room bookings as maps of dates sorted by case and
              either comparators over the dates, counted and summed by
              functions passed in as arguments, nights per room in a map
+  legs       3,000 trip legs as blocks walked 40 times by three functions:
+             first, second, third and last of the legs and of their
+             towns' names, compared and summed
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -196,7 +199,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
-            "bookings"]
+            "bookings", "legs"]
 
 
 def output_of(argv):

@@ -20,21 +20,23 @@
 namespace zuv::interpreter {
 
 // Whether the word c of fn's body holds the action numbered act now.
-inline bool holds_action_q(const cell_t* c, int32_t act) {
+[[gnu::always_inline]] inline bool holds_action_q(const cell_t* c, int32_t act) {
     if (type_of(c) != TYPE_word || c->data1 == 0) return false;
     const cell_t* v = _context::get(c);
     return type_of(v) == TYPE_action && static_cast<int32_t>(v->data1) + 1 == act;
 }
 
 // Whether the word c is fn's first argument.
-inline bool first_argument_q(const cell_t* c, const cell_t* fn) {
+[[gnu::always_inline]] inline bool first_argument_q(const cell_t* c, const cell_t* fn) {
     return type_of(c) == TYPE_word && c->data1 == function::context_of(fn) && c->data3 == 0;
 }
 
 // The index fn's body picks from its argument s (the block, text or binary
 // the call is given): the integer of `pick s N`, the length of s for
-// `pick s length? s`; 0 when the body is neither.
-inline int32_t picked_index(const cell_t* fn, const cell_t* s) {
+// `pick s length? s`; 0 when the body is neither. Inline in the frameless
+// call: out of line, its call saved four registers for some sixty
+// instructions of checks.
+[[gnu::always_inline]] inline int32_t picked_index(const cell_t* fn, const cell_t* s) {
     const cell_t* body = function::more(fn, function::MORE_BODY);
     if (type_of(body) != TYPE_block) return 0;
     series_buffer_t* b = alloc::buffer(body->data2);
