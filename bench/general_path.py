@@ -150,6 +150,8 @@ same bytes (checked on every run; a difference stops the table):
   batches    4,000 orders in 200 batches: lists gathered by collect in
              functions (some 20,000 calls of it), queues drained by while
              over first and empty?, a refined call for discounts
+  buckets    20,000 samples put in buckets by division (to integer! of a
+             quotient), bar charts drawn, medians and digit sums
   bookings   30,000 room bookings as maps of dates sorted by case and
              either comparators over the dates, counted and summed by
              functions passed in as arguments, nights per room in a map
