@@ -83,9 +83,14 @@ cell_t* forward(int32_t action, const cell_t* port, const cell_t* args, int32_t 
     values[0] = *port;
     for (int32_t i = 0; i < count; i++) values[i + 1] = args[i];
     cell_t result;
-    if (interpreter::call_back(&callee, &word, values, count + 1, interpreter::callback::PORT,
-                               &result))
-        *stack::arguments = result;
+    // An exit the actor left pending (an error bound for a try, a throw, a
+    // break) holds its value where the action's result would go: the
+    // action must not go on to write one over it (length? its none, poke
+    // its value), so it ends here as a change handler's exit ends a change.
+    if (!interpreter::call_back(&callee, &word, values, count + 1, interpreter::callback::PORT,
+                                &result))
+        throw exits::escape{};
+    *stack::arguments = result;
     return stack::arguments;
 }
 

@@ -60,17 +60,35 @@ template <typename F> inline bool exit_after(F&& f) {
     return exits::pending != 0;
 }
 
-// A step of the loop (setting the word of forall, removing the entries of
-// remove-each) through exit_after: break or continue from a handler it ran
-// ends the loop, as break does; any other exit passes on.
-template <typename F> inline step guarded_step(F&& f) {
-    if (!exit_after(f)) [[likely]]
+// The check after a step of the loop that may call an object's change
+// handler (setting the loop's words, removing the entries of remove-each):
+// break or continue from the handler ends the loop, as break does; any other
+// exit passes on. The exit unwound the frames to this loop's (the innermost)
+// already: a loop further out that took it would read a frame that is gone.
+inline step after_step() {
+    if (exits::pending == 0) [[likely]]
         return step::NEXT;
     if (exits::pending == exits::THROW_BREAK || exits::pending == exits::THROW_CONTINUE) {
         exits::pending = 0;
         return step::BREAK;
     }
     return step::PASS;
+}
+
+// A step of the loop through exit_after and after_step.
+template <typename F> inline step guarded_step(F&& f) {
+    exit_after(f);
+    return after_step();
+}
+
+// The same for a write of the loop's words once a turn, which a run of the
+// body follows (and polls the interrupt).
+template <typename F> inline step guarded_set(F&& f) {
+    try {
+        f();
+    } catch (const exits::escape&) {
+    }
+    return after_step();
 }
 
 // Runs the loop's body once over the base: the iteration check of what it
@@ -175,8 +193,13 @@ template <class Turn> inline void repeat_turns(Turn& body) {
     cell_t* base = mark_loop(id::repeat, word + 3);
     cell_t* slot = word_frame_slot(word);
     for (;;) {
-        if (slot != nullptr) *slot = *counter;
-        else _context::set(word, counter);
+        if (slot != nullptr) {
+            *slot = *counter;
+        } else {
+            step set = guarded_set([&] { _context::set(word, counter); });
+            if (set == step::BREAK) break;
+            if (set == step::PASS) return;
+        }
         step s = run_body(base, body);
         if (s == step::BREAK) break;
         if (s == step::PASS) return;
@@ -228,7 +251,10 @@ template <class Turn> inline void foreach_turns(Turn& body) {
         return;
     }
     for (;;) {
-        if (!step_once(state, n, &map_position)) break;
+        bool more = false;
+        step set = guarded_set([&] { more = step_once(state, n, &map_position); });
+        if (set == step::PASS) return;
+        if (set == step::BREAK || !more) break;
         step s = run_body(base, body);
         if (s == step::BREAK) break;
         if (s == step::PASS) return;

@@ -365,7 +365,13 @@ void remove_each(int32_t check, const int32_t* refinements) {
         exits::no_landing landing;
         try {
             for (;;) {
-                if (!step_once(state, n, nullptr)) break;
+                bool more = false;
+                step set = guarded_set([&] { more = step_once(state, n, nullptr); });
+                if (set == step::PASS) {
+                    removals.apply(nullptr);
+                    return;
+                }
+                if (set == step::BREAK || !more) break;
                 step done = run_body(base, body);
                 if (done == step::BREAK) break;
                 if (done == step::PASS) {
