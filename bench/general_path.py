@@ -150,6 +150,10 @@ same bytes (checked on every run; a difference stops the table):
   batches    4,000 orders in 200 batches: lists gathered by collect in
              functions (some 20,000 calls of it), queues drained by while
              over first and empty?, a refined call for discounts
+  shipments  30,000 shipments as maps of word keys walked three times in a
+             shuffled order (pick shipments pick order k), tallied by city
+             and carrier in maps of text keys through paren paths
+             (by-city/(s/city): by-city/(s/city) + 1)
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -192,7 +196,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings", "parcels", "invoices", "batches"]
+            "tictactoe", "standings", "parcels", "invoices", "batches", "shipments"]
 
 
 def output_of(argv):
