@@ -158,6 +158,10 @@ same bytes (checked on every run; a difference stops the table):
   legs       3,000 trip legs as blocks walked 40 times by three functions:
              first, second, third and last of the legs and of their
              towns' names, compared and summed
+  shipments  30,000 shipments as maps of word keys walked three times in a
+             shuffled order (pick shipments pick order k), tallied by city
+             and carrier in maps of text keys through paren paths
+             (by-city/(s/city): by-city/(s/city) + 1)
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -201,7 +205,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
-            "bookings", "legs"]
+            "bookings", "legs", "shipments"]
 
 
 def output_of(argv):

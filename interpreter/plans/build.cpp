@@ -1637,13 +1637,15 @@ struct builder {
 
     // Marks QUIET_PARENS the paths with parens whose every paren gives its
     // value with nothing run (quiet_paren_value): one leaf, a pick of two
-    // leaves, or a quiet chain with no probe after it. After quiet_chains.
+    // leaves, a quiet chain with no probe after it, or a path read in place
+    // (a map keyed by a record's field, sums/(o/region)). After quiet_chains.
     void quiet_paren_paths() {
         auto quiet = [this](const pnode_t& paren) {
             const pnode_t& b = nodes[static_cast<size_t>(paren.aux)];
             if (b.flags & ONE_LEAF) return true;
             if (!(b.flags & ONE_EXPRESSION)) return false;
             const pnode_t& c = nodes[static_cast<size_t>(paren.aux) + 2];
+            if (c.kind() == K_PATH) return !(c.flags & PROBE);
             return quiet_pick_q(paren.aux + 2) ||
                    (c.kind() == K_INFIX && (c.flags & QUIET_CHAIN) && !(c.flags & PROBE));
         };

@@ -37,7 +37,8 @@ namespace {
 }
 
 // The value the paren element p (a K_PAREN after a path's node, its path
-// QUIET_PARENS) gives with nothing run, copied into out; nullptr where
+// QUIET_PARENS) gives with nothing run (a leaf, a chain, a pick or a path
+// read in place), copied into out; nullptr where
 // anything would have to run, and for a value of any kind but an integer, a
 // word or a text (a map's key, m/("r:c")): the walk takes a paren's value as
 // the element as it stands, while the steps in place read a get-word's value
@@ -63,6 +64,12 @@ namespace {
                            integer::get(right))) [[unlikely]]
             return quiet_paren_value(x, p, out) && type_of(out) == TYPE_integer ? out : nullptr;
         return out;
+    } else if (c->kind() == plan::K_PATH) {
+        // A path read in place, as plan_path reads it; the walk's own
+        // read where it is refused.
+        const cell_t* v = read_path_value(&c->value, out);
+        if (v == nullptr) return nullptr;
+        *out = *v;
     } else if (!quiet_paren_value(x, p, out)) {
         return nullptr;
     }

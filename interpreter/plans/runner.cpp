@@ -451,11 +451,12 @@ namespace {
 }
 
 // Whether the argument node a of a frameless pick or poke, not a leaf, may
-// be read with nothing run (quiet_argument): a chain of numbers or a path.
+// be read with nothing run (quiet_argument): a chain of numbers, a path or
+// a pick of a block leaf (`pick g pick p i`, a permutation's entry).
 [[gnu::always_inline]] inline bool quiet_shape_q(const pnode_t* a) {
     if (a->flags & plan::QUIET_CHAIN) [[likely]]
         return true;
-    return a->kind() == plan::K_PATH;
+    return a->kind() == plan::K_PATH || leaf_pick_q(a);
 }
 
 // A path argument (K_PATH) read in place to a plain value, with no
@@ -479,8 +480,9 @@ namespace {
 }
 
 // An argument of a frameless pick or poke read with nothing run: a leaf, a
-// path read in place, or a chain of numbers (`i + 1`) computed into out,
-// *end then moved to where the chain ends; nullptr for anything else.
+// path read in place, a nested pick, or a chain of numbers (`i + 1`)
+// computed into out, *end then moved to where the chain or the pick ends;
+// nullptr for anything else.
 [[gnu::always_inline]] inline const cell_t*
 quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* out, int32_t* end) {
     const cell_t* v = leaf_argument(x, a);
@@ -491,21 +493,27 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
         *end += a->end - a->pos - 1;
         return chain_argument(x, a, code, out);
     }
+    if (leaf_pick_q(a)) {
+        *end += a->end - a->pos - 1;
+        return quiet_picked(x, a, code, out);
+    }
     return a->kind() == plan::K_PATH ? path_argument_apart(x, a, code, out) : nullptr;
 }
 
 // The rest of a frameless pick (plan_pick_leaves) whose index, the node a
-// after the block leaf, is not a leaf: a chain of numbers computed or a
-// path read with nothing run (`pick b i + 1`, `pick b p/:i`). The position
+// after the block leaf, is not a leaf: a chain of numbers computed, a path
+// or a nested pick read with nothing run (`pick b i + 1`, `pick b p/:i`,
+// `pick b pick p i`). The position
 // after the call, 0 and nothing done where the chain or path would have to
 // run something or gives no integer inside the block. Out of line: the
 // leaves' run saves no registers for it.
 [[gnu::noinline]] int32_t plan_pick_chain(const plan_run& x, const pnode_t* a, const cell_t* block,
                                           const cell_t* code) {
     // Not a leaf: the caller read it.
-    const cell_t* index = (a->flags & plan::QUIET_CHAIN)
-                              ? chain_argument(x, a, code, stack::top_slot)
-                              : path_argument_apart(x, a, code, stack::top_slot);
+    const cell_t* index =
+        (a->flags & plan::QUIET_CHAIN) ? chain_argument(x, a, code, stack::top_slot)
+        : a->kind() == plan::K_PATH    ? path_argument_apart(x, a, code, stack::top_slot)
+                                       : quiet_picked(x, a, code, stack::top_slot);
     if (index == nullptr || type_of(index) != TYPE_integer) return 0;
     return push_picked(block, index) ? a->end : 0;
 }
@@ -564,8 +572,8 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
     const cell_t* value = leaf_argument(x, a + plan::size_of(a));
-    // Chains or paths among them; a call or a paren as an argument is the
-    // action's, which plan_poke_chain answers with 0.
+    // Chains, paths or picks among them; any other call or a paren as an
+    // argument is the action's, which plan_poke_chain answers with 0.
     if (index == nullptr || value == nullptr) [[unlikely]]
         return plan_poke_chain(x, a, block, code);
     if (type_of(index) != TYPE_integer) return 0;

@@ -1092,9 +1092,25 @@ enum quiet_t : int32_t {
            v->value.data1 + 1 == static_cast<uint32_t>(ACT_pick);
 }
 
+// Whether the call of pick v (pick_call_q) has two arguments, the block a
+// leaf and the index a leaf or a quiet chain: a pick quiet_picked reads,
+// and the one it reads as another pick's index.
+[[gnu::always_inline]] inline bool quiet_pick_leaf_shape_q(const pnode_t* v) {
+    if (plan::argument_count(v) != 2) return false;
+    const pnode_t* a = plan::arguments_of(v);
+    const pnode_t* i = a + plan::size_of(a);
+    return leaf_kind_q(a->kind()) && (leaf_kind_q(i->kind()) || (i->flags & plan::QUIET_CHAIN));
+}
+
+// Whether the node a is a call of pick of quiet_pick_leaf_shape_q's shape.
+[[gnu::always_inline]] inline bool leaf_pick_q(const pnode_t* a) {
+    return a->kind() == plan::K_NATIVE && pick_call_q(a) && quiet_pick_leaf_shape_q(a);
+}
+
 // The cell the call of pick v reaches, read as the frameless pick reads it
-// (plan_pick_leaves, plan_pick_chain): its block a leaf, its index a leaf
-// or a chain of numbers computed into scratch with nothing run. nullptr,
+// (plan_pick_leaves, plan_pick_chain): its block a leaf, its index a leaf,
+// a chain of numbers computed into scratch with nothing run, or such a
+// pick itself (`pick g pick p i`, a permutation's entry). nullptr,
 // nothing done, for any other call, an index that is no integer inside the
 // block, an unset cell (a set-word's error) or an operator after the call.
 // The room asked for is the one a set-word's frame, or an expression's
@@ -1114,8 +1130,11 @@ enum quiet_t : int32_t {
     if (block == nullptr || type_of(block) != TYPE_block) return nullptr;
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
-    if (index == nullptr && (a->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, a, code, scratch))
-        index = scratch;
+    if (index == nullptr) {
+        if ((a->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, a, code, scratch))
+            index = scratch;
+        else if (leaf_pick_q(a)) index = quiet_picked(x, a, code, scratch);
+    }
     if (index == nullptr || type_of(index) != TYPE_integer) return nullptr;
     const cell_t* r = actions::pick_inline(block, integer::get(index));
     if (r == &none_value || type_of(r) == TYPE_unset ||
@@ -1125,14 +1144,15 @@ enum quiet_t : int32_t {
 }
 
 // Whether the call of pick v (pick_call_q) has the arguments quiet_picked
-// may read, which the plan fixes: two, the block a leaf, the index a leaf or
-// a quiet chain. A pick by a path or a call (`target: pick graph edge/to`)
-// is refused so before any call.
+// may read, which the plan fixes: two, the block a leaf, the index a leaf, a
+// quiet chain or a pick of that shape. A pick by a path or any other call
+// (`target: pick graph edge/to`) is refused so before any call.
 [[gnu::always_inline]] inline bool quiet_pick_shape_q(const pnode_t* v) {
-    if (plan::argument_count(v) != 2) return false;
+    if (quiet_pick_leaf_shape_q(v)) [[likely]]
+        return true;
     const pnode_t* a = plan::arguments_of(v);
-    const pnode_t* i = a + plan::size_of(a);
-    return leaf_kind_q(a->kind()) && (leaf_kind_q(i->kind()) || (i->flags & plan::QUIET_CHAIN));
+    return plan::argument_count(v) == 2 && leaf_kind_q(a->kind()) &&
+           leaf_pick_q(a + plan::size_of(a));
 }
 
 // plan_quiet_set for a set-word whose value is a call of pick with the

@@ -5,7 +5,7 @@ the general path (ZUV_NO_FAST_PATHS).
 
 A planned function reads and sets such a path in place while each paren
 gives its value with nothing run (a leaf, a chain of numbers, a pick of two
-leaves); anything else is the walk's, which runs the parens itself. The
+leaves, a path read in place: sums/(o/region)); anything else is the walk's, which runs the parens itself. The
 table runs each form over every kind of container and index, so each error
 a short way could answer differently is met (an index outside, a field
 missing, a word on a block, a get-word, a paren or a function given by the
@@ -62,6 +62,13 @@ FORMS = [
     "x: c/(i * 1.5)",
     "x: 0 repeat k 3 [x: c/(k)]",
     "x: copy [] foreach k [1 a 2] [append/only x c/(k)]",
+    # a paren of a path: its read in place gives the element
+    "x: c/(h/k)",
+    "c/(h/k): 0 x: c",
+    "x: c/(h/k)/1",
+    "x: c/(q/1) + c/(h/k)",
+    "x: c/(w/c)",
+    "x: c/(c/1)",
 ]
 CONTAINERS = [
     "[1 2.5 [3 4] #[a: 5] none]", "next [1 2 3]", "tail [1 2]", '"abc"', "#{0102}",
@@ -75,8 +82,8 @@ INDICES = ["0", "1", "2", "3", "-1", "99", "1.5", "none", "'a", "'b", "'A", "'se
 def table():
     lines = [SETUP]
     for f, form in enumerate(FORMS):
-        lines.append("t%d: func [c i /local w x q] [w: make object! [c: none] w/c: c "
-                     "q: [1 2] %s mold/flat :x]" % (f, form))
+        lines.append("t%d: func [c i /local w x q h] [w: make object! [c: none] w/c: c "
+                     "q: [1 2] h: make object! [k: none] h/k: :i %s mold/flat :x]" % (f, form))
     for c in CONTAINERS:
         for i in INDICES:
             for f in range(len(FORMS)):
@@ -109,9 +116,13 @@ o12: func [/local x] [x: the-o/(print "field" 'a) x]
 o13: func [] [watched/(print "handler" 'a): 5 watched/a]
 o14: func [/local y] [y: b/(1) zz 5 y]
 zz: :+
-foreach f [o1 o2 o3 o4 o5 o6 o7 o8 o9 o10 o11 o12 o13 o14 o14 o14] [
+; the field the paren's path reads holds a function by its third round
+hold: make object! [a: 2]
+o15: func [/local x] [x: b/(hold/a) x]
+foreach f [o1 o2 o3 o4 o5 o6 o7 o8 o9 o10 o11 o12 o13 o14 o14 o14 o15 o15 o15] [
     ; o14's plan is built with zz no operator: its second round finds one.
     if f = 'o14 [zz: either :zz [none] [:+]]
+    if f = 'o15 [hold/a: either 2 = :hold/a [3] [func [] [print "called" 4]]]
     loop 3 [show reduce [f]]
     g: [[1 2] [3 4]]
     b: [1 2 3 4]
@@ -172,6 +183,7 @@ loop 3 [show [r5 [0 0 0 0]]]
 ROUTE = """b: [1 2 3 4 5 6 7 8 9 10]
 m: make map! [tx: 5 date: 1]
 o: make object! [tx: 5 date: 2]
+p: make object! [key: 'tx]
 g: [[1 2 3] [4 5 6] [7 8 9]]
 f: func [i k w r c /local x] [
     loop 10 [
@@ -182,6 +194,9 @@ f: func [i k w r c /local x] [
         b/(i + 1): 50
         o/(w): 7
         m/(k): 9
+        x: m/(p/key)
+        m/(p/key): x + 1
+        x: b/(o/date)
     ]
     x
 ]
@@ -190,8 +205,8 @@ loop 5 [f 3 'tx 'tx 3 2]
 
 
 def routes(zuv):
-    # Four calls planned, ten turns each, seven paths a turn.
-    failed = plans_run.counted_at_least(zuv, ROUTE, "paren paths", 4 * 10 * 7)
+    # Four calls planned, ten turns each, ten paths a turn.
+    failed = plans_run.counted_at_least(zuv, ROUTE, "paren paths", 4 * 10 * 10)
     status, count = plans_run.fallbacks(zuv, ROUTE, "paren path")
     if status != 0 or count != 0:
         failed += 1
