@@ -426,7 +426,8 @@ static int64_t ascii_run(const uint8_t* from, uint8_t* to, int64_t n, bool fold)
     return k;
 }
 
-node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold) {
+node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold,
+                 bool skip_mark) {
     int64_t n = std::max<int64_t>(length, 1);
     node_t node;
     if (target != 0) {
@@ -445,7 +446,7 @@ node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* rem
 
     const uint8_t* src = source.bytes();
     int64_t at = 0;  // read offset into the source
-    if (length > 2 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) at = 3;
+    if (skip_mark && length > 2 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) at = 3;
 
     uint32_t unit = s->unit();
     int64_t out = s->head;  // write offset in bytes from the data start
