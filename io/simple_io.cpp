@@ -90,13 +90,7 @@ int64_t count_arg(const cell_t* value) {
     return n;
 }
 
-cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole, bool at_start);
-
-// The value a read of no bytes gives: of the kind the same read gives when
-// bytes come (lines mode is a block, never an empty text), so that an empty
-// file, a seek past the end and a part of 0 do not change the result's type.
-cell_t* push_empty(bool binary, bool lines) {
-    if (lines && !binary) return push_lines(nullptr, 0, true, true);
+cell_t* push_empty(bool binary) {
     cell_t* c = stack::push_slot();
     cell::begin(c);
     if (binary) {
@@ -166,13 +160,9 @@ cell_t* push_text(const uint8_t* bytes, int64_t count, bool fold, bool whole, bo
 // Pushes a block of the lines of the bytes (see the header). whole and
 // at_start: as push_text's; a line that ends in LF is whole in any case, so a
 // sequence cut before its LF is invalid, not dropped. The file's byte-order
-// mark is no line's text: a file of only the mark has no lines, as an empty
-// one, and a later line that begins with U+FEFF keeps it.
+// mark is skipped from the first line only: a later line that begins with
+// U+FEFF keeps it.
 cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole, bool at_start) {
-    if (at_start && count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-        bytes += 3;
-        count -= 3;
-    }
     const uint8_t* end = bytes + count;
     int64_t lines = 0;
     for (const uint8_t* p = bytes; p < end; p++) {
@@ -204,7 +194,8 @@ cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole, bool at_star
             *alloc::alloc_tail(block::buffer_of(block)) = *slot;
             stack::pop(1);
         } else {
-            cell_t* line = push_text(start, n, false, whole || lf != nullptr, false);
+            cell_t* line =
+                push_text(start, n, false, whole || lf != nullptr, at_start && start == bytes);
             *alloc::alloc_tail(block::buffer_of(block)) = *line;
             stack::pop(1);
         }
@@ -518,15 +509,15 @@ cell_t* read_file(const char* path, int64_t part, int64_t seek, bool binary, boo
         }
         if (part == 0) count = 0;
         if (part > 0 && part < count) count = part;
-        if (count == 0) return push_empty(binary, lines);
+        if (count == 0) return push_empty(binary);
     } else {
         if (seek >= 0) {
             // A seek at or past the end leaves nothing to read.
-            if (seek >= size) return push_empty(binary, lines);
+            if (seek >= size) return push_empty(binary);
             if (!seek_file(fd, seek)) return nullptr;
             size -= seek;
         }
-        if (part == 0) return push_empty(binary, lines);
+        if (part == 0) return push_empty(binary);
         if (part > 0 && part < size) size = part;
         if (size > MAX_VALUE_BYTES) fire(err::no_memory);
         if (binary) {
@@ -548,7 +539,7 @@ cell_t* read_file(const char* path, int64_t part, int64_t seek, bool binary, boo
         count = read_data(fd, bytes.get(), size);
         if (count < 0) return nullptr;
         // A file that shrank meanwhile gives what was read, never more.
-        if (count == 0) return push_empty(binary, lines);
+        if (count == 0) return push_empty(binary);
     }
     close_file(fd);
     guard.fd = -1;
@@ -563,7 +554,7 @@ cell_t* read_file(const char* path, int64_t part, int64_t seek, bool binary, boo
 
 cell_t* push_content(const uint8_t* bytes, int64_t count, bool binary, bool lines) {
     if (count > MAX_VALUE_BYTES) fire(err::no_memory);
-    if (count == 0) return push_empty(binary, lines);
+    if (count == 0) return lines ? push_lines(bytes, 0, true, true) : push_empty(binary);
     if (binary) return binary::load(bytes, count);
     if (lines) return push_lines(bytes, count, true, true);
     return push_text(bytes, count, true, true, true);

@@ -14,8 +14,8 @@
 // U+FEFF and stay) and folds CR LF (and a lone CR) to LF; writing text writes
 // LF as LF (line ends on this platform are LF). Lines mode splits on LF only
 // and drops one CR before each LF; a file that ends with LF has no empty last
-// line, and a read that gets no bytes (an empty file, a part of 0, a seek at
-// the end) has no lines: a block, as always in lines mode.
+// line. A read that gets no bytes (an empty file, a part of 0, a seek at the
+// end) gives "" in lines mode too, as it always has.
 #pragma once
 
 #include <cstdint>
