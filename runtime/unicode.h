@@ -133,6 +133,10 @@ int32_t decode_utf8_char(const uint8_t* p, int64_t* count);
 // series node.
 node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold,
                  bool skip_mark = true);
+// A new string of the UTF-8 this runtime wrote itself (a word's name): every
+// byte is a character of it, so a leading EF BB BF is U+FEFF, not a mark, and
+// U+FFFE, which the strict decoder refuses from outside, is kept.
+node_t load_own_utf8(const uint8_t* source, int64_t length);
 node_t load_utf8_into(text_source source, int64_t length, cell_t* string, int64_t* remaining);
 node_t load_utf8_new(const uint8_t* source, int64_t length);
 
