@@ -265,7 +265,23 @@ void writer::series(const cell_t* v, bool nl) {
             }
         } else {
             count(static_cast<uint32_t>(cells));
-            for (int32_t i = 0; i < cells; i++) record(alloc::buffer(node)->head_cell() + i);
+            bool path = t >= TYPE_path && t <= TYPE_get_path;
+            for (int32_t i = 0; i < cells; i++) {
+                const cell_t* c = alloc::buffer(node)->head_cell() + i;
+                if (path && i > 0 && type_of(c) == TYPE_word) {
+                    // A selector is looked up by name in whatever the path
+                    // reached; the evaluator binds it to the field it found
+                    // only to find it faster next time. Written with that
+                    // binding, a path once run would carry the whole object
+                    // (or fail on the routines of `system`) where the same
+                    // path never run did not.
+                    cell_t unbound = *c;
+                    unbound.data1 = 0;
+                    record(&unbound);
+                } else {
+                    record(c);
+                }
+            }
         }
     } else if (t == TYPE_vector) {
         uint32_t unit = s->unit();

@@ -50,7 +50,7 @@ node_t cache_string_id(int32_t id) {
     // The name is copied out first: making the string may move both the
     // name's buffer and the symbol block.
     std::string text = name_of(id);
-    node = unicode::load_utf8_new(reinterpret_cast<const uint8_t*>(text.data()),
+    node = unicode::load_own_utf8(reinterpret_cast<const uint8_t*>(text.data()),
                                   static_cast<int64_t>(text.size()));
     cell_of(id)->data2 = node;
     return node;

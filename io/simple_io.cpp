@@ -129,10 +129,12 @@ void make_ascii_at(cell_t* c, const uint8_t* bytes, int64_t count) {
 }
 
 // A new string! from UTF-8 bytes, pushed; fold turns CR LF and lone CR into
-// LF (the byte-order mark is skipped in any case). whole: the bytes are all
-// of the text, so a sequence cut at their end is invalid; a part of a text
-// may end inside one, and the cut character is left out.
-cell_t* push_text(const uint8_t* bytes, int64_t count, bool fold, bool whole) {
+// LF. at_start: the bytes begin where the file does, so a byte-order mark
+// there is skipped; elsewhere (a later line, after a seek) the same bytes
+// are the character U+FEFF of the text and are kept. whole: the bytes are
+// all of the text, so a sequence cut at their end is invalid; a part of a
+// text may end inside one, and the cut character is left out.
+cell_t* push_text(const uint8_t* bytes, int64_t count, bool fold, bool whole, bool at_start) {
     cell_t* c = stack::push_slot();
     cell::begin(c);
     if (plain_ascii_q(bytes, count)) {
@@ -140,7 +142,7 @@ cell_t* push_text(const uint8_t* bytes, int64_t count, bool fold, bool whole) {
         return c;
     }
     int64_t rest = 0;
-    node_t node = unicode::load_utf8(text_source::at(bytes), count, 0, &rest, fold);
+    node_t node = unicode::load_utf8(text_source::at(bytes), count, 0, &rest, fold, at_start);
     // Dropping the cut sequence would lose those bytes unseen.
     if (rest > 0 && whole) {
         uint8_t cut[4];
@@ -155,10 +157,12 @@ cell_t* push_text(const uint8_t* bytes, int64_t count, bool fold, bool whole) {
     return c;
 }
 
-// Pushes a block of the lines of the bytes (see the header). whole: as
-// push_text's; a line that ends in LF is whole in any case, so a sequence cut
-// before its LF is invalid, not dropped.
-cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole) {
+// Pushes a block of the lines of the bytes (see the header). whole and
+// at_start: as push_text's; a line that ends in LF is whole in any case, so a
+// sequence cut before its LF is invalid, not dropped. The file's byte-order
+// mark is skipped from the first line only: a later line that begins with
+// U+FEFF keeps it.
+cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole, bool at_start) {
     const uint8_t* end = bytes + count;
     int64_t lines = 0;
     for (const uint8_t* p = bytes; p < end; p++) {
@@ -190,7 +194,8 @@ cell_t* push_lines(const uint8_t* bytes, int64_t count, bool whole) {
             *alloc::alloc_tail(block::buffer_of(block)) = *slot;
             stack::pop(1);
         } else {
-            cell_t* line = push_text(start, n, false, whole || lf != nullptr);
+            cell_t* line =
+                push_text(start, n, false, whole || lf != nullptr, at_start && start == bytes);
             *alloc::alloc_tail(block::buffer_of(block)) = *line;
             stack::pop(1);
         }
@@ -541,16 +546,18 @@ cell_t* read_file(const char* path, int64_t part, int64_t seek, bool binary, boo
 
     const uint8_t* p = bytes.get() + offset;
     if (binary) return binary::load(p, count);
-    if (lines) return push_lines(p, count, part < 0);
-    return push_text(p, count, true, part < 0);
+    // After a seek the bytes begin inside the file, where EF BB BF is text.
+    bool at_start = seek <= 0;
+    if (lines) return push_lines(p, count, part < 0, at_start);
+    return push_text(p, count, true, part < 0, at_start);
 }
 
 cell_t* push_content(const uint8_t* bytes, int64_t count, bool binary, bool lines) {
     if (count > MAX_VALUE_BYTES) fire(err::no_memory);
-    if (count == 0) return lines ? push_lines(bytes, 0, true) : push_empty(binary);
+    if (count == 0) return lines ? push_lines(bytes, 0, true, true) : push_empty(binary);
     if (binary) return binary::load(bytes, count);
-    if (lines) return push_lines(bytes, count, true);
-    return push_text(bytes, count, true, true);
+    if (lines) return push_lines(bytes, count, true, true);
+    return push_text(bytes, count, true, true, true);
 }
 
 cell_t* read(const cell_t* file, const cell_t* part, const cell_t* seek, bool binary, bool lines) {

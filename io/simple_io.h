@@ -9,10 +9,13 @@
 // a seek past the end). Writes retry short writes (pipes, signals) until all
 // bytes are out or the system reports an error.
 //
-// Text: reading decodes UTF-8, skips a leading byte-order mark and folds
-// CR LF (and a lone CR) to LF; writing text writes LF as LF (line ends on
-// this platform are LF). Lines mode splits on LF only and drops one CR
-// before each LF; a file that ends with LF has no empty last line.
+// Text: reading decodes UTF-8, skips a byte-order mark at the file's start
+// (elsewhere, on a later line or after a seek, those bytes are the character
+// U+FEFF and stay) and folds CR LF (and a lone CR) to LF; writing text writes
+// LF as LF (line ends on this platform are LF). Lines mode splits on LF only
+// and drops one CR before each LF; a file that ends with LF has no empty last
+// line. A read that gets no bytes (an empty file, a part of 0, a seek at the
+// end) gives "" in lines mode too, as it always has.
 #pragma once
 
 #include <cstdint>

@@ -426,7 +426,11 @@ static int64_t ascii_run(const uint8_t* from, uint8_t* to, int64_t n, bool fold)
     return k;
 }
 
-node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold) {
+namespace {
+
+// own: the bytes are this runtime's own UTF-8 (see load_own_utf8).
+node_t load_utf8_as(text_source source, int64_t length, node_t target, int64_t* remaining,
+                    bool fold, bool skip_mark, bool own) {
     int64_t n = std::max<int64_t>(length, 1);
     node_t node;
     if (target != 0) {
@@ -445,7 +449,7 @@ node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* rem
 
     const uint8_t* src = source.bytes();
     int64_t at = 0;  // read offset into the source
-    if (length > 2 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) at = 3;
+    if (skip_mark && length > 2 && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) at = 3;
 
     uint32_t unit = s->unit();
     int64_t out = s->head;  // write offset in bytes from the data start
@@ -463,7 +467,13 @@ node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* rem
             c = src[at];
             count = 1;
         } else {
-            c = decode_utf8_char(src + at, &count);
+            if (own && count >= 3 && src[at] == 0xEF && src[at + 1] == 0xBF &&
+                src[at + 2] == 0xBE) {
+                c = 0xFFFE;
+                count = 3;
+            } else {
+                c = decode_utf8_char(src + at, &count);
+            }
             if (c < 0) {
                 if (remaining) *remaining = length - at;
                 break;
@@ -494,6 +504,17 @@ node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* rem
     }
     s->tail = static_cast<int32_t>(out);
     return node;
+}
+
+}  // namespace
+
+node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold,
+                 bool skip_mark) {
+    return load_utf8_as(source, length, target, remaining, fold, skip_mark, false);
+}
+
+node_t load_own_utf8(const uint8_t* source, int64_t length) {
+    return load_utf8_as(text_source::at(source), length, 0, nullptr, false, false, true);
 }
 
 node_t load_utf8_into(text_source source, int64_t length, cell_t* string, int64_t* remaining) {

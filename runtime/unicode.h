@@ -126,10 +126,17 @@ series_buffer_t* ucs2_to_ucs4(series_buffer_t* s);
 int32_t decode_utf8_char(const uint8_t* p, int64_t* count);
 
 // Loads UTF-8 into the buffer of target (0: a new series) from its head;
-// a leading byte-order mark is skipped; fold turns CR LF and lone CR into LF.
-// Input that ends inside a sequence stops the load; *remaining (when given)
-// receives the bytes not decoded. Returns the series node.
-node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold);
+// a leading byte-order mark is skipped unless skip_mark is false (bytes from
+// the middle of a text, where EF BB BF is the character U+FEFF); fold turns
+// CR LF and lone CR into LF. Input that ends inside a sequence stops the
+// load; *remaining (when given) receives the bytes not decoded. Returns the
+// series node.
+node_t load_utf8(text_source source, int64_t length, node_t target, int64_t* remaining, bool fold,
+                 bool skip_mark = true);
+// A new string of the UTF-8 this runtime wrote itself (a word's name): every
+// byte is a character of it, so a leading EF BB BF is U+FEFF, not a mark, and
+// U+FFFE, which the strict decoder refuses from outside, is kept.
+node_t load_own_utf8(const uint8_t* source, int64_t length);
 node_t load_utf8_into(text_source source, int64_t length, cell_t* string, int64_t* remaining);
 node_t load_utf8_new(const uint8_t* source, int64_t length);
 
