@@ -29,11 +29,38 @@ struct entry_t {
     int32_t head;
     node_t copy;
     uint32_t epoch;  // the stamp at which the copy was last found equal
+    uint32_t used;  // the lookup count when last taken: the oldest goes first
 };
 
-constexpr uint32_t ENTRIES = 64;
-entry_t entries[ENTRIES];
+// A prototype's methods are copied in turn by every object made from it, so
+// its bodies must all stay remembered together: with one place per body, two
+// bodies meeting there replaced each other at every object made, and each
+// object held fresh templates (a 20,000-object program grew by a third).
+// Each body has a set of WAYS places; a body's node picks the set by the top
+// bits of its golden-ratio product, which spreads the nearby nodes of one
+// prototype's bodies evenly over the sets.
+constexpr uint32_t SETS = 16, WAYS = 8, SET_BITS = 4;
+static_assert(SETS == 1u << SET_BITS);
+entry_t entries[SETS * WAYS];
+uint32_t lookups = 0;
 bool marker_added = false;
+
+entry_t* set_of(node_t source) {
+    return &entries[(source * 0x9E3779B1u >> (32 - SET_BITS)) * WAYS];
+}
+
+// The place of the body's entry in its set, else the place a new one takes:
+// an empty one, else the one taken longest ago.
+entry_t& place_of(node_t source, int32_t head) {
+    entry_t* set = set_of(source);
+    entry_t* oldest = set;
+    for (uint32_t i = 0; i < WAYS; i++) {
+        entry_t& e = set[i];
+        if (e.source == source && e.head == head) return e;
+        if (oldest->source != 0 && (e.source == 0 || e.used < oldest->used)) oldest = &e;
+    }
+    return *oldest;
+}
 
 void mark_entries() {
     for (entry_t& e : entries) {
@@ -91,11 +118,15 @@ node_t template_of(const cell_t* body) {
     int32_t length = block::abs_length(&b);
     if (block::head_index(&b) > length) block::set_head_index(&b, length);
     int32_t head = block::head_index(&b);
-    entry_t& e = entries[(b.data2 * 0x9E3779B1u >> 16) % ENTRIES];
+    entry_t& e = place_of(b.data2, head);
     if (e.source == b.data2 && e.head == head) {
-        if (e.epoch == stamp::epoch) return e.copy;
+        if (e.epoch == stamp::epoch) {
+            e.used = ++lookups;
+            return e.copy;
+        }
         if (same_q(b.data2, head, e.copy)) {
             e.epoch = stamp::epoch;
+            e.used = ++lookups;
             return e.copy;
         }
     }
@@ -104,7 +135,7 @@ node_t template_of(const cell_t* body) {
     block::clone(&b, true, true);
     cell_t copy = *stack::top();
     cell::set_type(&copy, TYPE_block);
-    e = entry_t{b.data2, head, copy.data2, stamp::epoch};
+    e = entry_t{b.data2, head, copy.data2, stamp::epoch, ++lookups};
     stack::pop(1);
     return copy.data2;
 }
@@ -143,6 +174,11 @@ void own(const cell_t* fn_cell) {
     _context::bind_inner(&copy, octx, words, function::context_of(&fn));
     *function::more(&fn, function::MORE_BODY) = copy;
     stack::pop(1);
+}
+
+void forget() {
+    for (entry_t& e : entries) e = entry_t{};
+    lookups = 0;
 }
 
 }  // namespace zuv::method_body
