@@ -9,6 +9,7 @@
 #include "runtime/collector.h"
 #include "runtime/cycles.h"
 #include "runtime/library_code.h"
+#include "runtime/remembered_sets.h"
 #include "runtime/stack.h"
 #include "runtime/stamp.h"
 
@@ -29,38 +30,14 @@ struct entry_t {
     int32_t head;
     node_t copy;
     uint32_t epoch;  // the stamp at which the copy was last found equal
-    uint32_t used;  // the lookup count when last taken: the oldest goes first
 };
 
-// A prototype's methods are copied in turn by every object made from it, so
-// its bodies must all stay remembered together: with one place per body, two
-// bodies meeting there replaced each other at every object made, and each
-// object held fresh templates (a 20,000-object program grew by a third).
-// Each body has a set of WAYS places; a body's node picks the set by the top
-// bits of its golden-ratio product, which spreads the nearby nodes of one
-// prototype's bodies evenly over the sets.
-constexpr uint32_t SETS = 16, WAYS = 8, SET_BITS = 4;
-static_assert(SETS == 1u << SET_BITS);
-entry_t entries[SETS * WAYS];
-uint32_t lookups = 0;
+// Every object made from a prototype copies each of its methods in turn:
+// with one place per body (64 in all), two of its bodies meeting there
+// replaced each other at every object made, and each object held fresh
+// templates (a 20,000-object program grew by a third).
+remembered_sets<entry_t, 4, 8> entries;
 bool marker_added = false;
-
-entry_t* set_of(node_t source) {
-    return &entries[(source * 0x9E3779B1u >> (32 - SET_BITS)) * WAYS];
-}
-
-// The place of the body's entry in its set, else the place a new one takes:
-// an empty one, else the one taken longest ago.
-entry_t& place_of(node_t source, int32_t head) {
-    entry_t* set = set_of(source);
-    entry_t* oldest = set;
-    for (uint32_t i = 0; i < WAYS; i++) {
-        entry_t& e = set[i];
-        if (e.source == source && e.head == head) return e;
-        if (oldest->source != 0 && (e.source == 0 || e.used < oldest->used)) oldest = &e;
-    }
-    return *oldest;
-}
 
 void mark_entries() {
     for (entry_t& e : entries) {
@@ -118,24 +95,20 @@ node_t template_of(const cell_t* body) {
     int32_t length = block::abs_length(&b);
     if (block::head_index(&b) > length) block::set_head_index(&b, length);
     int32_t head = block::head_index(&b);
-    entry_t& e = place_of(b.data2, head);
-    if (e.source == b.data2 && e.head == head) {
-        if (e.epoch == stamp::epoch) {
-            e.used = ++lookups;
-            return e.copy;
-        }
-        if (same_q(b.data2, head, e.copy)) {
-            e.epoch = stamp::epoch;
-            e.used = ++lookups;
-            return e.copy;
-        }
+    auto same = [&](const entry_t& e) { return e.source == b.data2 && e.head == head; };
+    entry_t& e = entries.place(b.data2, same, [](const entry_t& e) { return e.source == 0; });
+    if (same(e) && (e.epoch == stamp::epoch || same_q(b.data2, head, e.copy))) {
+        e.epoch = stamp::epoch;
+        entries.taken(e);
+        return e.copy;
     }
     collector::root_cell keep(&b);
     watch(b.data2);
     block::clone(&b, true, true);
     cell_t copy = *stack::top();
     cell::set_type(&copy, TYPE_block);
-    e = entry_t{b.data2, head, copy.data2, stamp::epoch, ++lookups};
+    e = entry_t{b.data2, head, copy.data2, stamp::epoch};
+    entries.taken(e);
     stack::pop(1);
     return copy.data2;
 }
@@ -176,9 +149,6 @@ void own(const cell_t* fn_cell) {
     stack::pop(1);
 }
 
-void forget() {
-    for (entry_t& e : entries) e = entry_t{};
-    lookups = 0;
-}
+void forget() { entries.clear(); }
 
 }  // namespace zuv::method_body
