@@ -23,23 +23,20 @@ struct entry_t {
 remembered_sets<entry_t, 4, 8> entries;
 bool marker_added = false;
 
-bool same_entry(const entry_t& e, const cell_t* spec, node_t base) {
-    return e.table != 0 && e.base == base && e.block == spec->data2 &&
-           e.head == static_cast<int32_t>(spec->data1);
+// An empty entry names no block.
+auto same_entry(const cell_t* spec, node_t base) {
+    return [spec, base](const entry_t& e) {
+        return e.block == spec->data2 && e.head == static_cast<int32_t>(spec->data1) &&
+               e.base == base && e.table != 0;
+    };
 }
-
-entry_t& place_of(const cell_t* spec, node_t base) {
-    return entries.place(
-        spec->data2 + spec->data1, [&](const entry_t& e) { return same_entry(e, spec, base); },
-        [](const entry_t& e) { return e.table == 0; });
-}
+uint32_t key_of(const cell_t* spec) { return spec->data2 + spec->data1; }
 
 // The entry remembered for spec (block and head) on base, or nullptr.
 const entry_t* remembered(const cell_t* spec, node_t base) {
-    entry_t& e = place_of(spec, base);
-    if (!same_entry(e, spec, base)) return nullptr;
-    entries.taken(e);
-    return &e;
+    entry_t* e = entries.find(key_of(spec), same_entry(spec, base));
+    if (e != nullptr) entries.taken(*e);
+    return e;
 }
 
 // The remembered tables stay alive; the objects using them keep nothing else.
@@ -116,7 +113,8 @@ void remember_extension(const cell_t* spec, node_t base, node_t ctx) {
         marker_added = true;
     }
     _context::share(ctx);
-    entry_t& e = place_of(spec, base);
+    entry_t& e = entries.place(key_of(spec), same_entry(spec, base),
+                               [](const entry_t& e) { return e.table == 0; });
     e = entry_t{spec->data2, static_cast<int32_t>(spec->data1), _context::table_of(ctx), base};
     entries.taken(e);
 }

@@ -20,15 +20,23 @@ template <typename Entry, uint32_t SET_BITS, uint32_t WAYS> class remembered_set
 public:
     static constexpr uint32_t SIZE = (1u << SET_BITS) * WAYS;
 
+    // The entry in key's set that `same` picks, or nullptr.
+    template <typename Same> Entry* find(uint32_t key, Same same) {
+        uint32_t first = first_of(key);
+        for (uint32_t i = first; i < first + WAYS; i++)
+            if (same(entries_[i])) return &entries_[i];
+        return nullptr;
+    }
     // The place in key's set that `same` picks, else the place a new entry
     // goes: one that `empty` picks, else the one taken longest ago.
     template <typename Same, typename Empty> Entry& place(uint32_t key, Same same, Empty empty) {
-        uint32_t first = (key * 0x9E3779B1u >> (32 - SET_BITS)) * WAYS;
+        if (Entry* e = find(key, same)) return *e;
+        // Only a miss looks for room: a hit, the common case, reads no more.
+        uint32_t first = first_of(key);
         uint32_t victim = first;
         for (uint32_t i = first; i < first + WAYS; i++) {
-            if (same(entries_[i])) return entries_[i];
-            if (!empty(entries_[victim]) && (empty(entries_[i]) || taken_[i] < taken_[victim]))
-                victim = i;
+            if (empty(entries_[i])) return entries_[i];
+            if (taken_[i] < taken_[victim]) victim = i;
         }
         return entries_[victim];
     }
@@ -46,6 +54,8 @@ public:
     }
 
 private:
+    static uint32_t first_of(uint32_t key) { return (key * 0x9E3779B1u >> (32 - SET_BITS)) * WAYS; }
+
     Entry entries_[SIZE] = {};
     uint32_t taken_[SIZE] = {};
     uint32_t clock_ = 0;
