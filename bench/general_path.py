@@ -150,6 +150,9 @@ same bytes (checked on every run; a difference stops the table):
   batches    4,000 orders in 200 batches: lists gathered by collect in
              functions (some 20,000 calls of it), queues drained by while
              over first and empty?, a refined call for discounts
+  gradebook  15,000 students as objects of a prototype with ten methods,
+             each made with a contact object made inside its spec; grades,
+             sums by house, a round of raised marks, a sort by total
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -192,7 +195,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "diff", "forest", "trie", "compress", "numerals",
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
-            "tictactoe", "standings", "parcels", "invoices", "batches"]
+            "tictactoe", "standings", "parcels", "invoices", "batches", "gradebook"]
 
 
 def output_of(argv):
