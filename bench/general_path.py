@@ -162,6 +162,9 @@ same bytes (checked on every run; a difference stops the table):
              shuffled order (pick shipments pick order k), tallied by city
              and carrier in maps of text keys through paren paths
              (by-city/(s/city): by-city/(s/city) + 1)
+  gradebook  15,000 students as objects of a prototype with ten methods,
+             each made with a contact object made inside its spec; grades,
+             sums by house, a round of raised marks, a sort by total
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -205,7 +208,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
-            "bookings", "legs", "shipments"]
+            "bookings", "legs", "shipments", "gradebook"]
 
 
 def output_of(argv):

@@ -9,6 +9,7 @@
 #include "runtime/collector.h"
 #include "runtime/cycles.h"
 #include "runtime/library_code.h"
+#include "runtime/remembered_sets.h"
 #include "runtime/stack.h"
 #include "runtime/stamp.h"
 
@@ -31,8 +32,11 @@ struct entry_t {
     uint32_t epoch;  // the stamp at which the copy was last found equal
 };
 
-constexpr uint32_t ENTRIES = 64;
-entry_t entries[ENTRIES];
+// Every object made from a prototype copies each of its methods in turn:
+// with one place per body (64 in all), two of its bodies meeting there
+// replaced each other at every object made, and each object held fresh
+// templates (a 20,000-object program grew by a third).
+remembered_sets<entry_t, 4, 8> entries;
 bool marker_added = false;
 
 void mark_entries() {
@@ -91,13 +95,12 @@ node_t template_of(const cell_t* body) {
     int32_t length = block::abs_length(&b);
     if (block::head_index(&b) > length) block::set_head_index(&b, length);
     int32_t head = block::head_index(&b);
-    entry_t& e = entries[(b.data2 * 0x9E3779B1u >> 16) % ENTRIES];
-    if (e.source == b.data2 && e.head == head) {
-        if (e.epoch == stamp::epoch) return e.copy;
-        if (same_q(b.data2, head, e.copy)) {
-            e.epoch = stamp::epoch;
-            return e.copy;
-        }
+    auto same = [&](const entry_t& e) { return e.source == b.data2 && e.head == head; };
+    entry_t& e = entries.place(b.data2, same, [](const entry_t& e) { return e.source == 0; });
+    if (same(e) && (e.epoch == stamp::epoch || same_q(b.data2, head, e.copy))) {
+        e.epoch = stamp::epoch;
+        entries.taken(e);
+        return e.copy;
     }
     collector::root_cell keep(&b);
     watch(b.data2);
@@ -105,6 +108,7 @@ node_t template_of(const cell_t* body) {
     cell_t copy = *stack::top();
     cell::set_type(&copy, TYPE_block);
     e = entry_t{b.data2, head, copy.data2, stamp::epoch};
+    entries.taken(e);
     stack::pop(1);
     return copy.data2;
 }
@@ -144,5 +148,7 @@ void own(const cell_t* fn_cell) {
     *function::more(&fn, function::MORE_BODY) = copy;
     stack::pop(1);
 }
+
+void forget() { entries.clear(); }
 
 }  // namespace zuv::method_body

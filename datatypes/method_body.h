@@ -29,4 +29,7 @@ bool lazy_cell(const cell_t* body, node_t octx, int32_t words, cell_t* out);
 // Gives fn (a function with a lazy body) its own body.
 void own(const cell_t* fn);
 
+// Forgets every template: a new memory manager's nodes name other series.
+void forget();
+
 }  // namespace zuv::method_body

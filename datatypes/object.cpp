@@ -904,6 +904,7 @@ cell_t* find(cell_t* series, cell_t* value, const find_options_t&) {
 
 void init() {
     shape::reset();
+    method_body::forget();
     note_quiet_handler(nullptr);  // the library notes its handler once it has run
     datatype::record_t r(TYPE_object, 0, "object!");
     r.own<ACT_make>(make);

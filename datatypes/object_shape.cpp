@@ -4,6 +4,7 @@
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
 #include "runtime/hashtable.h"
+#include "runtime/remembered_sets.h"
 
 namespace zuv::object::shape {
 namespace {
@@ -15,21 +16,27 @@ struct entry_t {
     node_t base;  // the prototype's table the spec added words to; 0: made from object!
 };
 
-constexpr uint32_t ENTRIES = 64;
-entry_t entries[ENTRIES];
+// A spec block that makes an object inside it (make object! [a: 1 b: make
+// object! [...]]) makes both objects each time: with one place per spec,
+// two specs meeting there replaced each other, and every object copied its
+// whole word table.
+remembered_sets<entry_t, 4, 8> entries;
 bool marker_added = false;
 
-entry_t& entry_of(const cell_t* spec) {
-    uint32_t key = spec->data2 * 0x9E3779B1u + spec->data1;
-    return entries[(key >> 16) % ENTRIES];
+// An empty entry names no block.
+auto same_entry(const cell_t* spec, node_t base) {
+    return [spec, base](const entry_t& e) {
+        return e.block == spec->data2 && e.head == static_cast<int32_t>(spec->data1) &&
+               e.base == base && e.table != 0;
+    };
 }
+uint32_t key_of(const cell_t* spec) { return spec->data2 + spec->data1; }
 
 // The entry remembered for spec (block and head) on base, or nullptr.
 const entry_t* remembered(const cell_t* spec, node_t base) {
-    const entry_t& e = entry_of(spec);
-    bool same = e.table != 0 && e.base == base && e.block == spec->data2 &&
-                e.head == static_cast<int32_t>(spec->data1);
-    return same ? &e : nullptr;
+    entry_t* e = entries.find(key_of(spec), same_entry(spec, base));
+    if (e != nullptr) entries.taken(*e);
+    return e;
 }
 
 // The remembered tables stay alive; the objects using them keep nothing else.
@@ -106,12 +113,12 @@ void remember_extension(const cell_t* spec, node_t base, node_t ctx) {
         marker_added = true;
     }
     _context::share(ctx);
-    entry_t& e = entry_of(spec);
+    entry_t& e = entries.place(key_of(spec), same_entry(spec, base),
+                               [](const entry_t& e) { return e.table == 0; });
     e = entry_t{spec->data2, static_cast<int32_t>(spec->data1), _context::table_of(ctx), base};
+    entries.taken(e);
 }
 
-void reset() {
-    for (entry_t& e : entries) e = entry_t{0, 0, 0, 0};
-}
+void reset() { entries.clear(); }
 
 }  // namespace zuv::object::shape

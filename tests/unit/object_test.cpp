@@ -238,6 +238,36 @@ TEST_F(Objects, MakeFromObjectSpecsAndClassIds) {
     EXPECT_EQ(raised([&] { make_object(type, n); }), err::malconstruct);
 }
 
+// Objects are made from many spec blocks in turn (a spec holding another
+// makes both objects each time): each spec's objects keep sharing its table
+// however many others are met between, from object! and from a prototype.
+TEST_F(Objects, ObjectsMadeFromManySpecsInTurnShareEachSpecsWords) {
+    auto table = [](const cell_t& o) { return _context::table_of(o.data1); };
+    cell_t type;
+    datatype::make_at(&type, TYPE_object);
+    cell_t proto = construct("[a: 1]");
+    for (const cell_t* base : {&type, &proto}) {
+        for (int count : {2, 12, 48}) {
+            std::vector<cell_t> specs;
+            for (int i = 0; i < count; i++) {
+                std::string text = "[w" + std::to_string(i) + ": 1 v" + std::to_string(i) + ": 2]";
+                specs.push_back(anchor(load(text.c_str())));
+            }
+            std::vector<node_t> first;
+            for (int round = 0; round < 3; round++) {
+                for (int i = 0; i < count; i++) {
+                    cell_t made = make_object(*base, specs[i]);
+                    if (round == 0) first.push_back(table(made));
+                    else
+                        EXPECT_EQ(table(made), first[i])
+                            << (base == &type ? "object!, " : "prototype, ") << count
+                            << " specs, spec " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Objects, ObjectsOfOneShapeShareTheirWordsUntilOneAddsAWord) {
     auto table = [](const cell_t& o) { return _context::table_of(o.data1); };
     cell_t proto = construct("[a: 1 b: 2]");
