@@ -25,13 +25,12 @@
 #include "interpreter/interpreter.h"
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
+#include "runtime/remembered_sets.h"
 #include "runtime/stamp.h"
 
 namespace zuv::natives::switch_cases {
 
 namespace {
-
-constexpr int32_t TABLE_BITS = 7;
 
 struct slot {
     uint64_t key = 0;  // 0: empty
@@ -47,7 +46,12 @@ struct entry {
     std::vector<slot> slots;  // open addressing, a power of two
 };
 
-entry table[1 << TABLE_BITS];
+// Sets of places, so that the switches of one loop whose blocks met in one
+// place do not push each other out and scan at every turn.
+remembered_sets<entry, 4, 8> tables;
+// A loop's switch meets its own table again and again: that needs no set,
+// and its age is when it became the last (enough to keep it while in use).
+entry* last = nullptr;
 
 bool word_kind_q(uint8_t t) {
     return t == TYPE_word || t == TYPE_set_word || t == TYPE_get_word || t == TYPE_lit_word ||
@@ -72,10 +76,11 @@ size_t hash_of(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7
 // go (a series freed in between and its node reused is caught by the flag,
 // which a new series does not have).
 void drop_tables() {
-    for (entry& e : table) {
+    for (entry& e : tables) {
         e.series = 0;
         e.built = false;
     }
+    last = nullptr;
 }
 
 // The first block after index i of cells (n of them, from the head), as an
@@ -118,16 +123,24 @@ int32_t find(const cell_t* cases, const cell_t* value) {
     int32_t head = block::head_index(cases);
     int32_t n = block::abs_length(cases) - head;
     if (head < 0 || n < 0) return SCAN;
-    entry* e = &table[(static_cast<uint32_t>(series) * 0x9E3779B1u) >> (32 - TABLE_BITS)];
-    series_buffer_t* b = alloc::buffer(series);
-    const cell_t* cells = b->head_cell() + head;
-    if (e->series != series || e->head != head) {
+    auto same = [&](const entry& x) { return x.series == series && x.head == head; };
+    entry* e = last && same(*last) ? last : tables.find(static_cast<uint32_t>(series), same);
+    if (e && e != last) {
+        tables.taken(*e);
+        last = e;
+    }
+    if (!e) {
         // A block met once is scanned: most are never met again.
-        e->series = series;
-        e->head = head;
-        e->built = false;
+        entry& room = tables.place(static_cast<uint32_t>(series), same,
+                                   [](const entry& x) { return x.series == 0; });
+        room.series = series;
+        room.head = head;
+        room.built = false;
+        tables.taken(room);
         return SCAN;
     }
+    series_buffer_t* b = alloc::buffer(series);
+    const cell_t* cells = b->head_cell() + head;
     if (!e->built || !(b->flags & series_flag::PLANNED) ||
         (e->epoch != stamp::epoch &&
          (e->cells.size() != static_cast<size_t>(n) ||

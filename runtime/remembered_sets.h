@@ -1,5 +1,6 @@
 // A small cache of what was last made from a series, remembered under the
-// series' node: the templates of method bodies, the shapes of objects.
+// series' node: the templates of method bodies, the shapes of objects, the
+// tables of a switch's cases.
 //
 // Such a cache is met in turns: every object made from a prototype copies
 // each of its methods, a spec with a nested spec makes both objects each
