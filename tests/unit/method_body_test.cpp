@@ -60,6 +60,7 @@ TEST_F(MethodBodies, ANewRuntimeFindsNoTemplateOfTheLast) {
         return molded(&copy);
     };
     EXPECT_EQ(template_of("[a + 1 [a (a)]]"), "[a + 1 [a (a)]]");
+    testing::stop_runtime();
     testing::start_fresh_runtime();
     collector::do_cycle();
     EXPECT_EQ(template_of("[b c [d]]"), "[b c [d]]");
