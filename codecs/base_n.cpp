@@ -212,7 +212,10 @@ std::optional<bytes_t> decode_16(const void* text, size_t length, uint32_t unit)
         else high = v;
         have_high = !have_high;
     }
-    return out;  // a final unpaired digit is dropped
+    // An unpaired last digit is half a byte: the text was cut or mistyped,
+    // and dropping the digit would hand back a shorter value as if whole.
+    if (have_high) return std::nullopt;
+    return out;
 }
 
 std::optional<bytes_t> decode_58(const void* text, size_t length, uint32_t unit) {
@@ -266,6 +269,24 @@ constexpr struct digits_64_t {
 
 }  // namespace
 
+namespace {
+
+// The bytes of a last group of base-64 digits, padded or not: two digits
+// hold one byte, three hold two; a lone digit holds none and is invalid.
+bool finish_group(uint32_t bits, int pending, uint8_t*& w) {
+    if (pending == 3) {
+        *w++ = static_cast<uint8_t>(bits >> 10);
+        *w++ = static_cast<uint8_t>(bits >> 2);
+    } else if (pending == 2) {
+        *w++ = static_cast<uint8_t>(bits >> 4);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<size_t> decode_64(const void* text, size_t length, uint32_t unit, uint8_t* out) {
     text_reader_t in(text, length, unit);
     uint8_t* w = out;
@@ -297,14 +318,7 @@ std::optional<size_t> decode_64(const void* text, size_t length, uint32_t unit, 
         if (c == '=') {
             // The padding ends the data; it completes only a group that
             // already holds a whole byte.
-            if (pending == 3) {
-                *w++ = static_cast<uint8_t>(bits >> 10);
-                *w++ = static_cast<uint8_t>(bits >> 2);
-            } else if (pending == 2) {
-                *w++ = static_cast<uint8_t>(bits >> 4);
-            } else {
-                return std::nullopt;
-            }
+            if (!finish_group(bits, pending, w)) return std::nullopt;
             return finish();
         }
         if (c > 127) return std::nullopt;
@@ -320,7 +334,10 @@ std::optional<size_t> decode_64(const void* text, size_t length, uint32_t unit, 
             pending = 0;
         }
     }
-    return finish();  // values pending without "=" are dropped
+    // Text often comes without its padding: a last group of two or three
+    // digits still holds whole bytes, which are kept rather than dropped.
+    if (pending != 0 && !finish_group(bits, pending, w)) return std::nullopt;
+    return finish();
 }
 
 std::optional<bytes_t> decode_64(const void* text, size_t length, uint32_t unit) {

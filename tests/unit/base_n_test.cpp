@@ -147,10 +147,13 @@ TEST(BaseN, DecodeTable) {
         {2, U"101001010101", invalid},  // 12 digits
         {2, U"1010010", invalid},
         {2, U"10100102", invalid},
-        // base 16: either case, an unpaired last digit dropped
+        // base 16: either case; an unpaired last digit is half a byte, so
+        // the text is refused rather than handed back one digit short
         {16, U"", ""},
         {16, U"00ff Aa\n10", "00FFAA10"},
-        {16, U"ABC", "AB"},
+        {16, U"ABC", invalid},
+        {16, U"A", invalid},
+        {16, U"AB C", invalid},
         {16, U"AB;CD\nEF", "ABEF"},
         {16, U"AG", invalid},
         {16, U"#AB", invalid},
@@ -175,10 +178,14 @@ TEST(BaseN, DecodeTable) {
         {64, U"", ""},
         {64, U"QQ==", "41"},
         {64, U"QQ=", "41"},
-        {64, U"QQ", ""},
+        {64, U"QQ", "41"},  // a last group without its padding is whole
+        {64, U"QUI", "4142"},
+        {64, U"Q", invalid},
         {64, U"QUI=", "4142"},
         {64, U"QUJD", "414243"},
-        {64, U"QUJDQQ", "414243"},  // pending values without "=" are dropped
+        {64, U"QUJDQQ", "41424341"},
+        {64, U"QUJDQUI", "4142434142"},
+        {64, U"QUJDQQ ;x\n", "41424341"},
         {64, U"Q=", invalid},  // one pending value
         {64, U"=", invalid},
         {64, U"QUJD=", invalid},
@@ -197,7 +204,7 @@ TEST(BaseN, DecodeTable) {
         {64, U"QUJDQUJDQU==QUJD", "41424341424341"},
         {64, U"QUJDQUJD\u00C9QUJD", invalid},
         {64, U"QUJDQUJDQUJ\u00FF", invalid},
-        {64, U"QUJDQUJDQUJDQ", "414243414243414243"},
+        {64, U"QUJDQUJDQUJDQ", invalid},  // one digit is not a byte
     };
     for (const decode_case_t& t : cases) {
         std::optional<bytes_t> got = decode(t.base, t.text);

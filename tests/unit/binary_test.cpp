@@ -175,6 +175,8 @@ TEST_F(Binary, ToFromBlocksAndFailures) {
               err::bad_to_arg);
     EXPECT_EQ(raised([&] { to_binary(block({integer(256)})); }), err::invalid_arg);
     EXPECT_EQ(raised([&] { to_binary(issue::load("0G")); }), err::invalid_data);
+    // An odd digit is half a byte: refused, not cut off ("ABC" once gave #{AB}).
+    EXPECT_EQ(raised([&] { to_binary(issue::load("ABC")); }), err::invalid_data);
 
     // A block holding itself ends in an error, not in endless recursion.
     cell_t* self = block({integer(1)});
@@ -497,8 +499,9 @@ TEST_F(Binary, EnbaseDebaseTable) {
         std::optional<std::string> hex;  // nullopt: not valid
     } cases[] = {
         {64, "QQ==", "41"},
-        {64, "QQ", ""},  // pending values without padding are dropped
-        {64, "QUI", ""},
+        {64, "QQ", "41"},  // a last group without its padding still holds whole bytes
+        {64, "QUI", "4142"},
+        {64, "QUJDQ", std::nullopt},  // a lone last digit is not a byte
         {64, "QUJD", "414243"},
         {64, "Q=", std::nullopt},
         {64, "Q'Q'==", "41"},  // the apostrophe is skipped
@@ -509,7 +512,7 @@ TEST_F(Binary, EnbaseDebaseTable) {
         {58, "0", std::nullopt},
         {2, "010000010100", std::nullopt},  // 12 digits
         {2, "01000001 01000010", "4142"},
-        {16, "414", "41"},  // a final unpaired digit is dropped
+        {16, "414", std::nullopt},  // half a byte: refused, not cut to "41"
         {16, "", ""},
         {16, "4G", std::nullopt},
         {16,
@@ -583,8 +586,8 @@ std::string reference_base58(const bytes_t& b) {
 
 // Random byte strings from Python, with what base64 and binascii make of
 // them: hex (binascii.hexlify), base 64 padded (binascii.b2a_base64), wrapped
-// in lines (base64.encodebytes), and unpadded, which decodes to the whole
-// groups only.
+// in lines (base64.encodebytes), and unpadded, with what Python decodes from
+// that text once its padding is put back: the same bytes, none dropped.
 const char* ORACLE = R"PY(
 import base64, binascii, random
 random.seed(71)
@@ -592,12 +595,13 @@ for i in range(10000):
     size = random.choice([0, 1, 2, 3, 4, random.randrange(64), random.randrange(200)])
     b = bytes(random.randrange(256) if random.random() < 0.85 else 0 for _ in range(size))
     if i % 5 == 0: b = bytes(random.randrange(4)) + b
+    unpadded = base64.b64encode(b).rstrip(b'=')
     print('\t'.join('x' + f for f in [
         binascii.hexlify(b).decode().upper(),
         binascii.b2a_base64(b, newline=False).decode(),
         base64.encodebytes(b).decode().replace('\n', '~'),
         base64.b64encode(b).decode().rstrip('='),
-        binascii.hexlify(b[:len(b) // 3 * 3]).decode().upper(),
+        binascii.hexlify(base64.b64decode(unpadded + b'=' * (-len(unpadded) % 4))).decode().upper(),
         ''.join(format(c, '08b') for c in b)]))
 )PY";
 
