@@ -605,11 +605,14 @@ void fire_on_set(cell_t* obj, cell_t* word, cell_t* old_value, cell_t* new_value
     cell_t handler = *_context::value_at(ctx, static_cast<int32_t>(slot));
     if (type_of(&handler) != TYPE_function) fire(err::invalid_obj_evt, &handler);
     cell_t args[3] = {*word, *old_value, *new_value};
-    // The handler always receives a word of the object.
+    // The handler always receives a word of the object, and a word! however
+    // the store was written: the set-word of a block bound to the object
+    // arrives here as itself.
     if (args[0].data1 != ctx) {
         args[0].data3 = static_cast<uint32_t>(-1);
         _context::bind_word(ctx, &args[0]);
     }
+    cell::set_type(&args[0], TYPE_word);
     if (quiet_change_q(&handler, &args[0])) return;
     call_handler(&handler, words::id::on_change_star, args, 3, interpreter::CALL_ON_CHANGE);
 }
