@@ -98,6 +98,7 @@ MAKERS = [
     ("function empty", "func [] []"),
     ("function odd spec", 'func ["doc^[[2J" a [integer!] "x" /r b return: [block!] /local c] [c]'),
     ("function body cleared", "b: copy [1 2] h: func [] b clear b :h"),
+    ("function holding controls", 'func [] compose [(to-issue "^[[2J") (to tag! "a^[[1m")]'),
     ("bitset huge", "make bitset! 1000000"),
     ("bitset complement", 'complement charset "a"'),
     ("object cyclic", "oc"),
