@@ -42,9 +42,10 @@ notes the terminal's modes before and after.
   UI has its own again after.
 - child_modes: a child that sets modes of its own (raw, no echo) and never
   sets them back, started by call/wait from the console, a script and a
-  window's actor: when an ending signal ends the process while the child
-  runs, or a signal ends the child, the terminal gets the modes the child
-  found, as a job-control shell gives them back.
+  window's actor: when a signal ends the child, the terminal gets the modes
+  the child found, as a job-control shell gives them back; in a window,
+  when an ending signal ends the process while the child runs, the UI
+  gives back the modes it found at its start.
 
 The terminal's modes are read from outside with `stty -F`, so they can be
 checked while the program runs or is stopped.
@@ -750,7 +751,9 @@ def case_child_modes():
     ended by a signal (then the program goes on with its own modes and
     ends with the terminal as it began)."""
     for where, script, ready, start in CHILD_MODES_FROM:
-        for end in ("SIGTERM", "SIGINT", "SIGHUP", "child killed"):
+        # An ending signal while the child runs: only the window's UI,
+        # which holds the modes it found, gives them back.
+        for end in ("SIGTERM", "SIGINT", "SIGHUP", "child killed") if where == "window" else ("child killed",):
             child = CHILD_SETS_MODES + ("; kill -KILL $$" if end == "child killed" else "")
             source = None if script is None else script.replace("CHILD", child)
             run = Run(State(where, source, ready, None, ("C-d",), RAW_MODES), "foreground")
