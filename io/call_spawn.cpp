@@ -15,6 +15,7 @@
 
 #include "io/call.h"
 #include "io/call_reap.h"
+#include "io/child_terminal.h"
 #include "runtime/ui_hooks.h"
 
 extern char** environ;
@@ -262,16 +263,26 @@ int32_t wait_for(pid_t pid) {
 class terminal_lent {
 public:
     explicit terminal_lent(bool lend) : lent_(lend) {
-        if (lent_) ui_hooks::before_child();
+        if (!lent_) return;
+        ui_hooks::before_child();
+        child_terminal::lend();
     }
     ~terminal_lent() {
-        if (lent_) ui_hooks::after_child();
+        if (!lent_) return;
+        child_terminal::take_back(status_);
+        ui_hooks::after_child();
     }
     terminal_lent(const terminal_lent&) = delete;
     terminal_lent& operator=(const terminal_lent&) = delete;
 
+    int32_t ended(int32_t status) {
+        status_ = status;
+        return status;
+    }
+
 private:
     bool lent_;
+    int32_t status_ = -1;
 };
 
 }  // namespace
@@ -352,7 +363,7 @@ int32_t spawn(const std::string& command, const flags_t& flags, redirect_t& in, 
         return pid;
     }
     exchange(input, in, output, out, error, err);
-    return wait_for(pid);
+    return lent.ended(wait_for(pid));
 }
 
 bool open_with_desktop(const std::string& target) {

@@ -15,6 +15,9 @@ to the terminal.
   marker and either ok or its error, which must be one the table ALLOWED
   expects for that way. The binary form is also read back and must mold as
   the value did.
+- debugger: each maker's value under the debugger, which reads its
+  commands from standard input: its listing of the expression and of the
+  value a `:v` command asks for.
 - console: the makers' values typed at the console: the result line, help,
   ??, an uncaught error holding the value (its report, near and arguments),
   then the same after the user redefined mold, form, append and join.
@@ -95,6 +98,7 @@ MAKERS = [
     ("function empty", "func [] []"),
     ("function odd spec", 'func ["doc^[[2J" a [integer!] "x" /r b return: [block!] /local c] [c]'),
     ("function body cleared", "b: copy [1 2] h: func [] b clear b :h"),
+    ("function holding controls", 'func [] compose [(to-issue "^[[2J") (to tag! "a^[[1m")]'),
     ("bitset huge", "make bitset! 1000000"),
     ("bitset complement", 'complement charset "a"'),
     ("object cyclic", "oc"),
@@ -208,6 +212,8 @@ WAYS = [
     # JSON text the writer made must read back (load-json answers its
     # failure as a value: it is raised here so that it counts).
     ("json round trip", "json-trip :v", False),
+    # The profiler's line of the code's result.
+    ("profile", "profile [:v]", True),
 ]
 
 # Errors that are a clear answer: (way or "*", maker or "*", error id).
@@ -252,7 +258,9 @@ def zuv_text(s):
     return "{" + s.replace("^", "^^").replace("{", "^{").replace("}", "^}") + "}"
 
 
-def run(zuv, args, stdin, timeout):
+def run(zuv, args, stdin, timeout, script_input=""):
+    """args "script": stdin is the script, run with script_input as its
+    standard input; otherwise stdin is typed at the console."""
     with tempfile.TemporaryDirectory(prefix="zuv-sweep-") as tmp:
         env = {"HOME": tmp, "XDG_CACHE_HOME": tmp, "TMPDIR": tmp, "LANG": "C.UTF-8",
                "PATH": os.environ.get("PATH", "")}
@@ -263,7 +271,7 @@ def run(zuv, args, stdin, timeout):
         if args == "script":
             with open(script, "w") as f:
                 f.write(stdin)
-            cmd, stdin = [zuv, script], ""
+            cmd, stdin = [zuv, script], script_input
         else:
             cmd = [zuv]
         try:
@@ -326,6 +334,28 @@ print "@@end"
     return failures
 
 
+def case_debugger(zuv):
+    lines = ["Zuv []", PRELUDE]
+    for name, code in MAKERS:
+        lines.append("print %s" % zuv_text("@@ " + name))
+        lines.append("set/any 'v do [%s]" % code)
+        lines.append("debug [:v]")
+    lines.append('print "@@end"')
+    status, out = run(zuv, "script", "\n".join(lines) + "\n", 600, ":v\nc\n" * len(MAKERS))
+    failures = []
+    where = None
+    for line in out.split(b"\n"):
+        if line.startswith(b"@@ "):
+            where = line[3:].decode()
+        elif where and CONTROLS.search(line):
+            failures.append("%s: control characters in %r" % (where, line[:200]))
+        elif b"Internal Error" in line and b"too deep" not in line:
+            failures.append("%s: %r" % (where, line[:200]))
+    if status != 0 or b"@@end" not in out:
+        failures.append("ended with %s after %s: %r" % (status, where, out[-300:]))
+    return failures
+
+
 def case_console(zuv):
     lines = [l for l in PRELUDE.strip().split("\n")]
     phases = [
@@ -370,7 +400,8 @@ def case_console(zuv):
 
 def main():
     zuv, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    failures = {"script": case_script, "console": case_console}[case](zuv)
+    failures = {"script": case_script, "console": case_console,
+                "debugger": case_debugger}[case](zuv)
     for f in failures:
         print("FAIL", f)
     print("%d failures" % len(failures))

@@ -40,6 +40,12 @@ notes the terminal's modes before and after.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
   UI has its own again after.
+- child_modes: a child that sets modes of its own (raw, no echo) and never
+  sets them back, started by call/wait from the console, a script and a
+  window's actor: when a signal ends the child, the terminal gets the modes
+  the child found, as a job-control shell gives them back; in a window,
+  when an ending signal ends the process while the child runs, the UI
+  gives back the modes it found at its start.
 
 The terminal's modes are read from outside with `stty -F`, so they can be
 checked while the program runs or is stopped.
@@ -717,6 +723,65 @@ def case_console_waits():
                     tui_loop.expect_restored(run.pane, 0)
             except Failure as f:
                 raise Failure("%s, %s: %s" % (state.name, what, f))
+            finally:
+                run.close()
+
+
+# Where the child is started from: the state's script (None: the console),
+# how to see it is ready, and the keys that start the child (CHILD stands
+# for its command).
+CHILD_MODES_FROM = [
+    ("console", None, console_ready, "call/wait {CHILD}"),
+    ("script", PRELUDE + 'note ["ready"] call/wait {CHILD} note ["called"] ask ">>"\n',
+     lambda p: tui_loop.wait_log(p, "ready"), None),
+    ("window", PRELUDE + """
+win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
+    actors: object [on-key: func [f e] [if e/key = #"c" [call/wait {CHILD} note ["called"]] if e/key = #"q" [unview]]]]
+view win
+""", marker_ready, "c"),
+]
+
+# The child sets its own modes, notes it has, and waits for the test.
+CHILD_SETS_MODES = "stty raw -echo -opost; touch moded; while [ ! -f go ]; do sleep 0.05; done"
+
+
+def case_child_modes():
+    """A child that leaves its own modes behind: by where it starts, an
+    ending signal to the process while the child runs, or the child itself
+    ended by a signal (then the program goes on with its own modes and
+    ends with the terminal as it began)."""
+    for where, script, ready, start in CHILD_MODES_FROM:
+        # An ending signal while the child runs: only the window's UI,
+        # which holds the modes it found, gives them back.
+        for end in ("SIGTERM", "SIGINT", "SIGHUP", "child killed") if where == "window" else ("child killed",):
+            child = CHILD_SETS_MODES + ("; kill -KILL $$" if end == "child killed" else "")
+            source = None if script is None else script.replace("CHILD", child)
+            run = Run(State(where, source, ready, None, ("C-d",), RAW_MODES), "foreground")
+            try:
+                if where == "console":
+                    run.pane.text(start.replace("CHILD", child))
+                    run.pane.keys("Enter")
+                elif where == "window":
+                    run.pane.text(start)
+                run.pane.wait(lambda: run.pane.file("moded") is not None, "the child's modes")
+                if end == "child killed":
+                    with open(os.path.join(run.pane.dir, "go"), "w"):
+                        pass
+                    if where == "console":
+                        run.pane.wait(lambda: any("== 137" in r for r in run.pane.rows()),
+                                      "the call's end")
+                        console_answers(run.pane, 6)
+                        run.pane.keys("C-d")
+                    else:
+                        tui_loop.wait_log(run.pane, "called")
+                        run.pane.keys("q" if where == "window" else "Enter")
+                    tui_loop.expect_restored(run.pane, 0)
+                else:
+                    sig = getattr(signal, end)
+                    os.kill(run.pid, sig)
+                    tui_loop.expect_restored(run.pane, 128 + sig)
+            except Failure as f:
+                raise Failure("%s, %s: %s" % (where, end, f))
             finally:
                 run.close()
 

@@ -22,10 +22,13 @@ int out_fd_ = STDOUT_FILENO;
 volatile sig_atomic_t active = 0;
 bool exit_hook_added = false;
 
-// Safe in a signal handler and at exit: one system call.
+// Safe in a signal handler and at exit: one system call. While the
+// terminal is lent (suspended) the modes on it are the borrower's, a child
+// that may have set its own and be ended with us: they go too.
 void restore_on_exit() {
-    if (!active) return;
+    if (!active && !suspended) return;
     active = 0;
+    suspended = 0;
     tcsetattr(input_fd, TCSADRAIN, &saved_mode);
 }
 
