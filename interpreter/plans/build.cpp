@@ -596,18 +596,37 @@ struct builder {
         return _context::find_word(obj->data1, word::symbol_of(sel), true);
     }
 
+    // A function with no arguments cache yet whose cache can be made with
+    // no error raised (quiet_spec_q).
+    static bool cache_to_make_q(const cell_t* v) {
+        return v != nullptr && type_of(v) == TYPE_function &&
+               type_of(alloc::buffer(v->data3)->head_cell() + 1) != TYPE_block && quiet_spec_q(v);
+    }
+
     // Gives the functions that the fields of the two-word paths of the block
     // (series from head, and the blocks and parens in it, depth levels
     // down) hold now their arguments caches, before the build, which must
     // not allocate: a method met first while its caller's plan is built
     // (objects of several shapes in one loop) then makes a field call. Each
-    // cell is read again after a cache is made (it may collect).
-    static void warm_field_calls(node_t series, int32_t head, int32_t depth) {
+    // cell is read again after a cache is made (it may collect). So do the
+    // functions the words of fn_ctx (the frame the plan reads) hold: a
+    // function passed in and not called yet (a closure made for the call)
+    // has no call summary, and its word would be planned as a value, a leaf
+    // every later call of the plan finds holding a function and leaves to the
+    // interpreter, with the native whose argument it is.
+    static void warm_field_calls(node_t series, int32_t head, int32_t depth, node_t fn_ctx) {
         for (int32_t i = head; i < alloc::buffer(series)->used() >> 4; i++) {
             const cell_t* c = alloc::buffer(series)->head_cell() + i;
             uint8_t t = type_of(c);
             if ((t == TYPE_block || t == TYPE_paren) && depth > 0) {
-                warm_field_calls(c->data2, static_cast<int32_t>(c->data1), depth - 1);
+                warm_field_calls(c->data2, static_cast<int32_t>(c->data1), depth - 1, fn_ctx);
+                continue;
+            }
+            if (t == TYPE_word && c->data1 == fn_ctx && fn_ctx != NO_CONTEXT) {
+                const cell_t* v = head_value(c);
+                if (!cache_to_make_q(v)) continue;
+                cell_t fn = *v;
+                arguments_cache(&fn);
                 continue;
             }
             if (t != TYPE_path) continue;
@@ -617,9 +636,7 @@ struct builder {
             const cell_t* obj = head_value(cells);
             int32_t index = field_index(obj, cells + 1);
             const cell_t* v = index < 0 ? nullptr : _context::value_at(obj->data1, index);
-            if (v == nullptr || type_of(v) != TYPE_function ||
-                type_of(alloc::buffer(v->data3)->head_cell() + 1) == TYPE_block || !quiet_spec_q(v))
-                continue;
+            if (!cache_to_make_q(v)) continue;
             cell_t fn = *v;
             arguments_cache(&fn);
         }
@@ -1863,7 +1880,7 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     if (type_of(body) != TYPE_block && type_of(body) != TYPE_paren) return nullptr;
     cell_t code = *body;
     body = &code;
-    builder::warm_field_calls(code.data2, static_cast<int32_t>(code.data1), WARM_DEPTH);
+    builder::warm_field_calls(code.data2, static_cast<int32_t>(code.data1), WARM_DEPTH, fn_ctx);
     builder b;
     b.fn_ctx = fn_ctx;
     b.fn = *fn;
