@@ -379,6 +379,7 @@ def rows():
          1),
     ]
     r += scalar_rows()
+    r += operator_rows()
     r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
@@ -535,6 +536,79 @@ def scalar_rows():
          "o = THE_OBJ\nw = 'tx'\n" + py_loop("setattr(o, w, 5)"), 1),
     ]
     return r
+
+
+# Operators on every type and on mixed operands: the comparisons and the
+# arithmetic beyond the rows above. Their names end in "(ops)", for --only.
+# Each row is (name, Zuv setup, Zuv expression, Python setup, Python expression).
+def operator_rows():
+    dz = "1-Jan-2024/10:00+2:00"
+    dp = ("datetime.datetime(2024, 1, 1, 10, "
+          "tzinfo=datetime.timezone(datetime.timedelta(hours=%d)))")
+    table = [
+        ("s == t (strings)", 's: "alpha" t: copy s', "s == t",
+         's = "alpha"\nt = s[:-1] + s[-1]', "s == t"),
+        ("s > t (strings)", 's: "alpha" t: "alpin"', "s > t", 's = "alpha"\nt = "alpin"', "s > t"),
+        ("s <= t (strings)", 's: "alpha" t: "alpin"', "s <= t", 's = "alpha"\nt = "alpin"',
+         "s <= t"),
+        ("s = t (strings, case apart)", 's: "Alpha" t: "alpHA"', "s = t",
+         's = "Alpha"\nt = "alpHA"', "s.lower() == t.lower()"),
+        ("s == t (chars)", 's: #"a" t: #"a"', "s == t", 's = "a"\nt = "a"', "s == t"),
+        ("c < 98 (char, integer)", 'c: #"a"', "c < 98", 'c = "a"', "ord(c) < 98"),
+        ("s <> t (floats)", "s: 1.5 t: 2.5", "s <> t", "s = 1.5\nt = 2.5", "s != t"),
+        ("s >= t (floats)", "s: 1.5 t: 2.5", "s >= t", "s = 1.5\nt = 2.5", "s >= t"),
+        ("f < i (float, integer)", "f: 1.5 i: 2", "f < i", "f = 1.5\ni = 2", "f < i"),
+        ("i = f (integer, float)", "f: 2.0 i: 2", "i = f", "f = 2.0\ni = 2", "i == f"),
+        ("s == t (words)", "s: 'alpha t: 'alpha", "s == t", 's = "alpha"\nt = "alpha"', "s == t"),
+        ("s <> t (pairs)", "s: 1x2 t: 3x4", "s <> t", "s = (1, 2)\nt = (3, 4)", "s != t"),
+        ("s >= t (tuples)", "s: 1.2.3 t: 1.2.4", "s >= t", "s = (1, 2, 3)\nt = (1, 2, 4)",
+         "s >= t"),
+        ("s < t (dates with zones)", "s: " + dz + " t: 1-Jan-2024/9:00+0:00", "s < t",
+         "s = " + dp % 2 + "\nt = " + dp.replace("10,", "9,") % 0, "s < t"),
+        ("s = t (dates with zones)", "s: " + dz + " t: 1-Jan-2024/8:00+0:00", "s = t",
+         "s = " + dp % 2 + "\nt = " + dp.replace("10,", "8,") % 0, "s == t"),
+        ("s < t (times)", "s: 1:30 t: 2:00", "s < t",
+         "s = datetime.timedelta(minutes=90)\nt = datetime.timedelta(hours=2)", "s < t"),
+        ("s = t (times)", "s: 1:30 t: 2:00", "s = t",
+         "s = datetime.timedelta(minutes=90)\nt = datetime.timedelta(hours=2)", "s == t"),
+        ("m < i (money, integer)", "m: $1.50 i: 2", "m < i", 'm = decimal.Decimal("1.50")\ni = 2',
+         "m < i"),
+        ("i = m (integer, money)", "m: $2.00 i: 2", "i = m", 'm = decimal.Decimal("2.00")\ni = 2',
+         "i == m"),
+        ("s < t (issues)", "s: #abc t: #abd", "s < t", 's = "abc"\nt = "abd"', "s < t"),
+        ("s = t (issues)", "s: #abc t: #abd", "s = t", 's = "abc"\nt = "abd"', "s == t"),
+        ("s < t (binaries)", "s: #{0102} t: #{0103}", "s < t",
+         's = b"\\x01\\x02"\nt = b"\\x01\\x03"', "s < t"),
+        ("s = t (binaries)", "s: #{0102} t: #{0103}", "s = t",
+         's = b"\\x01\\x02"\nt = b"\\x01\\x03"', "s == t"),
+        ("s = t (blocks)", "s: [1 2 3] t: [1 2 3]", "s = t", "s = [1, 2, 3]\nt = [1, 2, 3]",
+         "s == t"),
+        ("s < t (blocks)", "s: [1 2 3] t: [1 2 4]", "s < t", "s = [1, 2, 3]\nt = [1, 2, 4]",
+         "s < t"),
+        ("s = t (logic)", "s: true t: false", "s = t", "s = True\nt = False", "s == t"),
+        ("s = t (none)", "s: none t: none", "s = t", "s = None\nt = None", "s == t"),
+        ("i = s (integer, none)", "i: 1 s: none", "i = s", "i = 1\ns = None", "i == s"),
+        ("s and t (logic)", "s: true t: false", "s and t", "s = True\nt = False", "s & t"),
+        ("s xor t (logic)", "s: true t: false", "s xor t", "s = True\nt = False", "s ^ t"),
+        ("s or t (binaries)", "s: #{0F0F} t: #{3030}", "s or t",
+         's = b"\\x0f\\x0f"\nt = b"\\x30\\x30"', "bytes(a | b for a, b in zip(s, t))"),
+        ("s and t (tuples)", "s: 1.2.3 t: 3.3.3", "s and t", "s = (1, 2, 3)\nt = (3, 3, 3)",
+         "tuple(a & b for a, b in zip(s, t))"),
+        ("c + 1 (char, integer)", 'c: #"a"', "c + 1", 'c = "a"', "chr(ord(c) + 1)"),
+        ("p + 1 (pair, integer)", "p: 1x2", "p + 1", "p = (1, 2)", "(p[0] + 1, p[1] + 1)"),
+        ("i + f (integer, float)", "i: 2 f: 1.5", "i + f", "i = 2\nf = 1.5", "i + f"),
+        ("m * f (money, float)", "m: $1.50 f: 1.5", "m * f",
+         'm = decimal.Decimal("1.50")\nf = 1.5', "m * decimal.Decimal(f)"),
+        ("m - i (money, integer)", "m: $1.50 i: 2", "m - i", 'm = decimal.Decimal("1.50")\ni = 2',
+         "m - i"),
+        ("s / t (floats)", "s: 1.5 t: 2.5", "s / t", "s = 1.5\nt = 2.5", "s / t"),
+        ("i // j (integers)", "i: 17 j: 5", "i // j", "i = 17\nj = 5", "i % j"),
+        ("f // j (float, integer)", "f: 7.5 j: 2", "f // j", "f = 7.5\nj = 2", "f % j"),
+        ("m // n (money)", "m: $7.50 n: $2.00", "m // n",
+         'm = decimal.Decimal("7.50")\nn = decimal.Decimal("2.00")', "m % n"),
+    ]
+    return [("x: " + name + " (ops)", zs + " loop n [x: " + ze + "]",
+             ps + "\n" + py_loop("x = " + pe), 1) for name, zs, ze, ps, pe in table]
 
 
 SORT_N = 50000

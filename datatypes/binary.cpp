@@ -790,6 +790,8 @@ void init() {
     r.own<ACT_form>(form);
     r.own<ACT_mold>(mold);
     r.own<ACT_compare>(compare_action);
+    // It raises, allocates and runs nothing: the operators may call it as it is.
+    r.quiet_compare = compare_action;
     r.own<ACT_and_t>(and_t);
     r.own<ACT_complement>(complement);
     r.own<ACT_or_t>(or_t);

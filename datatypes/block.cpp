@@ -637,6 +637,39 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     return la < lb ? -1 : la > lb ? 1 : 0;
 }
 
+namespace {
+
+// compare for the seven operator codes with nothing allocated or run
+// (quiet_compare_table): the elements by their types' quiet compares, and
+// cmp::ASK_CALL where an element has none, is itself a block, or a walk is
+// inside either block.
+int32_t compare_quiet(cell_t* value1, cell_t* value2, int32_t op) {
+    if (type_of(value1) != type_of(value2)) return -2;
+    if (value1->data2 == value2->data2 && head_index(value1) == head_index(value2)) return 0;
+    // A walk that is inside either block is compare's, with its cycle stack.
+    if (cycles::find_q(value1->data2) || cycles::find_q(value2->data2))
+        return actions::cmp::ASK_CALL;
+    int32_t la = rs_length_q(value1), lb = rs_length_q(value2);
+    if (la != lb && op <= actions::cmp::STRICT_EQUAL) return 1;
+    // Nothing here allocates: the buffers stay where they are.
+    const cell_t* a = rs_abs_at(value1, head_index(value1));
+    const cell_t* b = rs_abs_at(value2, head_index(value2));
+    for (int32_t i = 0, n = std::min(la, lb); i < n; i++) {
+        cell_t x = a[i], y = b[i];
+        uint8_t tx = type_of(&x), ty = type_of(&y);
+        if (tx != ty && !(word_kind_q(tx) && word_kind_q(ty)) && !(number_q(tx) && number_q(ty)))
+            return tx < ty ? -1 : 1;
+        // A nested block is compare's: its walk guards against cycles.
+        action_fn::compare_t quiet = quiet_compare_table[tx];
+        if (quiet == nullptr || quiet == compare_quiet) return actions::cmp::ASK_CALL;
+        int32_t r = quiet(&x, &y, op);
+        if (r != 0) return r;
+    }
+    return la < lb ? -1 : la > lb ? 1 : 0;
+}
+
+}  // namespace
+
 int32_t form(cell_t* value, cell_t* buffer, bool part, int32_t limit) {
     if (cycles::detect_q(value, buffer, &limit, false)) return limit;
     cell_t self = *value;
@@ -700,6 +733,7 @@ void init() {
     r.own<ACT_mold>(mold);
     r.own<ACT_eval_path>(eval_path);
     r.own<ACT_compare>(compare);
+    r.quiet_compare = compare_quiet;
     r.own<ACT_append>(insert);
     r.own<ACT_change>(change);
     r.own<ACT_copy>(copy);

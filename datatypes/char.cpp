@@ -5,6 +5,7 @@
 
 #include "datatypes/action_types.h"
 #include "datatypes/integer.h"
+#include "datatypes/quiet_math.h"
 #include "datatypes/registry.h"
 #include "datatypes/string.h"
 #include "runtime/alloc.h"
@@ -75,6 +76,21 @@ void do_math(int32_t code) {
     if (type_of(&scratch) != TYPE_integer || r < 0 || static_cast<uint32_t>(r) > MAX_CODE_POINT)
         fire(err::overflow);
     value1->data2 = static_cast<uint32_t>(r);
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    uint8_t rt = type_of(right);
+    if (type_of(left) != TYPE_char_ || (rt != TYPE_char_ && rt != TYPE_integer)) return false;
+    int32_t l = static_cast<int32_t>(left->data2);
+    int32_t r = static_cast<int32_t>(right->data2);
+    // A code point is never INT32_MIN: a zero divisor is the one quotient that raises.
+    if ((code == math_op::DIVIDE || code == math_op::REMAINDER) && r == 0) return false;
+    cell_t scratch = {TYPE_integer, 0, 0, 0};
+    int32_t v = integer::do_math_op(l, r, code, code == math_op::DIVIDE ? nullptr : &scratch);
+    if (type_of(&scratch) != TYPE_integer || v < 0 || static_cast<uint32_t>(v) > MAX_CODE_POINT)
+        return false;
+    left->data2 = static_cast<uint32_t>(v);
+    return true;
 }
 
 cell_t* make(cell_t* proto, cell_t* spec, int32_t) {

@@ -1,6 +1,8 @@
 #include "datatypes/logic.h"
 
 #include "datatypes/actions.h"
+#include "datatypes/integer.h"
+#include "datatypes/quiet_math.h"
 #include "datatypes/registry.h"
 #include "datatypes/string.h"
 #include "runtime/alloc.h"
@@ -123,6 +125,17 @@ void or_t() {
 }
 void xor_t() {
     binary([](bool x, bool y) { return x != y; });
+}
+
+bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
+    if (type_of(left) != TYPE_logic || type_of(right) != TYPE_logic) return false;
+    bool a = get(left), b = get(right);
+    switch (code) {
+    case math_op::AND: make_at(left, a && b); return true;
+    case math_op::OR: make_at(left, a || b); return true;
+    case math_op::XOR: make_at(left, a != b); return true;
+    default: return false;
+    }
 }
 
 void init() {

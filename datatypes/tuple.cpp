@@ -187,7 +187,8 @@ bool math_quiet(int32_t code, cell_t* left, const cell_t* right) {
         tuple = right;
         other = left;
     }
-    if (code > math_op::REMAINDER) return false;
+    // and~, or~ and xor~ are bytewise, as do_math computes them: no byte overflows.
+    if (code > math_op::XOR) return false;
     bool scalar = type_of(other) == TYPE_integer;
     if (!scalar && type_of(other) != TYPE_tuple) return false;
     if (code == math_op::DIVIDE || code == math_op::REMAINDER) {

@@ -7,6 +7,7 @@
 #include "datatypes/money.h"
 #include "datatypes/none.h"
 #include "datatypes/pair.h"
+#include "datatypes/quiet_math.h"
 #include "datatypes/series.h"
 #include "datatypes/time.h"
 #include "datatypes/tuple.h"
@@ -62,11 +63,18 @@ bool scalar_math(fast_op f, cell_t* left, const cell_t* right) {
     case FAST_MULTIPLY: code = math_op::MULTIPLY; break;
     case FAST_DIVIDE: code = math_op::DIVIDE; break;
     case FAST_REMAINDER: code = math_op::REMAINDER; break;
+    case FAST_AND: code = math_op::AND; break;
+    case FAST_OR: code = math_op::OR; break;
+    case FAST_XOR: code = math_op::XOR; break;
     default: return false;
     }
     if (general_path_only) return false;
     uint8_t lt = type_of(left);
     uint8_t rt = type_of(right);
+    // A char and a logic! answer for themselves on the left only: a number
+    // on the left with a char on the right is the number's arithmetic.
+    if (lt == TYPE_char_) return char_::math_quiet(code, left, right);
+    if (lt == TYPE_logic) return logic::math_quiet(code, left, right);
     // The type whose arithmetic answers: the left one's, but a number's and
     // a time's actions hand a sum with a date (a number's, any with these
     // types) to the right one's.

@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Every operator on operands of every type, of one type and mixed, gives
+the same bytes whichever way it runs: plans off, on and verified, and on
+the general path (ZUV_NO_FAST_PATHS), where each is its native's or
+action's call.
+
+Operands are drawn at random, seeded, from values of each kind: texts
+whose cases differ, chars, integers, floats, words of every kind, pairs,
+tuples, dates with and without zones, times, money, issues, binaries,
+blocks (of numbers that mix, of texts whose cases differ, nested, holding
+themselves, at their tail), logic and none. Each pair meets every
+comparison, the arithmetic operators, and~, or~, xor~ and //, in planned
+functions: as a step, a loop's set-word, a condition, read through a path,
+and with a literal right operand. Each result prints molded, or its error
+with its id, where and near.
+
+The route check: a planned loop of comparisons of binaries and blocks and
+of the arithmetic of chars, logic and tuples leaves its plan for no
+operator step.
+
+Usage: operator_types.py ZUV [COUNT [FIRST_SEED]]
+"""
+
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import plans_run  # noqa: E402
+
+KINDS = {
+    "string": ['"alpha"', '"Alpha"', '"alpin"', '""', '"straße"', '"STRASSE"', '"é"', '"É"',
+               '"a^(0)b"'],
+    "char": ['#"a"', '#"A"', '#"b"', '#"^(0)"', '#"é"', '#"^(10FFFF)"', '#"日"'],
+    "integer": ["0", "1", "-1", "97", "65", "2147483647", "-2147483648", "1114111"],
+    "float": ["0.0", "-0.0", "1.5", "97.0", "0.1", "1e300", "(0.1 + 0.2)", "(1.0 / 3)"],
+    "word": ["'alpha", "'Alpha", "'beta", "(to set-word! 'alpha)", "(to refinement! 'beta)"],
+    "pair": ["1x2", "3x4", "-1x0", "2147483647x1"],
+    "tuple": ["1.2.3", "1.2.3.0", "255.255.255", "0.15.240", "1.2"],
+    "date": ["1-Jan-2024", "2-Jan-2024", "1-Jan-2024/10:00", "1-Jan-2024/10:00+2:00",
+             "1-Jan-2024/8:00", "31-Dec-2023/23:00-1:00"],
+    "time": ["1:30", "0:00", "-1:00", "26:15:30", "0:00:01.5"],
+    "money": ["$1.50", "$1.5", "-$1", "$0", "USD$1.50", "EUR$1.50", "$99999999999999999"],
+    "issue": ["#abc", "#ABC", "#abd", "#a"],
+    "binary": ["#{0102}", "#{0103}", "#{01}", "#{}", "#{0F0F}", "#{3030}", "(next #{0102})"],
+    "block": ["[1 2]", "[1 2.0]", "[1 3]", "[]", '["a" b]', '["A" B]', "[#\"a\" 1.5]",
+              "[[1] 2]", "[1x2 $1]", "(next [0 1 2])", "SELF", "[none true]", "[#{01}]"],
+    "logic": ["true", "false"],
+    "none": ["none"],
+}
+OPS = ["<", "<=", ">", ">=", "=", "<>", "==", "+", "-", "*", "/", "and", "or", "xor", "//"]
+SAMPLES = 2
+PRELUDE = plans_run.SHOW + """
+SELF: copy [1] append/only SELF SELF
+"""
+
+
+def draws(rng):
+    """The operand pairs: SAMPLES for each ordered pair of kinds, and more of
+    one kind, which compare equal more often."""
+    pairs = []
+    for a in KINDS:
+        for b in KINDS:
+            for _ in range(SAMPLES):
+                pairs.append((rng.choice(KINDS[a]), rng.choice(KINDS[b])))
+    for kind in KINDS:
+        pairs += [(rng.choice(KINDS[kind]), rng.choice(KINDS[kind])) for _ in range(4)]
+    return pairs
+
+
+def table(rng):
+    lines = [PRELUDE]
+    for k, op in enumerate(OPS):
+        lines.append("o%d: func [a b] [a %s b]" % (k, op))
+        lines.append("l%d: func [a b /local x] [loop 2 [x: a %s b] x]" % (k, op))
+        lines.append("i%d: func [a b] [either a %s b ['yes] ['no]]" % (k, op))
+        lines.append("p%d: func [v] [v/1 %s v/2]" % (k, op))
+    for k in range(len(OPS)):
+        for f in "olip":
+            arg = "[1 2]" if f == "p" else "1 2"
+            lines.append("loop 2 [%s%d %s]" % (f, k, arg))
+    for a, b in draws(rng):
+        lines.append("a: %s b: %s v: reduce [a b]" % (a, b))
+        for k in range(len(OPS)):
+            f = rng.choice("oli")
+            lines.append("show [%s%d a b] show [p%d v]" % (f, k, k))
+    # A literal on the right, planned as a leaf.
+    for n in range(40):
+        kind = rng.choice(list(KINDS))
+        lit = rng.choice([v for v in KINDS[kind] if not v.startswith("(") and v != "SELF"])
+        op = rng.choice(OPS)
+        lines.append("t%d: func [a] [a %s %s]" % (n, op, lit))
+        lines.append("loop 2 [try [t%d 1]]" % n)
+        for _ in range(4):
+            other = rng.choice(KINDS[rng.choice([kind, rng.choice(list(KINDS))])])
+            lines.append("show [t%d %s]" % (n, other))
+    lines.append('print "done"')
+    return "\n".join(lines) + "\n"
+
+
+ROUTE = """f: func [/local x] [
+    b: #{0102} c: #{0103} u: [1 "a" #"b" 2.5] w: [1 "A" #"b" 2.5] t: 1.2.3 h: #"a"
+    repeat k 10 [
+        x: b < c x: b = c x: b == c x: u = w x: u == w x: u < w
+        x: h + 1 x: h - k x: h and 95 x: h xor #" "
+        x: true and false x: k > 5 xor true x: false or true
+        x: t and 15.15.15 x: t or k x: t xor t
+    ]
+    x
+]
+loop 5 [print f]
+"""
+
+
+def route(zuv):
+    failed = 0
+    status, count = plans_run.fallbacks(zuv, ROUTE, "op")
+    if status != 0 or count != 0:
+        failed += 1
+        print("ROUTE LEFT: status %d, %d op fallbacks, not 0\n%s" % (status, count, ROUTE))
+    return failed
+
+
+def programs(count, first):
+    return [("operator-types-%d" % seed, table(random.Random(seed)))
+            for seed in range(first, first + count)]
+
+
+if __name__ == "__main__":
+    plans_run.main_seeded(programs, count=2, check=route)
