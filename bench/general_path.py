@@ -165,6 +165,8 @@ same bytes (checked on every run; a difference stops the table):
   gradebook  15,000 students as objects of a prototype with ten methods,
              each made with a contact object made inside its spec; grades,
              sums by house, a round of raised marks, a sort by total
+  sprites    4,000 sprites of a pair, a tuple and a date, read twenty times
+             by first, second, third, fourth, last and pick of those
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -208,7 +210,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
-            "bookings", "legs", "shipments", "gradebook"]
+            "bookings", "legs", "shipments", "gradebook", "sprites"]
 
 
 def output_of(argv):

@@ -26,9 +26,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 N = 2000
 
 ZUV_LOCALS = ('b: [10 20 30 40 50 60 70 80 90 100] t: "hello world" e: [] '
-              'nb: next b u: copy [] x: none ')
+              'nb: next b u: copy [] x: none bn: #{0102030405} m: make map! [a 1 b 2] '
+              'p: 3x4 tu: 1.2.3 i: 7 g: [5 6 7] q: [1 2 3] ')
 PY_LOCALS = ('b = [10, 20, 30, 40, 50, 60, 70, 80, 90, 100]; t = "hello world"; e = []; '
-             'nb = b[1:]; u = []; x = None')
+             'nb = b[1:]; u = []; x = None; bn = bytearray(b"\\x01\\x02\\x03\\x04\\x05"); '
+             'm = {"a": 1, "b": 2}; p = (3, 4); tu = (1, 2, 3); i = 7; g = [5, 6, 7]; '
+             'q = [1, 2, 3]')
 
 # name, Zuv loop body, Python loop body
 ROWS = [
@@ -37,11 +40,20 @@ ROWS = [
     ("x: first b", "x: first b", "x = b[0]"),
     ("x: second b", "x: second b", "x = b[1]"),
     ("x: third b", "x: third b", "x = b[2]"),
+    ("x: fourth b", "x: fourth b", "x = b[3]"),
+    ("x: fifth b", "x: fifth b", "x = b[4]"),
     ("x: last b", "x: last b", "x = b[-1]"),
+    ("x: 1 + first b", "x: 1 + first b", "x = 1 + b[0]"),
+    ("x: first bn", "x: first bn", "x = bn[0]"),
+    ("x: last bn", "x: last bn", "x = bn[-1]"),
+    ("x: first p", "x: first p", "x = p[0]"),
+    ("x: first tu", "x: first tu", "x = tu[0]"),
     ("x: first t", "x: first t", "x = t[0]"),
     ("x: last t", "x: last t", "x = t[-1]"),
     ("x: empty? b", "x: empty? b", "x = not b"),
     ("x: empty? t", "x: empty? t", "x = not t"),
+    ("x: empty? e", "x: empty? e", "x = not e"),
+    ("x: empty? m", "x: empty? m", "x = not m"),
     ("x: tail? b", "x: tail? b", "x = not b"),
     ("x: head? nb", "x: head? nb", "x = len(nb) == 10"),
     ("x: index? nb", "x: index? nb", "x = 10 - len(nb)"),
@@ -53,6 +65,27 @@ ROWS = [
     ("x: at b 2", "x: at b 2", "x = b[1:]"),
     ("x: pick b 3", "x: pick b 3", "x = b[2]"),
     ("poke b 3 30", "poke b 3 30", "b[2] = 30"),
+    ("x: pick t 3", "x: pick t 3", "x = t[2]"),
+    ("x: pick bn 3", "x: pick bn 3", "x = bn[2]"),
+    ("poke bn 3 7", "poke bn 3 7", "bn[2] = 7"),
+    ("x: select m 'b", "x: select m 'b", "x = m['b']"),
+    ("x: m/b", "x: m/b", "x = m['b']"),
+    ("x: pick p 2", "x: pick p 2", "x = p[1]"),
+    ("x: pick tu 2", "x: pick tu 2", "x = tu[1]"),
+    ("x: 1 + pick g pick q 2", "x: 1 + pick g pick q 2", "x = 1 + g[q[1]]"),
+    ("x: head b", "x: head nb", "x = b"),
+    ("x: tail b", "x: tail b", "x = b[10:]"),
+    ("x: min i 3", "x: min i 3", "x = min(i, 3)"),
+    ("x: max i 3", "x: max i 3", "x = max(i, 3)"),
+    ("x: absolute i", "x: absolute i", "x = abs(i)"),
+    ("x: odd? i", "x: odd? i", "x = i % 2 == 1"),
+    ("x: even? i", "x: even? i", "x = i % 2 == 0"),
+    ("x: zero? i", "x: zero? i", "x = i == 0"),
+    ("x: select t #\"w\"", 'x: select t #"w"', 'x = t[t.find("w") + 1]'),
+    ("insert u 1 (cleared each 1000)",
+     "insert u 1 if 1000 < length? u [clear u]",
+     "u.insert(0, 1)\n        if 1000 < len(u): u.clear()"),
+    ("x: take u (u refilled)", "append u 1 x: take u", "u.append(1); x = u.pop(0)"),
     ("x: select b 30", "x: select b 30", "x = b[b.index(30) + 1]"),
     ("x: find b 30", "x: find b 30", "x = b.index(30)"),
     ("x: find t #\"w\"", 'x: find t #"w"', 'x = t.find("w")'),

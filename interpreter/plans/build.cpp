@@ -191,6 +191,7 @@ void print_counters() {
                 {"quiet modulos", counters[C_QUIET_MODULO]},
                 {"applied frames", counters[C_APPLIED]},
                 {"text picks", counters[C_TEXT_PICK]},
+                {"part picks", counters[C_PART_PICK]},
                 {"scalar part sets", counters[C_SCALAR_PART_SET]},
                 {"literal branches", counters[C_LITERAL_BRANCH]},
                 {"quiet map calls", counters[C_QUIET_MAP]},

@@ -151,7 +151,9 @@ bool summary_made(const cell_t* fn);
 // C_TEXT_PICK: picks of a character from text, or a byte from binary, made
 // with no frame (runner.cpp). C_HELPER_PICK: calls of the library's first
 // to fifth and last (pick_helpers.h) answered with no frame
-// (plan_call_pick).
+// (plan_call_pick). C_PART_PICK: picks of a field or byte of a date, time,
+// pair or tuple by an integer made with no frame (picked_unit), a helper's
+// among them.
 // C_SCALAR_PART_SET: set-paths of a part of a date, time, pair or tuple
 // made in the cell holding it (set_part_in_place), planned or not.
 // C_LITERAL_BRANCH: switch branches of one literal given with nothing run
@@ -200,6 +202,7 @@ enum counter : int32_t {
     C_QUIET_MODULO,
     C_APPLIED,
     C_TEXT_PICK,
+    C_PART_PICK,
     C_SCALAR_PART_SET,
     C_LITERAL_BRANCH,
     C_QUIET_MAP,

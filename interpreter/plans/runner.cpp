@@ -5,8 +5,12 @@
 
 #include <cstring>
 
+#include "datatypes/date.h"
 #include "datatypes/map.h"
+#include "datatypes/pair.h"
 #include "datatypes/quiet_to.h"
+#include "datatypes/time.h"
+#include "datatypes/tuple.h"
 #include "interpreter/plans/pick_helpers.h"
 
 namespace zuv::interpreter {
@@ -208,11 +212,36 @@ namespace {
                reinterpret_cast<action_entry_t>(&series::pick);
 }
 
+// Whether the pick of a date, time, pair or tuple v is its type's own:
+// picked by an integer, the field or byte it gives is the one the path of
+// that integer reads (scalar_part), which answers false where the pick
+// raises.
+[[gnu::always_inline]] inline bool part_pick_q(const cell_t* v) {
+    uint8_t t = type_of(v);
+    action_entry_t own;
+    if (t == TYPE_date) own = reinterpret_cast<action_entry_t>(&date::pick);
+    else if (t == TYPE_time) own = reinterpret_cast<action_entry_t>(&time::pick);
+    else if (t == TYPE_pair) own = reinterpret_cast<action_entry_t>(&pair::pick);
+    else if (t == TYPE_tuple) own = reinterpret_cast<action_entry_t>(&tuple::pick);
+    else return false;
+    return type_action_table[(t << 8) + ACT_pick - 1] == own;
+}
+
 // The end of a frameless pick of text or binary (unit_pick_q): the
 // character or byte at index written to out as the action's element_at
 // makes it; false, nothing done, for an index outside (the action's none).
+// Of a date, time, pair or tuple (part_pick_q): the field or byte the path
+// of that index reads; false, nothing done, where the pick raises.
 // Out of line: a block's pick saves no registers for it.
 [[gnu::noinline]] bool picked_unit(const cell_t* v, int32_t index, cell_t* out) {
+    if (!string::any_string_q(type_of(v)) && type_of(v) != TYPE_binary) {
+        cell_t selector{};
+        integer::make_at(&selector, index);
+        if (!scalar_part(v, &selector, out)) return false;
+        plan::count(plan::C_RUN);
+        plan::count(plan::C_PART_PICK);
+        return true;
+    }
     int64_t at = static_cast<int64_t>(series::head_index(v)) + index + (index < 0 ? 0 : -1);
     series_buffer_t* s = alloc::buffer(v->data2);
     uint32_t unit = s->unit();
@@ -225,18 +254,20 @@ namespace {
     return true;
 }
 
-// The leaf argument a of a LEAF_PICK call (plan_call_pick) holding the text
-// or binary arg: the character or byte fn's body would pick pushed, as
-// plan_call_pick pushes a block's cell. Out of line: a block's call saves
-// no registers for it.
+// The value pushed by a LEAF_PICK call (plan_call_pick) whose leaf argument
+// a holds arg, neither a block nor what fn's typeset refuses: the character
+// or byte of text or binary, as the frameless pick of text pushes it, the
+// field or byte of a date, time, pair or tuple a constant index reaches.
+// Out of line: a block's call saves no registers for it.
 [[gnu::noinline]] bool plan_call_pick_unit(const plan_run& x, const pnode_t* a, const cell_t* fn,
                                            const cell_t* arg) {
     const cell_t* more = alloc::buffer(fn->data3)->head_cell();
-    if (!unit_pick_q(arg) || type_of(more + 1) != TYPE_block ||
+    bool unit = unit_pick_q(arg);
+    if ((!unit && !part_pick_q(arg)) || type_of(more + 1) != TYPE_block ||
         !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), type_of(arg)))
         return false;
     if (a->probe() && !no_op_probed(x, a, a)) return false;
-    int32_t index = picked_index(fn, arg);
+    int32_t index = unit ? picked_index(fn, arg) : picked_constant(fn);
     if (index == 0 || !picked_unit(arg, index, stack::top_slot)) return false;
     stack::top_slot++;
     plan::count(plan::C_HELPER_PICK);
@@ -401,7 +432,8 @@ namespace {
         return nullptr;
     const cell_t* block = leaf_argument(x, plan::arguments_of(n));
     if (block == nullptr) return nullptr;
-    if (type_of(block) != TYPE_block) return !poked && unit_pick_q(block) ? block : nullptr;
+    if (type_of(block) != TYPE_block)
+        return !poked && (unit_pick_q(block) || part_pick_q(block)) ? block : nullptr;
     if (poked && series::owned_q(block)) return nullptr;
     return block;
 }

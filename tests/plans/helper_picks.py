@@ -4,7 +4,8 @@ the same output and status with plans off, on, verified, and on the general
 path (ZUV_NO_FAST_PATHS=1, where every call runs the helper's body).
 
 A planned call of one of them on a block, text or binary leaf takes the
-cell, character or byte its body's pick reaches with no frame; anything
+cell, character or byte its body's pick reaches with no frame, and so does
+one of a constant index on a date, time, pair or tuple (the field or byte); anything
 else (a position outside, a head past the tail, a type of another pick or
 length, a scalar, a refused argument, the helper, pick or length? rebound
 by the user, the helper's body changed) is the call's own run. Each
@@ -38,6 +39,10 @@ SERIES = [
     "%dir/f.txt", "<tag a>", "me@example.com", "http://a.b/c",
     'skip "abcdef" 4', "tail t", "next bn",
     "1.2.3", "3x4", "29-Feb-2024", "1:02:03", "none", "7",
+    # a pick of a constant index of these reads the field or byte as the
+    # path of that index would, with no frame; one outside is the call's
+    "1.2.3.4.5.6", "-3x-4", "2147483647x0", "1-Feb-2020/10:20:30+5:00", "1-Feb-2020/10:20",
+    "-0:00:01.5", "1000000:59:59", "1.2.3.4.5.6.7.8.9.10.11.12",
     "z",  # a block of an unset cell: a set-word's error
 
     "make vector! [integer! 8 [1 2 255]]",
@@ -57,6 +62,8 @@ CHANGES = [
     "first: func [s] [picked: picked + 1 'mine]", "first: :first*",
     "last: func [s] ['own-last]", "last: :last*",
     "poke body-of :second 3 1", "poke body-of :second 3 2",
+    "poke body-of :second 3 0", "poke body-of :second 3 -1", "poke body-of :second 3 2",
+    "poke body-of :fourth 3 14", "poke body-of :fourth 3 4",
     "append body-of :third 0", "remove back tail body-of :third",
     "change body-of :last 'first", "change body-of :last 'pick",
 ]
@@ -105,7 +112,8 @@ def program(seed):
     p = Program(rng)
     names = ["f%d" % i for i in range(rng.randrange(2, 5))]
     parts = [SETUP] + [p.function(n) for n in names]
-    args = ['"abc"', "[1 2 3 4 5 6]", "#{0A0B}", '""', "[]", '"ñ€😀x"', "3x4", "none"]
+    args = ['"abc"', "[1 2 3 4 5 6]", "#{0A0B}", '""', "[]", '"ñ€😀x"', "3x4", "none",
+            "1.2.3.4", "3-Mar-2021/4:05:06-7:00", "4:05:06.25"]
     for _ in range(rng.randrange(6, 12)):
         name = rng.choice(names)
         arg = rng.choice(args)
@@ -124,13 +132,18 @@ def programs(count, first):
 ROUTE = """f: function [s] [a: first s b: last s c: second s x: 0 loop 4 [x: third s] reduce [a b c x]]
 foreach s ["abcd" "ä€cd" "😀bcd" #{01020304} %abcd [1 2 3 4] <abcd>] [f s f s f s]
 """
+ROUTE_PARTS = """g: function [s] [a: first s b: second s reduce [a b]]
+foreach s [3x4 1.2.3 10:20:30 1-Feb-2020/10:20+2:00] [g s g s g s]
+"""
 
 
 def check_route(zuv):
     """Seven calls a run of f, three runs each of seven series (text of each
-    unit, binary, a file, a block, a tag): each but the first run's (before
-    the plan is built) answered with no frame."""
-    return plans_run.counted_at_least(zuv, ROUTE, "helper picks", 7 * 2 * 7)
+    unit, binary, a file, a block, a tag), and two a run of g, three runs
+    each of a pair, a tuple, a time and a date: each but the first run's
+    (before the plan is built) answered with no frame."""
+    return (plans_run.counted_at_least(zuv, ROUTE, "helper picks", 7 * 2 * 7) +
+            plans_run.counted_at_least(zuv, ROUTE_PARTS, "helper picks", 2 * 2 * 4))
 
 
 if __name__ == "__main__":

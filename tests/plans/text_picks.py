@@ -12,7 +12,11 @@ call's own run. The texts are in one-, two- and four-byte units, of every
 text type, read from past their head and from a head left beyond their
 tail, empty, and changed between calls.
 
-A route check counts the frameless picks of each unit and of binary.
+A date, time, pair or tuple picked by an integer takes its field or byte
+with no frame as well, read as the path of that integer reads it.
+
+A route check counts the frameless picks of each unit and of binary, and
+of each of those.
 
 Usage: text_picks.py ZUV
 """
@@ -46,6 +50,10 @@ SERIES = [
     "#{}",
     'make vector! [integer! 8 [1 2 255]]',  # not text: the action's own
     "[1 #\"b\" \"c\"]",  # a block beside them
+    # a field or byte of these by an integer is read as the path of that
+    # integer reads it, with no frame; one outside is the action's error
+    "3x4", "-7x2147483647", "1.2.3.4", "0.0.255", "1-Feb-2020/10:20:30+5:00", "29-Feb-2024",
+    "10:20:30.5", "-0:00:01", "1000000:00:00",
 ]
 
 # Bodies of a function of the series s; i holds 2.
@@ -67,6 +75,9 @@ BODIES = [
     # the series changed between picks
     "u: copy s reduce [pick u 2 (clear u) pick u 1 (append u \"z\") pick u 1]",
     "u: copy s reduce [pick u 1 (poke u 1 pick u 2) pick u 1]",
+    # each index alone, so that one outside ends no other's pick
+    "out: copy [] foreach k [1 2 3 4 5 6 14 15 0 -1] [append/only out attempt [pick s k]] out",
+    "a: pick s 1 b: pick s i c: pick s i - 1 d: 1 + pick s i reduce [a b c d]",
 ]
 
 
@@ -105,6 +116,14 @@ def check_route(zuv):
         "text picks")
     if status != 0 or found != (5 * 3 - 1) * 4:
         print("ROUTE: %d picks of text taken with no frame, not 56 (status %d)"
+              % (found, status))
+        return 1
+    status, found = plans_run.counted(
+        zuv, "t: function [s] [i: 1 a: pick s 1 b: pick s i c: pick s i + 1 d: first s]\n"
+        "foreach s [3x4 1.2.3 10:20:30 1-Feb-2020] [t s t s t s]\n",
+        "part picks")
+    if status != 0 or found < (4 * 3 - 1) * 4:
+        print("ROUTE: %d picks of a part taken with no frame, not 44 (status %d)"
               % (found, status))
         return 1
     return 0
