@@ -167,6 +167,10 @@ same bytes (checked on every run; a difference stops the table):
              sums by house, a round of raised marks, a sort by total
   sprites    4,000 sprites of a pair, a tuple and a date, read twenty times
              by first, second, third, fourth, last and pick of those
+  stages     closures made per stage (scale, offset, threshold), applied to
+             blocks by higher-order helpers of the user's own
+  tallies    readings tallied by kind: comparisons of texts, chars, money,
+             dates, times, binaries, blocks and logic
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -210,7 +214,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "sheet", "calendar", "base64", "rotate", "json", "deps", "bigrams",
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
-            "bookings", "legs", "shipments", "gradebook", "sprites"]
+            "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
+            "tallies"]
 
 
 def output_of(argv):
