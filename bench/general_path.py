@@ -171,6 +171,18 @@ same bytes (checked on every run; a difference stops the table):
              blocks by higher-order helpers of the user's own
   tallies    readings tallied by kind: comparisons of texts, chars, money,
              dates, times, binaries, blocks and logic
+  stockroom  400 items as objects in a map of text keys, 150,000 logged
+             events (blocks of a word, a key and a count) dispatched by
+             switch on words, paths set on the items, audits in maps
+  lexicon    a tokenizer written as a state machine over the characters of
+             one text (foreach over a string, find in charsets, append to a
+             buffer, continue), kinds and words counted in maps
+  clinic     a clinic over 120,000 minutes: patients as blocks in a binary
+             heap (pick, swap at, take/last, poke), doctors as objects whose
+             methods take arguments, waits summed in maps of integers
+  terrain    grids as blocks of blocks: cheapest paths by a table filled
+             with repeat and case (pick pick, min), all-pairs distances
+             (poke in a row), islands flooded with a stack, a quarter turn
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -215,7 +227,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
-            "tallies"]
+            "tallies", "stockroom", "lexicon", "clinic", "terrain"]
 
 
 def output_of(argv):

@@ -143,6 +143,30 @@ void eval_paren_pushed(const cell_t* paren) {
     finish_call(code, true, r);
 }
 
+namespace {
+
+// The value of the leaf c at pos: itself where it stands for itself, a
+// word's plain value; nullptr for anything that runs.
+[[gnu::always_inline]] inline const cell_t* leaf_value(const cell_t* c) {
+    uint8_t ct = type_of(c);
+    const cell_t* v = inert_q(ct) ? c : ct == TYPE_word ? peek_value(c) : nullptr;
+    return v != nullptr && plain_value_q(type_of(v)) ? v : nullptr;
+}
+
+}  // namespace
+
+int32_t push_leaf(const cell_t* code, int32_t pos, int32_t end) {
+    if (!short_ways) return 0;
+    int32_t live = end;
+    const cell_t* c = live_cells(code, &live) + pos;
+    if (pos >= live) return 0;
+    const cell_t* v = leaf_value(c);
+    if ((v == nullptr && type_of(c) != TYPE_lit_word) || operator_follows(c, pos, live)) return 0;
+    if (v != nullptr) stack::push(v);
+    else cell::set_type(stack::push(c), TYPE_word);
+    return pos + 1;
+}
+
 int32_t eval_next(const cell_t* code, int32_t pos, int32_t end, bool push) {
     // A value standing for itself, or a word holding a plain value: with no
     // operator after it, nothing runs and nothing can fail, so it needs no
@@ -154,8 +178,7 @@ int32_t eval_next(const cell_t* code, int32_t pos, int32_t end, bool push) {
         const cell_t* c = live_cells(code, &live) + pos;
         if (pos < live) {
             uint8_t ct = type_of(c);
-            const cell_t* v = inert_q(ct) ? c : ct == TYPE_word ? peek_value(c) : nullptr;
-            if (v != nullptr && plain_value_q(type_of(v))) {
+            if (const cell_t* v = leaf_value(c)) {
                 if (!operator_follows(c, pos, live)) {
                     stack::push(v);
                     return pos + 1;

@@ -250,6 +250,11 @@ void eval_paren_pushed(const cell_t* paren);
 // Returns the index after the expression.
 int32_t eval_next(const cell_t* code, int32_t pos, int32_t end, bool push);
 
+// eval_next's leaf with no operator after it (a value standing for itself, a
+// word holding a plain value, a lit-word as its word) pushed, and the index
+// after it; 0, nothing pushed, for any other expression.
+int32_t push_leaf(const cell_t* code, int32_t pos, int32_t end);
+
 // eval_next(code, pos, live length, true) over the expressions of one block,
 // for natives that take them one at a time and look at each value (any,
 // all, case): each expression runs through the block's plan while the walk

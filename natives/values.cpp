@@ -5,6 +5,7 @@
 // that may allocate runs: evaluation can move or shrink any buffer, the
 // block being walked included.
 #include <algorithm>
+#include <optional>
 
 #include "datatypes/actions.h"
 #include "datatypes/block.h"
@@ -98,10 +99,22 @@ bool reduce_into(const cell_t* block, cell_t* target, bool insert) {
     cell_t* saved_top = stack::top_slot;
     cell_t* code = stack::push(block);
     int32_t pos = std::max(block::head_index(code), 0);
+    // A leaf is pushed as it stands; anything that runs goes through the
+    // block's plan, as any and all take theirs: the records programs make
+    // (`reduce ['id n 'name pick names 1 + roll 9]`) are reduced over and
+    // over, and the plan's calls and operators skip the general way's look-ups.
+    // The walk is made at the first such expression: a block of leaves
+    // pays nothing for it.
+    std::optional<interpreter::expression_walk> walk;
     for (;;) {
         int32_t end = block::abs_length(code);
         if (pos >= end) break;
-        pos = interpreter::eval_next(code, pos, end, true);
+        int32_t after = interpreter::push_leaf(code, pos, end);
+        if (after == 0) {
+            if (!walk) walk.emplace(code);
+            after = walk->next(pos);
+        }
+        pos = after;
         if (exits::pending) return false;
         // The value stays pushed (rooted) while it is added: the target's
         // growth may collect, and a series made by the expression would go.
