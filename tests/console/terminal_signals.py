@@ -315,6 +315,15 @@ class Run:
             os.kill(self.pid, signal.SIGKILL)
         except OSError:
             pass
+        # A child that waits for "go" outlives the program it was called
+        # from (it is in a group of its own) after a case that failed or
+        # ended by a signal: the file lets it go, and its loop is bounded
+        # for when the folder is gone before it looks.
+        try:
+            with open(os.path.join(self.pane.dir, "go"), "w"):
+                pass
+        except OSError:
+            pass
         self.pane.close()
 
 
@@ -591,7 +600,7 @@ def case_child():
 win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
     actors: object [on-key: func [f e] [
         note ['key mold e/key]
-        if e/key = #"c" [call/wait "stty -a > child.txt; while [ ! -f go ]; do sleep 0.05; done" note ["called"]]
+        if e/key = #"c" [call/wait "stty -a > child.txt; n=0; while [ ! -f go ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n+1)); done" note ["called"]]
         if e/key = #"q" [unview]
     ]]]
 view win
@@ -624,7 +633,7 @@ CHILD_WAITS = PRELUDE + """
 win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
     actors: object [on-key: func [f e] [
         note ['key mold e/key]
-        if e/key = #"c" [call/wait "stty -a > child.txt; while [ ! -f go ]; do sleep 0.05; done" note ["called"]]
+        if e/key = #"c" [call/wait "stty -a > child.txt; n=0; while [ ! -f go ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n+1)); done" note ["called"]]
         if e/key = #"q" [unview]
     ]]]
 view win
@@ -742,7 +751,7 @@ view win
 ]
 
 # The child sets its own modes, notes it has, and waits for the test.
-CHILD_SETS_MODES = "stty raw -echo -opost; touch moded; while [ ! -f go ]; do sleep 0.05; done"
+CHILD_SETS_MODES = "stty raw -echo -opost; touch moded; n=0; while [ ! -f go ] && [ $n -lt 2400 ]; do sleep 0.05; n=$((n+1)); done"
 
 
 def case_child_modes():

@@ -481,7 +481,7 @@ def case_child_no_wait():
 win: make face! [type: 'window size: 20x3 pane: reduce [make face! [type: 'base offset: 2x1 size: 8x1 text: "MARK-UI"]]
     actors: object [on-key: func [f e] [
         note ['key mold e/key]
-        if e/key = #"c" [call "touch stolen.txt; while [ ! -f stop ]; do head -c 1 >> stolen.txt; sleep 0.01; done" note ["called"]]
+        if e/key = #"c" [call "touch stolen.txt; n=0; while [ ! -f stop ] && [ $n -lt 12000 ]; do head -c 1 >> stolen.txt; sleep 0.01; n=$((n+1)); done" note ["called"]]
         if e/key = #"q" [unview]
     ]]]
 view win
