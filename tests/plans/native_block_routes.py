@@ -288,8 +288,11 @@ COUNTED_ROUTES = [(ROUTE, "native steps", 1), (QUIET_ROUTE, "native quiet steps"
 
 # The native case's branches run from the plans of their blocks: the same
 # function with its branches in blocks and in parens (taken as the cases'
-# expressions), 100 calls more of each, must differ by at least the 300
-# branches taken in the plans' runs. In a function, and in a sort's
+# expressions), 100 calls more of each, must differ by the 300 branches
+# taken in the plans' runs, less a few: a collection in a run may leave a
+# plan unbuilt, at a point that moves with the heap's layout (a sort's
+# comparator made 100 times lost one run of 1,200 once the library grew),
+# while branches left off the plans lose all 300. In a function, and in a sort's
 # comparator. The cases block is held in a word: a literal one at the call
 # is case's plan node, whose branches run in the caller's run
 # (case_routes.py).
@@ -325,7 +328,7 @@ def routes(zuv):
     for blocks, inline in BRANCH_ROUTES:
         runs = [plan_runs(zuv, text % n) for text in (blocks, inline) for n in (10, 110)]
         extra = (runs[1][1] - runs[0][1]) - (runs[3][1] - runs[2][1])
-        if any(status != 0 for status, _ in runs) or extra < 300:
+        if any(status != 0 for status, _ in runs) or extra < 290:
             print("BRANCHES LEFT: %d plan runs for 300 branches, %s\n%s" % (
                 extra, runs, blocks % 10))
             failed += 1

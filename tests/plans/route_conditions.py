@@ -95,6 +95,8 @@ ROUTES = [
      "w: H/m q: #\"c\" x: select w q put w q i put w #\"d\" x"),
     ("pick of text", "text picks", "w: H/t x: pick w i"),
     ("pick of binary", "text picks", "w: H/bn x: pick w i"),
+    ("pick and first of a pair", "part picks", "w: H/p x: pick w 2 reduce [x first w]"),
+    ("second of a tuple and a date", "part picks", "w: H/u q: H/d reduce [second w second q]"),
     ("pick of a block", "quiet set picks", "w: H/b x: pick w i"),
     ("first and last of text", "helper picks", "w: H/t x: first w reduce [x last w]"),
     ("second of a block and binary", "helper picks", "w: H/b q: H/bn reduce [second w second q]"),
