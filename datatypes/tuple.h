@@ -52,7 +52,8 @@ bool zero_q(const cell_t* value);
 // slots, either may be the tuple; the result in the first.
 void do_math(int32_t code);
 // do_math on the operands left and right (a tuple either side of a sum or
-// product, on the left of the rest; the other an integer or a tuple), the
+// product, on the left of the rest, and, or and xor bytewise among them;
+// the other an integer or a tuple), the
 // result in left, for the cases that raise nothing: false, left unchanged,
 // for the others, which do_math answers.
 bool math_quiet(int32_t code, cell_t* left, const cell_t* right);

@@ -187,10 +187,11 @@ extern uint64_t quiet_date_compares;
     return compare_values(f, left, right);
 }
 
-// The arithmetic f (add, subtract, multiply, divide, remainder) of two
-// values not both numbers, by the own arithmetic of the type whose action
-// computes it (money!, pair!, tuple!, time!, date!; a number on the left
-// hands a sum to the other type): its result into left. False, having
+// The arithmetic f (add, subtract, multiply, divide, remainder; and, or,
+// xor) of two values not both numbers, by the own arithmetic of the type
+// whose action computes it (money!, pair!, tuple!, time!, date!; a char! or
+// logic! on the left; a number on the left hands a sum to the other type):
+// its result into left. False, having
 // changed nothing, for every other type, every case the action refuses or
 // raises in, and with ZUV_NO_FAST_PATHS: the action answers then.
 [[gnu::noinline]] bool scalar_math(fast_op f, cell_t* left, const cell_t* right);
