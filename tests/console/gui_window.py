@@ -89,13 +89,21 @@ def field_and_keys(p):
     wait_log(p, "check true")
 
 
+def click_noting(p, x, y, lines):
+    """Clicks and waits for exactly these new log lines. A click's actor runs
+    before the face takes the focus, so waiting for the actor's line alone
+    lets the focus line land after the next snapshot of the log."""
+    before = len(log_lines(p))
+    click(p, x, y)
+    p.wait(lambda: log_lines(p)[before:] == lines,
+           "%r after a click (log: %r)" % (lines, log_lines(p)[before:]))
+
+
 def clicks(p):
     x, y = find_text(p, "Go")
-    click(p, x, y)
-    wait_log(p, "click Go")
+    click_noting(p, x, y, ["click Go", "focus Go"])
     x, y = find_text(p, "gamma")
-    click(p, x, y)
-    wait_log(p, "select gamma")
+    click_noting(p, x, y, ["select gamma", "focus list"])
     # The list is five rows high; its fifth row holds no item.
     before = log_lines(p)
     click(p, x, y + 2)
