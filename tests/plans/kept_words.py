@@ -10,8 +10,11 @@ a closure's arguments, a function's locals, `use`, a block bound to an
 object, a script with a header run by `do`, `load`ed code and a reactor's
 reaction. Between the settings run library calls of many kinds (series
 helpers, loops given one of those words, parse setting one, collect,
-rejoin, compose, codecs, help, reactions), some raising an error half way
-(caught by try or attempt). After each call the program checks every word
+rejoin, compose, codecs, help, reactions) and the dialects' code (VID
+layouts with set-words, actors and `do`, a window shown and closed, draw,
+rich text, the preprocessor's directives and macros, the tracer, the image,
+JSON, CSV and Zuvbin codecs both ways, URLs, a collect into a parse), some
+raising an error half way (caught by try or attempt). After each call the program checks every word
 it set but the loop word the call was given and prints CHANGED where one
 differs; plans off, on, verified and eager and the general path must print
 the same bytes, and no run may print CHANGED.
@@ -103,6 +106,26 @@ CALLS = [
     "help append", "help \"rejoin\"", "what-dir", "source rejoin", "x2: 1 kit/shown [x2]",
 ]
 
+# The dialects run code of their own over the user's blocks.
+DIALECTS = [
+    "layout [vb1: button \"x\" [face/text: \"y\"] vt1: text \"t\" do [vt1/text: \"q\"] field \"f\" on-change [face/data] "
+    "below check \"c\" return radio \"r\" panel [base 2x2] text-list data [\"a\" \"b\"]]",
+    "layout [style vst: text 10x1 vst \"a\" at 1x1 h1 \"h\" origin 1x1 space 1x1 tab-panel [\"a\" [text \"x\"]] "
+    "group-box \"g\" [text \"in\"]]",
+    "view/no-wait layout [text \"x\"] unview", "dump-face layout [text \"x\"]",
+    "draw make image! 8x8 [pen red line 0x0 5x5 box 1x1 4x4 fill-pen blue circle 4x4 2 "
+    "push [rotate 10 line 0x0 2x2] shape [move 1x1 line 3x3]]",
+    "rtd-layout [b \"bold\" /b i \"it\" /i u \"u\" /u \"plain\"]",
+    "expand-directives [#do [vq1: 1] #if vq1 = 1 [a] #either true [b] [c] #macro vmm: func [x] [x] vmm 1]",
+    "trace [vq2: 1 foreach $L [1 2] [$L]]",
+    "load/as save/as copy #{} make image! 2x2 'png 'png", "load/as save/as copy #{} make image! 2x2 'bmp 'bmp",
+    "load/as save/as copy #{} make image! 2x2 'gif 'gif", "load/as save/as copy #{} make image! 2x2 'jpeg 'jpeg",
+    "load/as save/as copy \"\" [a 1 \"x\" [b]] 'json 'json", "load/as save/as copy \"\" [[1 \"a,b\"] [c 2]] 'csv 'csv",
+    "load/as save/as copy #{} [a 1 \"x\" [b]] 'zuvbin 'zuvbin", "decode-url http://u:p@host:81/a/b?c=d#f",
+    "$L: copy [] parse [1 2 a] [collect into $L [keep integer!] skip]", "transcode/trace \"a 1 [b]\" func [e i t l o] [true]",
+    "react/link func [a b] [b/x: a/x] reduce [make reactor! [x: 1] make reactor! [x: 0]]",
+]
+
 # Calls raising an error half way, caught.
 FAILING = [
     "foreach $L [1 2 3] [if $L = 2 [1 / 0]]", "repeat $L 3 [if $L = 2 [1 / 0]]",
@@ -116,13 +139,18 @@ FAILING = [
     "construct/with [k: 1] 5", "split \"ab\" 5", "pad \"a\" 'x", "sum [a b]", "average []",
     "dt [1 / 0]", "help-string 5", "repend 5 [1]", "alter 5 6",
     "r: reactor [a: 1 b: is [1 / a]] r/a: 0 r/b",
+    "draw make image! 2x2 [line 0x0 (1 / 0)]", "load/as #{89504E470D0A1A0A00} 'png", "load/as \"{1:\" 'json",
+    "rtd-layout [b \"x\" /i]", "layout [nosuchstyle \"x\"]", "trace [$L: 1 1 / 0]",
+    "layout [vb2: button \"x\" do [$L: 1 1 / 0]]",
 ]
 
 RELATE = "r2: reactor [a: 1] out2: copy [] react [append out2 r2/a] r2/a: 2 out2"
 
 
 def words_of(text):
-    return set(re.findall(r"(?<![\w\-?!*'/:#%@<~.])([A-Za-z][\w\-?!*~]*)(?=[\s\]\)]|:)", text))
+    """The words of text, a path's head among them (a word of the user's
+    named like it would be what the path reads)."""
+    return set(re.findall(r"(?<![\w\-?!*'/:#%@<~.])([A-Za-z][\w\-?!*~]*)(?=[\s\]\)/]|:)", text))
 
 
 def library_names():
@@ -163,6 +191,8 @@ def program(rng, names, held):
             if rng.random() < 0.3:
                 calls.append("try [%s]" % rng.choice(FAILING) if rng.random() < 0.5
                              else "attempt [%s]" % rng.choice(FAILING))
+            elif rng.random() < 0.3:
+                calls.append(rng.choice(DIALECTS))
             else:
                 calls.append(rng.choice(CALLS))
         return calls
