@@ -213,7 +213,7 @@ namespace {
 // invalid word, %5Ettp://u a file and a word), while these characters, which
 // the lexer takes in a scheme ("<" only first), load back as they stand.
 inline bool scheme_raw_q(uint8_t b) {
-    return b >= 0x80 || b == '>' || b == '<' || b == '^' || b == '`' || b == '|';
+    return b >= 0x7F || b == '>' || b == '<' || b == '^' || b == '`' || b == '|';
 }
 
 }  // namespace
