@@ -285,6 +285,18 @@ bool finish_group(uint32_t bits, int pending, uint8_t*& w) {
     return true;
 }
 
+// After the padding only more padding, blanks and comments may come: digits
+// there are data that dropping would hand back shorter as if whole (two
+// texts run together, or one cut and mended by hand).
+bool only_padding_left(text_reader_t& in) {
+    while (in.more()) {
+        uint32_t c = in.next();
+        if (c == ';') in.skip_line();
+        else if (c != '=' && (c > 127 || TABLE_64.value[c] != SKIP)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<size_t> decode_64(const void* text, size_t length, uint32_t unit, uint8_t* out) {
@@ -319,6 +331,7 @@ std::optional<size_t> decode_64(const void* text, size_t length, uint32_t unit, 
             // The padding ends the data; it completes only a group that
             // already holds a whole byte.
             if (!finish_group(bits, pending, w)) return std::nullopt;
+            if (!only_padding_left(in)) return std::nullopt;
             return finish();
         }
         if (c > 127) return std::nullopt;

@@ -108,8 +108,9 @@ int count(const uint8_t* src, size_t len, uint64_t limit, uint64_t* total) {
 
 }  // namespace
 
+// The 4 bytes at the end are the frame's content checksum.
 uint64_t compress_bound(uint64_t len) {
-    return len + 3 * std::max<uint64_t>(1, (len + BLOCK - 1) / BLOCK) + 10;
+    return len + 3 * std::max<uint64_t>(1, (len + BLOCK - 1) / BLOCK) + 10 + 4;
 }
 
 uint64_t decompress_limit(uint64_t len) { return std::min(SIZE_LIMIT, (len + 2) / 3 * BLOCK); }
@@ -130,6 +131,9 @@ int compress(uint8_t* dst, uint32_t* cap, const uint8_t* src, size_t len, int le
     ZSTD_CCtx_reset(c, ZSTD_reset_session_and_parameters);
     if (ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, level)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_stableInBuffer, 1)) ||
+        // Without the checksum a frame whose literals were damaged decodes
+        // to other bytes as if whole; zlib and gzip carry theirs always.
+        ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1)) ||
         ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(c, len)))
         return BAD;
     ZSTD_inBuffer in{src, len, 0};

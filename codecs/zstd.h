@@ -3,10 +3,10 @@
 // compressed Zuvbin streams use.
 //
 // Compression always asks for its own worst case first: len + 3 bytes per
-// 128 KB block (at least one) + 10 header bytes, which holds even when every
-// block is stored raw. The decoder answers a size query from the frames'
-// declared content sizes; frames that declare none are walked for an upper
-// bound, or decoded once to count their bytes when that bound is loose.
+// 128 KB block (at least one) + 10 header bytes + 4 of the content checksum,
+// which holds even when every block is stored raw. The decoder answers a size query from the
+// frames' declared content sizes; frames that declare none are walked for an upper bound, or
+// decoded once to count their bytes when that bound is loose.
 #pragma once
 
 #include <cstddef>

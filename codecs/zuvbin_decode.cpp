@@ -41,6 +41,7 @@
 #include "runtime/collector.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
+#include "runtime/unicode.h"
 
 namespace zuv::zuvbin {
 
@@ -82,6 +83,8 @@ private:
     // whole read.
     std::vector<int32_t> global_index_;
     uint32_t last_symbol_ = 0;
+    // Whether the names table as a whole is sound UTF-8 (see sound_name).
+    bool names_sound_ = false;
     // Codec mode: each class id of the stream gets one new class id.
     std::unordered_map<int32_t, int32_t> classes_;
     int32_t depth_ = 0;
@@ -203,6 +206,33 @@ cell_t owner_at(cell_t found) {
     return found;
 }
 
+// A date the constructors could have made: a day of its month and, with a
+// time, a local time of day within the day. Anything else decodes to a value
+// that its own mold refuses later (invalid-months), far from the damaged data.
+bool sound_date(const cell_t& v) {
+    uint32_t d = date::get(&v);
+    int32_t month = date::month_of(d), day = date::day_of(d);
+    if (month < 1 || month > 12 || day < 1 || day > date::month_length(date::year_of(d), month))
+        return false;
+    if (!date::has_time_q(d)) return true;
+    double local = date::get_time(&v) + date::zone_seconds(date::zone_of(d));
+    return local >= 0.0 && local < date::DAY_SECONDS;
+}
+
+// A symbol's name as the runtime keeps it: sound UTF-8, where U+FFFE may
+// stand (a word made from text may hold it). A name that is not decodes to a
+// word whose every mold and form raises invalid-utf8.
+bool sound_name(const uint8_t* p, const uint8_t* end) {
+    while (p < end) {
+        p = unicode::skip_ascii(p, end);
+        if (p == end) break;
+        int32_t cp;
+        p = unicode::fast_decode_utf8_char(p, end, &cp);
+        if (cp < 0) return false;
+    }
+    return true;
+}
+
 int32_t reader::symbol(bool may_be_empty) {
     const uint8_t* at = p_;
     uint32_t i = count();
@@ -231,8 +261,12 @@ int32_t reader::symbol(bool may_be_empty) {
                 spelled.push_back(static_cast<char>(b));
             }
         }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(spelled.data());
+        if (!names_sound_ && !sound_name(bytes, bytes + spelled.size())) fault(at);
         symbol_ids_[i] = symbol::make_alt(spelled.data(), static_cast<int32_t>(spelled.size()));
     } else {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(name);
+        if (!names_sound_ && !sound_name(bytes, bytes + n)) fault(at);
         symbol_ids_[i] = symbol::make_alt(name, static_cast<int32_t>(n));
     }
     if (n == 0) empty_symbol_ = symbol_ids_[i];
@@ -486,6 +520,7 @@ void reader::read_record(node_t into, int32_t slot) {
             v.data2 = u32();
         }
         v.header = type;
+        if (!sound_date(v)) fault(tag_at);
         break;
     }
     case shape::typeset:
@@ -1054,6 +1089,9 @@ void reader::run(bool symbols) {
         names_ = p_;
         p_ += names_size_;
         if (names_size_ > 0 && names_[names_size_ - 1] != 0) fault(p_ - 1);
+        // One pass over the whole table spares every name its own; a NUL
+        // spelled C0 80 fails it, and the names are then looked at one by one.
+        names_sound_ = sound_name(names_, names_ + names_size_);
         symbol_ids_.assign(symbol_count_, 0);
         global_index_.assign(symbol_count_, -1);
     }

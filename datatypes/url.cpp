@@ -206,11 +206,39 @@ cell_t* to(cell_t* proto, cell_t* spec, int32_t type) {
 
 // --- mold --------------------------------------------------------------------------------
 
+namespace {
+
+// The lexer reads a URL's scheme (what comes before its first ":") as it
+// reads a word: a percent escape there does not load (h%3Etp://u is an
+// invalid word, %5Ettp://u a file and a word), while these characters, which
+// the lexer takes in a scheme ("<" only first), load back as they stand.
+inline bool scheme_raw_q(uint8_t b) {
+    return b >= 0x7F || b == '>' || b == '<' || b == '^' || b == '`' || b == '|';
+}
+
+}  // namespace
+
 int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
     std::string bytes = unicode::to_utf8(value);
+    size_t scheme_end = bytes.find(':');
+    if (scheme_end == std::string::npos) scheme_end = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* end = p + bytes.size();
     int32_t written = 0;
-    for (unsigned char b : bytes) {
+    for (size_t i = 0; i < bytes.size(); i++) {
         if (how.part && written >= how.limit) break;
+        uint8_t b = p[i];
+        if (i < scheme_end && scheme_raw_q(b)) {
+            int32_t cp = b;
+            const uint8_t* next = p + i + 1;
+            if (b >= 0x80) next = unicode::fast_decode_utf8_char(p + i, end, &cp);
+            if (cp >= 0) {
+                string::append_char(buffer, static_cast<uint32_t>(cp));
+                i = static_cast<size_t>(next - p) - 1;
+                written++;
+                continue;
+            }
+        }
         // Parens are safe in a URL but end the token: escaped, they load.
         encoded_byte e = encode_byte(b == '(' || b == ')' ? MODE_UNRESERVED : MODE_SAFE, b);
         append_text(buffer, e.text, e.length);

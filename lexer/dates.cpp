@@ -232,17 +232,23 @@ bool general(const std::string& t, date_fields_t* out) {
     }
     if (r.peek() != sep) return false;
     ++r.i;
+    // A year before year 0 is written last, after "/" separators and its
+    // sign (31/Dec/-0001): the form dates of those years mold to.
+    bool before_zero = sep == '/' && r.peek() == '-';
+    if (before_zero) ++r.i;
     int32_t last_digits = 0;
     int64_t last = r.number(9, &last_digits);
     if (last < 0) return false;
     int64_t year, day;
     int32_t year_digits;
-    if (first > 99 && last <= 31) {
+    if (before_zero) {
+        day = first, year = -last, year_digits = last_digits;
+    } else if (first > 99 && last <= 31) {
         year = first, day = last, year_digits = first_digits;
     } else {
         day = first, year = last, year_digits = last_digits;
     }
-    if (year_digits <= 2) year += year > 49 ? 1900 : 2000;
+    if (year_digits <= 2 && !before_zero) year += year > 49 ? 1900 : 2000;
     if (year > 9999 || day > 31) return false;
     out->year = static_cast<int32_t>(year);
     out->month = month;

@@ -82,16 +82,22 @@ void scan_tokens(state_t& s, bool one_value, bool prescan) {
             if (prescan && state <= F_STRING && h.scanner) h.scanner(s, start, end, flags, 0);
 
             if (state == F_WORD) {
-                start = skip_word_blanks(s, start, end);
-                if (start == end) {
+                int32_t past = skip_word_blanks(s, start, end);
+                if (past == end) {
                     if (s.position < s.input_end) continue;
                     state = F_EOF;
                     index = state - FIRST_FINAL;
                     s.kind = 0;
-                    handlers[index].scanner(s, start, end, flags, s.load);
+                    handlers[index].scanner(s, past, end, flags, s.load);
                     break;
                 }
-                s.token_start = start;
+                if (past != start) {
+                    // Blank code points separate tokens as a space does: what
+                    // follows them is read afresh, so that 1 after U+00A0 is
+                    // an integer, not a word named "1" that no text gives back.
+                    s.position = past;
+                    continue;
+                }
             }
 
             // Scan-only modes validate tokens too: the loaders are what

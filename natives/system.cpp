@@ -22,6 +22,7 @@
 #include "datatypes/url.h"
 #include "datatypes/word.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/trace.h"
 #include "natives/natives.h"
 #include "runtime/alloc.h"
 #include "runtime/case_folding.h"
@@ -417,6 +418,10 @@ void apply(int32_t check, const int32_t* refinements) {
         interpreter::call_routine(slot);
         if (exits::pending) return;
     }
+    // The argument walk fired the callee's call event; its return event is
+    // fired here, as a call from code fires it (a profile closes the call's
+    // record on it, and would leave apply's open).
+    interpreter::fire_return(&word, stack::arguments);
     cell_t* result = stack::arguments;
     stack::unwind();
     cell_t r = *result;

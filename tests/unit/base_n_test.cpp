@@ -200,8 +200,10 @@ TEST(BaseN, DecodeTable) {
         {64, U"QUJDQUJDQUJD", "414243414243414243"},
         {64, U"QUJDQU JDQUJDQUJD", "414243414243414243414243"},
         {64, U"QUJDQUJ;x\nDQUJD", "414243414243414243"},
-        {64, U"QUJDQUJD;x\nQUJDQUI=QUJD", "4142434142434142434142"},
-        {64, U"QUJDQUJDQU==QUJD", "41424341424341"},
+        // digits after the padding are data that would be dropped: none
+        {64, U"QUJDQUJD;x\nQUJDQUI=QUJD", invalid},
+        {64, U"QUJDQUJDQU==QUJD", invalid},
+        {64, U"QUJDQUJDQU== ;x\n=", "41424341424341"},
         {64, U"QUJDQUJD\u00C9QUJD", invalid},
         {64, U"QUJDQUJDQUJ\u00FF", invalid},
         {64, U"QUJDQUJDQUJDQ", invalid},  // one digit is not a byte

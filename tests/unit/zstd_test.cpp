@@ -41,14 +41,15 @@ uint32_t size_query(const bytes& in) {
 
 }  // namespace
 
-TEST(Zstd, EmptyInputAsksForThirteenBytes) {
+// 13 bytes of frame and the 4 of its content checksum.
+TEST(Zstd, EmptyInputAsksForSeventeenBytes) {
     uint32_t cap = 0;
     EXPECT_EQ(zstd::compress(nullptr, &cap, nullptr, 0, -1), MORE_ROOM);
-    EXPECT_EQ(cap, 13u);
-    bytes room(13);
-    cap = 12;
+    EXPECT_EQ(cap, 17u);
+    bytes room(17);
+    cap = 16;
     EXPECT_EQ(zstd::compress(room.data(), &cap, nullptr, 0, -1), MORE_ROOM);
-    EXPECT_EQ(cap, 13u);
+    EXPECT_EQ(cap, 17u);
     ASSERT_EQ(zstd::compress(room.data(), &cap, nullptr, 0, -1), DONE);
     room.resize(cap);
     cap = 0;
@@ -59,7 +60,7 @@ TEST(Zstd, EmptyInputAsksForThirteenBytes) {
 TEST(Zstd, IncompressibleInputFitsTheBound) {
     struct {
         uint64_t len, bound;
-    } bounds[] = {{0, 13}, {1, 14}, {131071, 131084}, {131072, 131085}, {131073, 131089}};
+    } bounds[] = {{0, 17}, {1, 18}, {131071, 131088}, {131072, 131089}, {131073, 131093}};
     for (auto& b : bounds) EXPECT_EQ(zstd::compress_bound(b.len), b.bound) << b.len;
     for (size_t n : {size_t{131071}, size_t{131072}, size_t{131073}, size_t{10} << 20}) {
         bytes data = random_bytes(n, static_cast<uint32_t>(n));
