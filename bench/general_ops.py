@@ -442,6 +442,10 @@ def rows():
          char_map_p + py_loop("x = m[c]"), 1),
         ("x: m/:k absent (integer key)", int_map_z + "k: 99 loop n [x: m/:k]",
          int_map_p + "k = 99\n" + py_loop("x = m.get(k)"), 1),
+        ("x: collect [foreach v TEN [keep v]]", "loop n [x: collect [foreach v TEN [keep v]]]",
+         py_loop("x = [v for v in TEN]"), 1),
+        ("x: collect [keep 1 keep 2]", "loop n [x: collect [keep 1 keep 2]]",
+         py_loop("x = [1, 2]"), 1),
     ]
     return r
 
