@@ -428,6 +428,25 @@ def rows():
         ("text: foreach c w [x: c], per char", 'w: "abcdefghij" loop n [foreach c w [x: c]]',
          'w = "abcdefghij"\n' + py_loop("for c in w:\n    x = c"), 10),
     ]
+    # Maps keyed by integers and chars (counts by rank, tallies by letter).
+    int_map_z = "m: make map! [] repeat k 20 [m/:k: k] k: 7 "
+    int_map_p = "m = {}\nfor k in range(1, 21):\n    m[k] = k\nk = 7\n"
+    char_map_z = 'm: make map! [] foreach c "abcdefghij" [m/:c: 1] c: #"e" '
+    char_map_p = 'm = {}\nfor c in "abcdefghij":\n    m[c] = 1\nc = "e"\n'
+    r += [
+        ("x: m/:k (map, 20 integer keys)", int_map_z + "loop n [x: m/:k]",
+         int_map_p + py_loop("x = m[k]"), 1),
+        ("m/:k: m/:k + 1 (integer key)", int_map_z + "loop n [m/:k: m/:k + 1]",
+         int_map_p + py_loop("m[k] = m[k] + 1"), 1),
+        ("x: m/:c (map, 10 char keys)", char_map_z + "loop n [x: m/:c]",
+         char_map_p + py_loop("x = m[c]"), 1),
+        ("x: m/:k absent (integer key)", int_map_z + "k: 99 loop n [x: m/:k]",
+         int_map_p + "k = 99\n" + py_loop("x = m.get(k)"), 1),
+        ("x: collect [foreach v TEN [keep v]]", "loop n [x: collect [foreach v TEN [keep v]]]",
+         py_loop("x = [v for v in TEN]"), 1),
+        ("x: collect [keep 1 keep 2]", "loop n [x: collect [keep 1 keep 2]]",
+         py_loop("x = [1, 2]"), 1),
+    ]
     return r
 
 

@@ -147,6 +147,10 @@ inline cell_t* find_word_entry(const cell_t* map, const cell_t* key) {
 // report: a check that the short way is the one taken (count_lookup).
 extern uint64_t text_key_probes;
 
+// Lookups of an integer! key that took the table's integer probe
+// (hashtable::find_map_integer), for the plans' counts report (count_lookup).
+extern uint64_t integer_key_probes;
+
 // Lookups of a char! key that took the table's char probe
 // (hashtable::find_map_char), for the plans' counts report (count_lookup).
 extern uint64_t char_key_probes;

@@ -20,8 +20,10 @@ inline cell_t* quiet_entry(const cell_t* map, const cell_t* key, bool* known) {
     *known = true;
     if (t == TYPE_word || t == TYPE_set_word || t == TYPE_lit_word || t == TYPE_get_word)
         return word_entry(map, word::symbol_of(key), false);
-    if (t == TYPE_integer)
+    if (t == TYPE_integer) {
+        count_lookup(integer_key_probes);
         return hashtable::find_map_integer(table_of(map), integer::get(key), nullptr);
+    }
     if (t == TYPE_char_) {
         count_lookup(char_key_probes);
         return hashtable::find_map_char(table_of(map), key->data2, nullptr);

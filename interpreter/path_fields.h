@@ -1,5 +1,6 @@
 // The reads and sets of paths that need no walk (each element a block by an
-// integer or a get-word, an object by a field, a map by a word key), shared
+// integer or a get-word, an object by a field, a map by a key of a word,
+// a text, an integer or a char), shared
 // by the path walk's fast path and the plans' path nodes, which must reach
 // exactly the same values.
 #pragma once
@@ -20,6 +21,7 @@
 #include "interpreter/field_cache.h"
 #include "interpreter/interpreter.h"
 #include "runtime/cell.h"
+#include "runtime/hashtable.h"
 #include "runtime/stack.h"
 #include "runtime/words.h"
 
@@ -120,19 +122,39 @@ namespace zuv::interpreter {
     return map::find_word_entry(map, key);
 }
 
-// element_entry for an element that is itself a text (a paren's value),
-// out of the get-word's lines.
-[[gnu::noinline]] inline cell_t* text_element_entry(const cell_t* map, const cell_t* sel,
-                                                    bool* keyed) {
-    if (!string::any_string_q(type_of(sel)) || interpreter::general_path_only) return nullptr;
+// element_entry for an element that is no word and no get-word holding a
+// text: a text (a paren's value), an integer or a char, or a get-word
+// holding an integer or a char (counts by rank, tallies by letter), each
+// found by its kind's own probe, as select finds it; out of the get-word's
+// lines. Equal integers, and equal chars, are equal under every comparison
+// code, and a map holds each once.
+[[gnu::noinline]] inline cell_t* other_element_entry(const cell_t* map, const cell_t* sel,
+                                                     bool* keyed) {
+    if (interpreter::general_path_only) return nullptr;
+    if (type_of(sel) == TYPE_get_word) {
+        sel = word_in_place(sel);
+        if (sel == nullptr) return nullptr;
+    }
+    uint8_t t = type_of(sel);
+    if (t == TYPE_integer) {
+        *keyed = true;
+        map::count_lookup(map::integer_key_probes);
+        return hashtable::find_map_integer(map::table_of(map), integer::get(sel), nullptr);
+    }
+    if (t == TYPE_char_) {
+        *keyed = true;
+        map::count_lookup(map::char_key_probes);
+        return hashtable::find_map_char(map::table_of(map), sel->data2, nullptr);
+    }
+    if (!string::any_string_q(t)) return nullptr;
     *keyed = true;
     return map::find_text_entry(map, sel);
 }
 
 // The key cell of the map's entry the path element sel names (removed or
 // not), or nullptr when there is none or the element is no key read in
-// place (a word, a text, or a get-word holding a word or a text); *keyed
-// tells which. A text stands as the element where a paren gave it.
+// place (a word, a text, an integer or a char, or a get-word holding one);
+// *keyed tells which. A text stands as the element where a paren gave it.
 [[gnu::always_inline]] inline cell_t* element_entry(const cell_t* map, const cell_t* sel,
                                                     bool* keyed) {
     if (const cell_t* key = element_key(sel)) {
@@ -141,7 +163,7 @@ namespace zuv::interpreter {
     }
     const cell_t* text = held_text(sel);
     if (text == nullptr) [[unlikely]]
-        return text_element_entry(map, sel, keyed);
+        return other_element_entry(map, sel, keyed);
     if (interpreter::general_path_only) return nullptr;
     *keyed = true;
     return map::find_text_entry(map, text);
@@ -149,7 +171,8 @@ namespace zuv::interpreter {
 
 // The cell the path element sel reaches in v with nothing run: a block by
 // an integer or by a get-word holding one, an object by its field, a map by
-// a word key (either named by a word or held by a get-word); nullptr when
+// a word, text, integer or char key (named in the path or held by a
+// get-word); nullptr when
 // the walk must take it (any other element or container, an unset field, a
 // removed map entry met first).
 [[gnu::always_inline]] inline const cell_t* step_in_place(const cell_t* v, cell_t* sel) {

@@ -223,6 +223,7 @@ void print_counters() {
         {"errors not thrown", exits::errors_not_thrown},
         {"map text keys", map::text_key_probes},
         {"map char keys", map::char_key_probes},
+        {"map integer keys", map::integer_key_probes},
         {"map word key scans", map::word_key_scans},
         {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
