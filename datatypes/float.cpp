@@ -425,6 +425,23 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
     return how.limit - t.length;
 }
 
+namespace {
+
+// An ordering test with its operands swapped: the money's compare answers
+// for a float on the left, and its answer negated holds for the orders it
+// gives, and, with the test mirrored, for NaN too, which fails every one.
+int32_t mirrored(int32_t op) {
+    switch (op) {
+    case actions::cmp::LESSER: return actions::cmp::GREATER;
+    case actions::cmp::LESSER_EQUAL: return actions::cmp::GREATER_EQUAL;
+    case actions::cmp::GREATER: return actions::cmp::LESSER;
+    case actions::cmp::GREATER_EQUAL: return actions::cmp::LESSER_EQUAL;
+    default: return op;
+    }
+}
+
+}  // namespace
+
 int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     uint8_t t2 = type_of(value2);
     if ((op == 2 || op == 9 || op == 12) && type_of(value1) != t2) return 1;
@@ -437,7 +454,7 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     case TYPE_time: b = number_of(value2); break;
     case TYPE_money: {
         if (type_of(value1) != TYPE_float_) return -2;
-        int32_t r = money::compare(value2, value1, op);
+        int32_t r = money::compare(value2, value1, mirrored(op));
         return r == -2 ? -2 : -r;
     }
     default: return -2;
@@ -464,10 +481,13 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
 namespace {
 
 // A money amount reads the float as an amount, which raises for more places
-// than an amount keeps: the call decides.
+// than an amount keeps: there the call decides.
 int32_t compare_quiet(cell_t* value1, cell_t* value2, int32_t op) {
-    if (type_of(value2) == TYPE_money) return actions::cmp::ASK_CALL;
-    return compare(value1, value2, op);
+    bool strict = op == 2 || op == 9 || op == 12;
+    if (type_of(value2) != TYPE_money || strict || type_of(value1) != TYPE_float_)
+        return compare(value1, value2, op);
+    int32_t r = money::compare_quiet(value2, value1, mirrored(op));
+    return r == -2 || r == actions::cmp::ASK_CALL ? r : -r;
 }
 
 }  // namespace
