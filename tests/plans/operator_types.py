@@ -114,6 +114,12 @@ def table(rng):
         for _ in range(4):
             other = rng.choice(KINDS[rng.choice([kind, rng.choice(list(KINDS))])])
             lines.append("show [t%d %s]" % (n, other))
+    # =? of a word that holds a function is of the function's result, as
+    # any operator's right operand is; a get-word's is of the function.
+    lines.append("g5: func [] [5] s1: func [a] [a =? g5] s2: func [a] [:a =? :g5]")
+    lines.append("s3: func [a /local x] [loop 2 [x: a =? g5] x] s4: func [a] [same? a g5]")
+    lines.append("loop 2 [s1 5 s2 5 s3 5 s4 5]")
+    lines.append("show [s1 5] show [s1 6] show [s2 :g5] show [s2 5] show [s3 5] show [s4 5.0]")
     lines.append('print "done"')
     return "\n".join(lines) + "\n"
 
