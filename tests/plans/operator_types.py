@@ -17,8 +17,9 @@ and with a literal right operand. Each result prints molded, or its error
 with its id, where and near.
 
 The route check: a planned loop of comparisons of binaries and blocks and
-of the arithmetic of chars, logic and tuples, =? of every kind, and money
-met by floats leaves its plan for no operator step.
+of the arithmetic of chars, logic and tuples, =? of every kind, money
+met by floats and issues compared (one before a block among them) leaves
+its plan for no operator step.
 
 Usage: operator_types.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -120,13 +121,19 @@ def table(rng):
     lines.append("s3: func [a /local x] [loop 2 [x: a =? g5] x] s4: func [a] [same? a g5]")
     lines.append("loop 2 [s1 5 s2 5 s3 5 s4 5]")
     lines.append("show [s1 5] show [s1 6] show [s2 :g5] show [s2 5] show [s3 5] show [s4 5.0]")
+    # An issue before a block is a value but for the system's name, which
+    # raises as it runs.
+    lines.append("q1: func [a] [either a < #abd [1] [2]] q2: func [a] [a < #system [1]]")
+    lines.append("q3: func [a /local x] [loop 2 [x: #abd [3]] x] q4: func [a] [#system [4]]")
+    lines.append("loop 2 [try [q1 #a] try [q2 #a] try [q3 #a] try [q4 #a]]")
+    lines.append("show [q1 #abc] show [q1 #abe] show [q1 1] show [q2 #a] show [q3 #a] show [q4 #a]")
     lines.append('print "done"')
     return "\n".join(lines) + "\n"
 
 
 ROUTE = """f: func [/local x] [
     b: #{0102} c: #{0103} u: [1 "a" #"b" 2.5] w: [1 "A" #"b" 2.5] t: 1.2.3 h: #"a"
-    m: $2.25
+    m: $2.25 i: #abc
     repeat k 10 [
         x: b < c x: b = c x: b == c x: u = w x: u == w x: u < w
         x: h + 1 x: h - k x: h and 95 x: h xor #" "
@@ -134,6 +141,7 @@ ROUTE = """f: func [/local x] [
         x: t and 15.15.15 x: t or k x: t xor t
         x: b =? c x: h =? h x: u =? w x: t =? t x: k =? 5
         x: m < 1.5 x: 1.5 >= m x: m = 2.25 x: 0.1 <> m x: m + 0.5 x: 1.5 * m
+        if i < #abd [x: 1] x: i = #ABC x: #abd > i
     ]
     x
 ]
@@ -143,10 +151,14 @@ loop 5 [print f]
 
 def route(zuv):
     failed = 0
-    status, count = plans_run.fallbacks(zuv, ROUTE, "op")
-    if status != 0 or count != 0:
-        failed += 1
-        print("ROUTE LEFT: status %d, %d op fallbacks, not 0\n%s" % (status, count, ROUTE))
+    # An operator step left to its call counts as "op"; an expression the
+    # builder could not plan (an issue it took for a word) as "generic".
+    for kind in ("op", "generic"):
+        status, count = plans_run.fallbacks(zuv, ROUTE, kind)
+        if status != 0 or count != 0:
+            failed += 1
+            print("ROUTE LEFT: status %d, %d %s fallbacks, not 0\n%s"
+                  % (status, count, kind, ROUTE))
     return failed
 
 
