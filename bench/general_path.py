@@ -183,6 +183,9 @@ same bytes (checked on every run; a difference stops the table):
   terrain    grids as blocks of blocks: cheapest paths by a table filled
              with repeat and case (pick pick, min), all-pairs distances
              (poke in a row), islands flooded with a stack, a quarter turn
+  tills      receipts of money lines times float rates, totals against
+             thresholds written as floats, coupons told by =?, till codes
+             (issues) ordered, min and max of amounts
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -228,7 +231,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
             "tallies", "stockroom", "lexicon", "clinic", "terrain", "poker", "election",
-            "elevators"]
+            "elevators", "tills"]
 
 
 def output_of(argv):

@@ -425,7 +425,32 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how) {
     return how.limit - t.length;
 }
 
-int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
+namespace {
+
+// An ordering test with its operands swapped: the money's compare answers
+// for a float on the left, and its answer negated holds for the orders it
+// gives, and, with the test mirrored, for NaN too, which fails every one.
+int32_t mirrored(int32_t op) {
+    switch (op) {
+    case actions::cmp::LESSER: return actions::cmp::GREATER;
+    case actions::cmp::LESSER_EQUAL: return actions::cmp::GREATER_EQUAL;
+    case actions::cmp::GREATER: return actions::cmp::LESSER;
+    case actions::cmp::GREATER_EQUAL: return actions::cmp::LESSER_EQUAL;
+    default: return op;
+    }
+}
+
+// A float against money, by the money's compare (quiet: its quiet compare,
+// which asks for the call where reading the float as an amount raises).
+// Out of line: the compares of numbers pay nothing for it.
+[[gnu::noinline]] int32_t against_money(cell_t* value1, cell_t* value2, int32_t op, bool quiet) {
+    if (type_of(value1) != TYPE_float_) return -2;
+    int32_t r = quiet ? money::compare_quiet(value2, value1, mirrored(op))
+                      : money::compare(value2, value1, mirrored(op));
+    return r == -2 || r == actions::cmp::ASK_CALL ? r : -r;
+}
+
+template <bool quiet> int32_t compare_with(cell_t* value1, cell_t* value2, int32_t op) {
     uint8_t t2 = type_of(value2);
     if ((op == 2 || op == 9 || op == 12) && type_of(value1) != t2) return 1;
     double a = cell::get_float(value1);
@@ -435,11 +460,7 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     case TYPE_float_:
     case TYPE_percent:
     case TYPE_time: b = number_of(value2); break;
-    case TYPE_money: {
-        if (type_of(value1) != TYPE_float_) return -2;
-        int32_t r = money::compare(value2, value1, op);
-        return r == -2 ? -2 : -r;
-    }
+    case TYPE_money: return against_money(value1, value2, op, quiet);
     default: return -2;
     }
     switch (op) {
@@ -461,16 +482,17 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     }
 }
 
-namespace {
-
-// A money amount reads the float as an amount, which raises for more places
-// than an amount keeps: the call decides.
+// The quiet compare: money reads the float as an amount, which raises for
+// more places than an amount keeps; there the call decides.
 int32_t compare_quiet(cell_t* value1, cell_t* value2, int32_t op) {
-    if (type_of(value2) == TYPE_money) return actions::cmp::ASK_CALL;
-    return compare(value1, value2, op);
+    return compare_with<true>(value1, value2, op);
 }
 
 }  // namespace
+
+int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
+    return compare_with<false>(value1, value2, op);
+}
 
 void absolute() {
     cell_t* v = stack::arguments;

@@ -18,6 +18,7 @@
 #include "datatypes/string.h"
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
+#include "interpreter/interpreter.h"
 #include "lexer/lexer.h"
 #include "runtime/alloc.h"
 #include "runtime/decimal_digits.h"
@@ -350,12 +351,26 @@ int32_t to_integer(const cell_t* value) {
     return static_cast<int32_t>(negative ? -n : n);
 }
 
-cell_t* from_float(cell_t* cell, double d, bool strict) {
-    if (!std::isfinite(d) || float_underflow_q(d) || float_overflow_q(d)) fire_bad_make_float(d);
-    if (d == 0.0) return make_amount(cell, false, 0, 0);
+namespace {
+
+// The hundred-thousandths of a finite float inside the money range, taken
+// from its shortest digits; false where strict refuses more than five places.
+bool float_amount(double d, bool strict, amount_t* out) {
+    double m = std::fabs(d);
+    // A float of five places at most below 1e9 is the one such decimal that
+    // reads back as it (floats there lie under 10^-5 apart), hence its
+    // shortest digits: the digit generation is most of a comparison of
+    // money with a float.
+    if (m < 1e9 && !interpreter::general_path_only) {
+        double k = std::nearbyint(m * 1e5);
+        if (k / 1e5 == m) {
+            *out = static_cast<amount_t>(static_cast<uint64_t>(k));
+            return true;
+        }
+    }
     // The shortest digits that read back as the float: the decimal the
     // float was written as, not its binary expansion.
-    dtoa::digits_t t = dtoa::dtoa(std::fabs(d), 0, false);
+    dtoa::digits_t t = dtoa::dtoa(m, 0, false);
     amount_t v = 0;
     for (int32_t i = 0; i < t.count; i++) v = v * 10 + static_cast<uint32_t>(t.digits()[i] - '0');
     // value = 0.d1...dn x 10^exponent, so the count of hundred-thousandths
@@ -364,9 +379,20 @@ cell_t* from_float(cell_t* cell, double d, bool strict) {
     if (shift >= 0) {
         v *= pow10(shift);
     } else {
-        if (strict) fire_bad_make_float(d);
+        if (strict) return false;
         v = -shift >= 39 ? 0 : v / pow10(-shift);
     }
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+cell_t* from_float(cell_t* cell, double d, bool strict) {
+    if (!std::isfinite(d) || float_underflow_q(d) || float_overflow_q(d)) fire_bad_make_float(d);
+    if (d == 0.0) return make_amount(cell, false, 0, 0);
+    amount_t v;
+    if (!float_amount(d, strict, &v)) fire_bad_make_float(d);
     return make_amount(cell, d < 0, 0, v);
 }
 
@@ -472,9 +498,9 @@ fault compute(int32_t code, const operand_t& a, const operand_t& b, bool money1,
 // nothing.
 bool convert_float_quiet(double d, operand_t* out) {
     if (!std::isfinite(d) || float_underflow_q(d) || float_overflow_q(d)) return false;
-    cell_t m{};
-    from_float(&m, d, false);
-    *out = read(&m);
+    amount_t v;
+    float_amount(d, false, &v);
+    *out = {v, d < 0 && v != 0, 0};
     return true;
 }
 
@@ -615,9 +641,6 @@ int32_t compare_with(cell_t* value1, cell_t* value2, int32_t op, bool quiet) {
     }
     case TYPE_integer: b = convert(value2); break;
     case TYPE_float_: {
-        // The float is read as an amount, which raises for more places than
-        // an amount keeps.
-        if (quiet) return actions::cmp::ASK_CALL;
         double d = float_::get(value2);
         if (std::isnan(d)) {
             // As between floats: no ordering test holds, NaN sorts last.
@@ -633,9 +656,14 @@ int32_t compare_with(cell_t* value1, cell_t* value2, int32_t op, bool quiet) {
             if (d > 0) return s > 0 ? 1 : -1;
             return s < 0 ? -1 : 1;
         }
-        cell_t m{};
-        from_float(&m, d, true);
-        b = read(&m);
+        // The float is read as an amount, which raises for more places than
+        // an amount keeps.
+        amount_t v;
+        if (!float_amount(d, true, &v)) {
+            if (quiet) return actions::cmp::ASK_CALL;
+            fire_bad_make_float(d);
+        }
+        b = {v, d < 0 && v != 0, 0};
         break;
     }
     default: return -2;
@@ -643,11 +671,11 @@ int32_t compare_with(cell_t* value1, cell_t* value2, int32_t op, bool quiet) {
     return compare_amounts(a, b);
 }
 
+}  // namespace
+
 int32_t compare_quiet(cell_t* value1, cell_t* value2, int32_t op) {
     return compare_with(value1, value2, op, true);
 }
-
-}  // namespace
 
 int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
     return compare_with(value1, value2, op, false);

@@ -101,6 +101,9 @@ int32_t mold(cell_t* value, cell_t* buffer, mold_options_t how);
 cell_t* eval_path(cell_t* parent, cell_t* element, cell_t* value, cell_t* path, cell_t* gparent,
                   cell_t* p_item, int32_t index, bool case_, bool get, bool tail, bool evt);
 int32_t compare(cell_t* value1, cell_t* value2, int32_t op);
+// compare for the operators' quiet route: cmp::ASK_CALL where compare
+// would raise.
+int32_t compare_quiet(cell_t* value1, cell_t* value2, int32_t op);
 void absolute();
 void add();
 void divide();

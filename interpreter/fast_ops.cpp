@@ -13,6 +13,7 @@
 #include "datatypes/tuple.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/plans/nodes.h"
+#include "natives/values.h"
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/stack.h"
@@ -40,6 +41,12 @@ bool compare_values(fast_op f, cell_t* left, const cell_t* right) {
         truth = actions::truth_of(d, op);
     }
     logic::make_at(left, truth);
+    return true;
+}
+
+bool same_values(cell_t* left, const cell_t* right) {
+    if (!plain_value_q(type_of(right)) || general_path_only) return false;
+    logic::make_at(left, natives::same_q(left, right));
     return true;
 }
 

@@ -8,8 +8,9 @@
 // are exactly theirs.
 //
 // The interpreter is their user: an operator whose value wraps add,
-// subtract, multiply, divide, and~, or~, xor~ or one of the seven comparison natives
-// goes through math_op_top or compare_op_top while nothing is traced (in
+// subtract, multiply, divide, and~, or~, xor~, one of the seven comparison natives
+// or same? goes through fast_compute, then math_op_top or compare_op_top
+// (same? through its call) while nothing is traced (in
 // library code nothing is), and a path that picks from a block by an
 // integer through pick_inline. Under ZUV_NO_FAST_PATHS every routine takes
 // its fallback.
@@ -58,7 +59,10 @@ enum fast_op : int32_t {
     // entry's short way, while that way holds (helpers::small_modulo); the
     // function is called for the rest. Only plans take it (a function, not
     // a native or action, so fast_op_of never answers it).
-    FAST_MODULO
+    FAST_MODULO,
+    // same? (`=?`): whether two values are one, as the native answers, for
+    // any value the operator would not call or refuse on its right.
+    FAST_SAME
 };
 constexpr bool fast_math_q(fast_op f) { return f <= FAST_XOR; }
 // The seven comparisons, whose codes are cmp::EQUAL to cmp::GREATER_EQUAL
@@ -105,6 +109,7 @@ inline fast_op fast_op_of(uint8_t type, uint32_t index) {
         case native_number::lesser_or_equal_q: return FAST_LESSER_EQUAL;
         case native_number::greater_q: return FAST_GREATER;
         case native_number::greater_or_equal_q: return FAST_GREATER_EQUAL;
+        case native_number::same_q: return FAST_SAME;
         default: return FAST_NONE;
         }
     default: return FAST_NONE;
@@ -196,6 +201,11 @@ extern uint64_t quiet_date_compares;
 // raises in, and with ZUV_NO_FAST_PATHS: the action answers then.
 [[gnu::noinline]] bool scalar_math(fast_op f, cell_t* left, const cell_t* right);
 
+// same? of two values (FAST_SAME), its logic! result into left. False,
+// having changed nothing, where the right value is one an operator would
+// call or refuse, and with ZUV_NO_FAST_PATHS.
+[[gnu::noinline]] bool same_values(cell_t* left, const cell_t* right);
+
 // The inline case of every fast path: left op right into left when both are
 // integer! (a sum, difference or product that does not fit 32 bits is the
 // float of the exact result, as the actions give it), or both float! for
@@ -218,6 +228,7 @@ template <bool chars = false>
         bool mixed =
             (lt == TYPE_integer && rt == TYPE_float_) || (lt == TYPE_float_ && rt == TYPE_integer);
         if (!mixed || !float_math_q(f)) {
+            if (f == FAST_SAME) return same_values(left, right);
             if (!fast_compare_q(f)) return scalar_math(f, left, right);
             return compare_values(f, left, right);
         }
@@ -252,7 +263,8 @@ template <bool chars = false>
         case FAST_OR: v = l | r; break;
         case FAST_XOR: v = l ^ r; break;
         case FAST_EQUAL:
-        case FAST_STRICT_EQUAL: b = l == r; goto as_logic;
+        case FAST_STRICT_EQUAL:
+        case FAST_SAME: b = l == r; goto as_logic;
         case FAST_NOT_EQUAL: b = l != r; goto as_logic;
         case FAST_LESSER: b = l < r; goto as_logic;
         case FAST_LESSER_EQUAL: b = !(r < l); goto as_logic;
@@ -306,6 +318,7 @@ template <bool chars = false>
         if (lt == TYPE_date) return compare_dates(f, left, right);
         return compare_values(f, left, right);
     }
+    if (f == FAST_SAME) return same_values(left, right);
     return scalar_math(f, left, right);
 }
 
@@ -335,7 +348,8 @@ template <bool chars = false>
     case FAST_OR: v = l | r; break;
     case FAST_XOR: v = l ^ r; break;
     case FAST_EQUAL:
-    case FAST_STRICT_EQUAL: b = l == r; goto as_logic;
+    case FAST_STRICT_EQUAL:
+    case FAST_SAME: b = l == r; goto as_logic;
     case FAST_NOT_EQUAL: b = l != r; goto as_logic;
     case FAST_LESSER: b = l < r; goto as_logic;
     case FAST_LESSER_EQUAL: b = !(r < l); goto as_logic;

@@ -29,10 +29,12 @@
 #include "datatypes/series.h"
 #include "datatypes/string.h"
 #include "datatypes/string_search.h"
+#include "datatypes/symbol.h"
 #include "datatypes/typeset.h"
 #include "datatypes/word.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
+#include "interpreter/internal.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
@@ -391,6 +393,17 @@ struct builder {
                   static_cast<int32_t>(call_summary::bits(summary)), c));
     }
 
+    // Whether the cell at pos is an issue that stands for itself: every one
+    // but the system's name before a block, which raises as it runs
+    // (emit_issue).
+    static bool issue_value_q(const cell_t* cells, int32_t pos, int32_t end) {
+        const cell_t* c = cells + pos;
+        if (type_of(c) != TYPE_issue) return false;
+        if (pos + 1 >= end || type_of(c + 1) != TYPE_block) return true;
+        int32_t s = symbol::resolve(word::symbol_of(c));
+        return s != system_symbol && s != system_global_symbol;
+    }
+
     // The expression at pos of cells (end cells), as eval_operand takes it
     // (infix: a right operand, with no lookahead). Returns the position
     // after it, or -1 when that is not known before running it.
@@ -400,7 +413,7 @@ struct builder {
         const cell_t* c = cells + pos;
         uint8_t t = type_of(c);
         int32_t after = -1;
-        if (inert_q(t)) {
+        if (inert_q(t) || issue_value_q(cells, pos, end)) {
             emit(make(K_LIT, pos, pos + 1, 0, c));
             after = pos + 1;
         } else if (t == TYPE_lit_word) {
@@ -1461,7 +1474,7 @@ struct builder {
             bool fast = false;
             if (f != FAST_NONE &&
                 (modulo || start_up_value(op::wrapped_type(v), v->data1) != nullptr)) {
-                if (inert_q(type_of(right))) fast = true;
+                if (inert_q(type_of(right)) || issue_value_q(cells, p + 1, end)) fast = true;
                 else if (type_of(right) == TYPE_word) {
                     if (right->data1 == fn_ctx ||
                         (right->data1 != 0 &&

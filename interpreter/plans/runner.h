@@ -1069,7 +1069,8 @@ enum quiet_t : int32_t {
 }
 
 // A comparison in the operators' lane n of operands that are not two
-// integers, by the left type's quiet compare (compare_values), its logic!
+// integers, by the left type's quiet compare (compare_values; same? by
+// same_values), its logic!
 // into out: nothing runs, so the operator's frame is never seen. False,
 // with nothing but out changed, where the operator's own run must answer
 // (another operation, a left operand that is no plain value, the operator
@@ -1079,11 +1080,11 @@ enum quiet_t : int32_t {
                                                      const cell_t* code, const cell_t* left,
                                                      const cell_t* right, cell_t* out) {
     auto f = static_cast<fast_op>(n->value.data2);
-    if (!fast_compare_q(f) || !plain_value_q(type_of(left)) ||
+    if ((!fast_compare_q(f) && f != FAST_SAME) || !plain_value_q(type_of(left)) ||
         plan_expected(plan::lane_op(n)) == nullptr || (n->probe() && op_after(x, n, code, n->end)))
         return false;
     *out = *left;
-    return compare_quiet(f, out, right);
+    return f == FAST_SAME ? same_values(out, right) : compare_quiet(f, out, right);
 }
 
 // Whether the native node v calls the action pick (as the builder saw it).
