@@ -1,6 +1,7 @@
 #include "datatypes/function.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "datatypes/block.h"
 #include "datatypes/context.h"
@@ -211,17 +212,25 @@ uint32_t validate_spec(const cell_t* spec) {
         }
     }
 
-    // No name twice among the word-like values (case-insensitive).
+    // No name twice among the word-like values (case-insensitive). The
+    // error names the second use of the earliest name used twice, found in
+    // one pass: a spec of thousands of words compared pair by pair took
+    // seconds.
+    std::unordered_map<int32_t, int32_t> first_use;
+    int32_t dup_first = end, dup_at = -1;
     for (int32_t a = first; a < end; a++) {
         if (!word_like_q(type_of(at(a)))) continue;
-        int32_t sa = canonical(word::symbol_of(at(a)));
-        for (int32_t b = a + 1; b < end; b++) {
-            if (!word_like_q(type_of(at(b)))) continue;
-            if (canonical(word::symbol_of(at(b))) == sa) {
-                cell_t dup = *at(b);
-                fire(err::dup_vars, &dup);
-            }
+        auto [seen, added] = first_use.try_emplace(canonical(word::symbol_of(at(a))), a);
+        if (added) continue;
+        if (seen->second < dup_first) {
+            dup_first = seen->second;
+            dup_at = a;
         }
+        seen->second = end;  // its later uses are not its second
+    }
+    if (dup_at >= 0) {
+        cell_t dup = *at(dup_at);
+        fire(err::dup_vars, &dup);
     }
     return flags;
 }

@@ -961,10 +961,23 @@ void sweep(node_t table) {
 
 // --- kind 2: symbols and context words ------------------------------------------
 
+namespace {
+
+// The bucket count a full table of words moves to: the same count when most
+// buckets hold deleted words, else twice as many. Every object made from a
+// prototype copies its table, so a table grown far past its words made each
+// such copy cost that much more (16 times the count meant 32 buckets a word,
+// megabytes an object past a few thousand words).
+int32_t symbol_growth(const hashtable_t* t) {
+    return 2 * t->alive < t->buckets ? t->buckets - 1 : t->buckets + 1;
+}
+
+}  // namespace
+
 int32_t put_string_key(node_t table, const char* text, int32_t length, bool case_insensitive) {
     hashtable_t* t = record(table);
     if (t->occupied >= t->bound) {
-        resize(table, 16 * (2 * t->alive < t->buckets ? t->buckets - 1 : t->buckets + 1));
+        resize(table, symbol_growth(t));
         t = record(table);
     }
     uint32_t h = fold(hash::ascii_lower(text, static_cast<size_t>(length)));
@@ -1038,7 +1051,7 @@ int32_t get_symbol(node_t table, int32_t sym, bool case_insensitive, node_t cont
                    int32_t* index) {
     hashtable_t* t = record(table);
     if (context && t->occupied >= t->bound) {
-        resize(table, 16 * (2 * t->alive < t->buckets ? t->buckets - 1 : t->buckets + 1));
+        resize(table, symbol_growth(t));
         t = record(table);
     }
     int32_t canon = canonical(sym);

@@ -352,4 +352,30 @@ TEST_F(Hashtable, ContextSymbolsAddOnDemandAndGrow) {
     EXPECT_EQ(hashtable::get_symbol(t, 999, false, 0, nullptr), -1);
 }
 
+// Both routes that add words (an object's own words, the symbol index)
+// grow their bucket array by doubling: every object made from a prototype
+// copies its table, so one grown many times past its words costs each copy
+// that much (they grew 32-fold: 262,144 buckets for 7,000 words).
+TEST_F(Hashtable, WordTablesGrowInProportionToTheirWords) {
+    node_t context = 77;
+    node_t words = hashtable::init(1, nullptr, hashtable::KIND_SYMBOL, 2);
+    for (int32_t sym = 1; sym <= 7000; sym++)
+        hashtable::get_symbol(words, sym, false, context, nullptr);
+    cell_t b = block(TYPE_block, 16);
+    node_t index = hashtable::init(4000, &b, hashtable::KIND_SYMBOL, 1);
+    for (int32_t i = 0; i < 13000; i++) {
+        std::string name = "w" + std::to_string(i);
+        hashtable::put_string_key(index, name.c_str(), static_cast<int32_t>(name.size()), false);
+    }
+    struct {
+        const char* route;
+        node_t table;
+    } cases[] = {{"object words", words}, {"symbol index", index}};
+    for (auto& c : cases) {
+        const hashtable_t* t = rec(c.table);
+        EXPECT_GE(t->bound, t->alive) << c.route;
+        EXPECT_LE(t->buckets, 4 * t->alive) << c.route << ": " << t->alive << " words";
+    }
+}
+
 }  // namespace
