@@ -228,7 +228,11 @@ void pad() {
 void rejoin() {
     // The values stay on the stack, where they are rooted, instead of in the
     // block reduce would make. A return or exit in the block ends rejoin, as
-    // it ends the body that reduces it.
+    // it ends the body that reduces it. A block with more values than half
+    // the stack's room takes the body, whose reduce builds a block of any
+    // size: the stack's room is not a limit on what rejoin joins.
+    int32_t values_at_most = block::abs_length(arg(0)) - std::max(block::head_index(arg(0)), 0);
+    if (values_at_most > (stack::end - stack::top_slot) / 2) return run_body();
     cell_t* code = stack::push(arg(0));
     stack::set_exit_target(1);
     // The block is reduced in a frame of reduce's own, as in the body: an
