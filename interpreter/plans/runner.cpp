@@ -12,6 +12,7 @@
 #include "datatypes/time.h"
 #include "datatypes/tuple.h"
 #include "interpreter/plans/pick_helpers.h"
+#include "interpreter/plans/quiet_calls.h"
 
 namespace zuv::interpreter {
 
@@ -808,6 +809,16 @@ template <bool reads>
     if (type_of(args) == TYPE_map && plan_map_leaves(v, count, args, slot)) {
         // Still a leaf native call, made shorter.
         plan::count(counted);
+        pos = reads ? n->end : pos + 1 + count;
+        return infix ? pos : plan_lookahead(x, n, code, pos, end);
+    }
+    // A quiet callee's call on such arguments (quiet_calls.h), with no
+    // frame (a tracer asking for its caller's frames sees the framed one).
+    if (quiet_callee_q(v) && caller_tracing_request < 0 && quiet_call(v, count, args)) {
+        *slot = *args;
+        stack::top_slot = slot + 1;
+        plan::count(counted);
+        plan::count(plan::C_QUIET_CALL);
         pos = reads ? n->end : pos + 1 + count;
         return infix ? pos : plan_lookahead(x, n, code, pos, end);
     }
