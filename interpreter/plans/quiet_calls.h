@@ -28,17 +28,18 @@ constexpr uint64_t QUIET_ACTIONS =
 static_assert(ACT_length_q < 64 && ACT_tail_q < 64 && ACT_skip < 64 && ACT_at < 64,
               "the quiet actions' numbers fit one word of bits");
 
-// Whether the callee is one whose calls quiet_call may answer: the test a
-// call of any other pays.
+// The natives quiet_call may answer for, by their slot's low six bits.
+constexpr uint64_t QUIET_NATIVES = uint64_t{1} << (natives::slot_of(natives::id::zero_q) & 63) |
+                                   uint64_t{1} << (natives::slot_of(natives::id::min) & 63) |
+                                   uint64_t{1} << (natives::slot_of(natives::id::max) & 63);
+
+// Whether the callee may be one whose calls quiet_call answers: the test a
+// call of any other pays, a few instructions. Read by the number's low six
+// bits, it says yes to a few others, which quiet_call refuses.
 [[gnu::always_inline]] inline bool quiet_callee_q(const cell_t* callee) {
-    if (type_of(callee) == TYPE_action) {
-        uint32_t act = callee->data1 + 1;
-        return act < 64 && ((QUIET_ACTIONS >> act) & 1) != 0;
-    }
-    if (type_of(callee) != TYPE_native) return false;
-    uint32_t slot = callee->data1;
-    return slot == natives::slot_of(natives::id::zero_q) ||
-           slot == natives::slot_of(natives::id::min) || slot == natives::slot_of(natives::id::max);
+    uint8_t t = type_of(callee);
+    if (t == TYPE_action) return ((QUIET_ACTIONS >> ((callee->data1 + 1) & 63)) & 1) != 0;
+    return t == TYPE_native && ((QUIET_NATIVES >> (callee->data1 & 63)) & 1) != 0;
 }
 
 // The call of callee on the count arguments at args, each checked against

@@ -1238,12 +1238,11 @@ enum quiet_t : int32_t {
         value = top;
     } else if ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top)) {
         value = top;
-    } else if (kind == plan::K_NATIVE && pick_call_q(v) && quiet_pick_shape_q(v)) {
-        return plan_quiet_set_pick(x, n, code);
+    } else if (kind == plan::K_NATIVE) {
+        if (pick_call_q(v)) return quiet_pick_shape_q(v) && plan_quiet_set_pick(x, n, code);
+        return quiet_callee_q(&v->value) && plan_quiet_set_native(x, n);
     } else if (kind == plan::K_CALL && (plan::wordref_flags_of(v) & plan::LEAF_PICK)) {
         return plan_quiet_set_helper(x, n);
-    } else if (kind == plan::K_NATIVE && quiet_callee_q(&v->value)) {
-        return plan_quiet_set_native(x, n);
     } else {
         return false;
     }

@@ -19,7 +19,8 @@ frame the failing call would have had and did not shows.
 
 The route check: a planned loop of such calls makes them with no frame (the
 plans' count of quiet native calls), and calls whose arguments another
-entry answers (none, an image, a float offset) or whose word was rebound
+entry answers (none, an image, an integer beside a float) or whose word
+was rebound
 do not.
 
 Usage: quiet_calls.py ZUV [COUNT [FIRST_SEED]]
@@ -101,9 +102,9 @@ f: function [b s i] [repeat n 50 [x: length? b y: tail? s z: next b w: skip s 2 
 f b s i f b s i f b s i
 """
 
-# Calls another entry answers, or whose word was rebound to a function.
-LEFT = """img: make image! 2x2 LEN: func [s] [1]
-f: function [img] [repeat n 50 [x: length? none y: length? img z: skip [1 2] 1.5 w: min 1 2.0 q: LEN [1]]]
+# Calls another entry answers, or whose word was rebound to a function (the
+# definitions on the first line, which counted leaves out).
+LEFT = """img: make image! 2x2 LEN: func [s] [1] f: function [img] [repeat n 50 [x: length? none y: length? img z: skip img 1 w: min 1 2.0 q: LEN [1]]]
 f img f img f img
 """
 
@@ -112,7 +113,9 @@ def route_check(zuv):
     # The second and third runs are planned: seven calls, 50 turns.
     failed = plans_run.counted_at_least(zuv, ROUTES, "quiet native calls", 2 * 50 * 7)
     status, count = plans_run.counted(zuv, LEFT, "quiet native calls")
-    if status != 0 or count != 0:
+    # Library code the runs call may make a few; any of the loop's calls
+    # taken would make one a planned turn, a hundred.
+    if status != 0 or count >= 2 * 50:
         print("ROUTE TAKEN: status %d, %d quiet native calls where none fit\n%s"
               % (status, count, LEFT))
         failed += 1
