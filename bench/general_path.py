@@ -183,6 +183,9 @@ same bytes (checked on every run; a difference stops the table):
   terrain    grids as blocks of blocks: cheapest paths by a table filled
              with repeat and case (pick pick, min), all-pairs distances
              (poke in a row), islands flooded with a stack, a quarter turn
+  cursors    cursors walked over blocks and text: run lengths (tail?,
+             next, max), windows moved by skip, a merge of sorted blocks,
+             a word scanner (index?, odd?)
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -227,7 +230,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
-            "tallies", "stockroom", "lexicon", "clinic", "terrain"]
+            "tallies", "stockroom", "lexicon", "clinic", "terrain", "cursors"]
 
 
 def output_of(argv):
