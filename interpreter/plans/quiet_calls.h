@@ -2,7 +2,7 @@
 // only read or move a position (length?, tail?, head?, index?, next, back,
 // head, tail, skip, at) on a type whose entry is the series one, odd? and
 // even? of an integer, zero? of a plain number and min and max of two
-// integers. Their entries raise nothing, allocate nothing, call nothing and
+// integers or two floats. Their entries raise nothing, allocate nothing, call nothing and
 // read no frame for such arguments, so nothing could tell the frame from
 // its absence: the entry runs over the arguments where they stand, with the
 // set-word's frame around it left out too (plan_quiet_set_native). Any other
