@@ -186,6 +186,9 @@ same bytes (checked on every run; a difference stops the table):
   tills      receipts of money lines times float rates, totals against
              thresholds written as floats, coupons told by =?, till codes
              (issues) ordered, min and max of amounts
+  cursors    cursors walked over blocks and text: run lengths (tail?,
+             next, max), windows moved by skip, a merge of sorted blocks,
+             a word scanner (index?, odd?)
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -231,7 +234,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
             "tallies", "stockroom", "lexicon", "clinic", "terrain", "poker", "election",
-            "elevators", "tills"]
+            "elevators", "tills", "cursors"]
 
 
 def output_of(argv):

@@ -213,7 +213,8 @@ void print_counters() {
                 {"kept comparator frames", counters[C_KEPT_FRAME]},
                 {"helper picks", counters[C_HELPER_PICK]},
                 {"callee caches made", counters[C_CACHE_MADE]},
-                {"quiet get-word sets", counters[C_QUIET_GET_SET]}});
+                {"quiet get-word sets", counters[C_QUIET_GET_SET]},
+                {"quiet native calls", counters[C_QUIET_CALL]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -182,7 +182,8 @@ bool summary_made(const cell_t* fn);
 // C_CACHE_MADE: arguments caches a run made for a callee met in place of
 // the one the plan expected (summary_made), so that its call took the
 // planned way. C_QUIET_GET_SET: set-words whose value, a get-word's, was
-// stored with no frame (plan_quiet_set).
+// stored with no frame (plan_quiet_set). C_QUIET_CALL: calls of natives
+// and actions made with no frame (quiet_calls.h), a set-word's among them.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -223,6 +224,7 @@ enum counter : int32_t {
     C_HELPER_PICK,
     C_CACHE_MADE,
     C_QUIET_GET_SET,
+    C_QUIET_CALL,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -12,6 +12,7 @@
 #include "datatypes/time.h"
 #include "datatypes/tuple.h"
 #include "interpreter/plans/pick_helpers.h"
+#include "interpreter/plans/quiet_calls.h"
 
 namespace zuv::interpreter {
 
@@ -780,7 +781,9 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 // plan_native_general with nothing done, which raises what it raises.
 // reads: a node marked READ_ARGUMENTS, whose arguments that are not leaves
 // read_call_value reads, each where it will stand.
-template <bool reads>
+// quiet: the callee is one quiet_calls.h may answer for (quiet_callee_q),
+// whose calls try that first; the others' way has no test of it.
+template <bool reads, bool quiet = false>
 [[gnu::noinline]] int32_t plan_native_leaves(const plan_run& x, const pnode_t* n,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix) {
@@ -811,6 +814,16 @@ template <bool reads>
         pos = reads ? n->end : pos + 1 + count;
         return infix ? pos : plan_lookahead(x, n, code, pos, end);
     }
+    // A quiet callee's call on such arguments (quiet_calls.h), with no
+    // frame (a tracer asking for its caller's frames sees the framed one).
+    if (quiet && caller_tracing_request < 0 && quiet_call(v, count, args)) {
+        *slot = *args;
+        stack::top_slot = slot + 1;
+        plan::count(counted);
+        plan::count(plan::C_QUIET_CALL);
+        pos = reads ? n->end : pos + 1 + count;
+        return infix ? pos : plan_lookahead(x, n, code, pos, end);
+    }
     // Past the last argument: the node's end where an argument took more
     // than its cell.
     return run_leaf_call(x, n, v, slot, count, counted, code, reads ? n->end : pos + 1 + count, end,
@@ -825,8 +838,12 @@ template <bool reads>
                                       int32_t pos, int32_t end, bool infix) {
     uint32_t leaves = plan::wordref_flags_of(n) &
                       (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS | plan::READ_ARGUMENTS);
-    if (leaves == plan::LEAF_ARGUMENTS) [[likely]]
+    if (leaves == plan::LEAF_ARGUMENTS) [[likely]] {
+        // The callee the builder saw: another one met takes the general way.
+        if (quiet_callee_q(&n->value))
+            return plan_native_leaves<false, true>(x, n, code, pos, end, infix);
         return plan_native_leaves<false>(x, n, code, pos, end, infix);
+    }
     // The general way's calls (pick, poke, calls of calls) pay no more
     // tests than before the reading way came.
     if (leaves == 0) return plan_native_general(x, n, code, pos, end, infix);

@@ -29,6 +29,7 @@
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/nodes.h"
 #include "interpreter/plans/plans.h"
+#include "interpreter/plans/quiet_calls.h"
 #include "interpreter/plans/shared.h"
 
 namespace zuv::interpreter {
@@ -156,6 +157,9 @@ struct plan_start : plan_run {
 // (`x: first b`): the helper's value taken as its frameless call takes it,
 // then stored as a quiet set stores it (runner.cpp).
 [[gnu::noinline]] bool plan_quiet_set_helper(const plan_run& x, const pnode_t* n);
+// plan_quiet_set for a set-word whose value is a call of a quiet callee
+// (quiet_calls.h) on leaves (quiet_calls.cpp).
+[[gnu::noinline]] bool plan_quiet_set_native(const plan_run& x, const pnode_t* n);
 
 // runner.cpp
 [[gnu::noinline]] int32_t plan_fallback(const pnode_t* n, const cell_t* code, int32_t pos,
@@ -1235,8 +1239,9 @@ enum quiet_t : int32_t {
         value = top;
     } else if ((v->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, v, code, top)) {
         value = top;
-    } else if (kind == plan::K_NATIVE && pick_call_q(v) && quiet_pick_shape_q(v)) {
-        return plan_quiet_set_pick(x, n, code);
+    } else if (kind == plan::K_NATIVE) {
+        if (pick_call_q(v)) return quiet_pick_shape_q(v) && plan_quiet_set_pick(x, n, code);
+        return quiet_callee_q(&v->value) && plan_quiet_set_native(x, n);
     } else if (kind == plan::K_CALL && (plan::wordref_flags_of(v) & plan::LEAF_PICK)) {
         return plan_quiet_set_helper(x, n);
     } else {

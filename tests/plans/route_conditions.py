@@ -94,6 +94,8 @@ ROUTES = [
     ("select and put by a char", "map char keys",
      "w: H/m q: #\"c\" x: select w q put w q i put w #\"d\" x"),
     ("paths of a map by an integer", "map integer keys", "w: H/m q: 3 x: w/:q w/:q: i reduce [x w/3]"),
+    ("position actions of a block", "quiet native calls",
+     "w: H/b x: length? w q: next w reduce [x tail? q index? q]"),
     ("pick of text", "text picks", "w: H/t x: pick w i"),
     ("pick of binary", "text picks", "w: H/bn x: pick w i"),
     ("pick and first of a pair", "part picks", "w: H/p x: pick w 2 reduce [x first w]"),
