@@ -132,9 +132,10 @@ void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t sel
 
 }  // namespace
 
-node_t create(int32_t capacity, bool on_stack, bool self, const cell_t* source, int32_t kind) {
+node_t create(int32_t capacity, bool on_stack, bool self, const cell_t* source, int32_t kind,
+              int32_t room) {
     if (capacity < 1) capacity = 1;
-    node_t ctx = alloc::alloc_cells(2);
+    node_t ctx = alloc::alloc_cells(2 + room);
     collector::root_node keep_ctx(ctx);
     {
         series_buffer_t* s = alloc::buffer(ctx);
@@ -163,11 +164,11 @@ node_t create(int32_t capacity, bool on_stack, bool self, const cell_t* source, 
     return ctx;
 }
 
-node_t make(const cell_t* spec, bool on_stack, bool self, int32_t kind) {
+node_t make(const cell_t* spec, bool on_stack, bool self, int32_t kind, int32_t room) {
     int32_t length = alloc::buffer(spec->data2)->used() / 16 - static_cast<int32_t>(spec->data1);
     node_t block = spec->data2;
     int32_t head = static_cast<int32_t>(spec->data1);
-    node_t ctx = create(length, on_stack, self, nullptr, kind);
+    node_t ctx = create(length, on_stack, self, nullptr, kind, room);
     // Nothing else holds the context yet, and a word added may grow its table.
     collector::root_node keep_ctx(ctx);
     for (int32_t i = 0; i < length; i++) {
@@ -201,7 +202,7 @@ namespace {
 
 // A function context that shares the symbols table of another.
 node_t make_shared_frame(node_t table, uint32_t header) {
-    node_t ctx = alloc::alloc_cells(2);
+    node_t ctx = alloc::alloc_cells(2 + FRAME_ROOM);
     series_buffer_t* s = alloc::buffer(ctx);
     cell_t* c = s->head_cell();
     c[0] = cell_t{TYPE_context | (header & (KIND_MASK | FLAG_ON_STACK | FLAG_SELF)) | FLAG_SHARED,

@@ -8,7 +8,8 @@
 // shape keeps its values in the same series, after them, its head past them
 // (series_flag::CONTEXT_VALUES; word 2 then names the context's own node), so
 // that it costs one series and one node. The first word it adds moves the
-// values to a series of their own.
+// values to a series of their own. A function's frame keeps the function's
+// more cells the same way (datatypes/function.h), its head past its two cells.
 //
 // The context! cell: header bits 11-12 the kind (0 global, 1 function, 2
 // object), bit 22 values on the argument stack, bit 24 has a self value; word
@@ -47,6 +48,10 @@
 namespace zuv::_context {
 
 constexpr int32_t GLOBAL_SIZE = 4000;
+// Cells a function's frame has room for after its two (make's room, a copied
+// method's frame): its function's more cells, which it then holds
+// (function::push), with no growth.
+constexpr int32_t FRAME_ROOM = 4;
 
 constexpr uint32_t KIND_SHIFT = 11;
 constexpr uint32_t KIND_MASK = 3u << KIND_SHIFT;
@@ -75,8 +80,10 @@ inline bool on_stack_q(const cell_t* ctx_cell) { return (ctx_cell->header & FLAG
 
 // --- making ------------------------------------------------------------------
 // source: a context! cell whose table and word block are copied, or nullptr.
-node_t create(int32_t capacity, bool on_stack, bool self, const cell_t* source, int32_t kind);
-node_t make(const cell_t* spec, bool on_stack, bool self, int32_t kind);
+// room: cells of space after the two (FRAME_ROOM for a function's frame).
+node_t create(int32_t capacity, bool on_stack, bool self, const cell_t* source, int32_t kind,
+              int32_t room = 0);
+node_t make(const cell_t* spec, bool on_stack, bool self, int32_t kind, int32_t room = 0);
 // holder's word 1 holds a context node; it gets the clone's node. An object
 // clone with wider (a table whose words begin those of the source's, see
 // clone_table) gets its words, the ones past the source's unset!.

@@ -66,6 +66,33 @@ void check_type_block(const cell_t* types) {
     }
 }
 
+// A new function's more cells go after its frame context's two, in the
+// frame's own series, when the frame is new (no function holds it yet) and
+// its values live on the stack: one series and one node where there were two,
+// 32 bytes less a function (a method copied into 50,000 objects is 50,000
+// functions). The frame's head moves past its two cells, so the more cells
+// read as the series from its head, as a more series of its own does; the
+// context's readers take its two cells from the data's start, whatever the
+// head. 0 when the frame will not take them.
+node_t more_in_frame(node_t ctx, int32_t count) {
+    static_assert(_context::FRAME_ROOM >= MORE_SHORT);
+    series_buffer_t* s = alloc::buffer(ctx);
+    const cell_t* c = _context::cell_of(ctx);
+    if (s->head != 0 || s->used() != 32 || (s->flags & series_flag::CONTEXT_VALUES) ||
+        _context::kind_of(c) != _context::KIND_FUNCTION || !_context::on_stack_q(c) ||
+        type_of(c + 1) != TYPE_unset)
+        return 0;
+    if (s->size < (2 + count) * 16) s = alloc::expand_series_copy(s, (2 + count) * 16);
+    auto* cells = reinterpret_cast<cell_t*>(s->data());
+    for (int32_t i = 2; i < 2 + count; i++) cells[i] = cell_t{TYPE_unset, 0, 0, 0};
+    s->head = 2 * 16;
+    s->tail = (2 + count) * 16;
+    // The collector scans the series from its start, the two cells and the
+    // more cells alike, as it does an object's values kept in its context.
+    s->flags |= series_flag::CONTEXT_VALUES;
+    return ctx;
+}
+
 }  // namespace
 
 int32_t code_of(const cell_t* fn) {
@@ -85,9 +112,29 @@ cell_t* body_of(const cell_t* fn) {
 
 cell_t* more_far_slot(const cell_t* fn, far_cell which) {
     node_t node = fn->data3;
-    while (alloc::buffer(node)->used() < MORE_COUNT * 16)
-        *alloc::alloc_tail(alloc::buffer(node)) = cell_t{TYPE_unset, 0, 0, 0};
-    return alloc::buffer(node)->head_cell() + static_cast<int32_t>(which);
+    series_buffer_t* s = alloc::buffer(node);
+    if (s->used() < MORE_COUNT * 16) {
+        // Growing moves the cells from the head on: a frame's two cells
+        // before it (more_in_frame) move by hand.
+        int32_t head = s->head;
+        if (s->size < head + MORE_COUNT * 16) {
+            cell_t front[2];
+            if (head > 0) std::memcpy(front, s->data(), sizeof front);
+            int32_t used = s->used();
+            s = alloc::expand_series_copy(s, head + MORE_COUNT * 16);
+            if (head > 0) {
+                std::memmove(s->data() + head, s->data(), static_cast<size_t>(used));
+                std::memcpy(s->data(), front, sizeof front);
+                s->head = head;
+                s->tail = head + used;
+            }
+        }
+        while (s->used() < MORE_COUNT * 16) {
+            *reinterpret_cast<cell_t*>(s->data() + s->tail) = cell_t{TYPE_unset, 0, 0, 0};
+            s->tail += 16;
+        }
+    }
+    return s->head_cell() + static_cast<int32_t>(which);
 }
 
 node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, node_t object_ctx,
@@ -109,16 +156,20 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
     if (has_body && block::head_index(bp) > block::abs_length(bp))
         block::set_head_index(bp, block::abs_length(bp));
 
+    bool own_context = ctx == 0;
+    if (own_context)
+        ctx = _context::make(sp, true, true, _context::KIND_FUNCTION, _context::FRAME_ROOM);
+    collector::root_node keep_ctx(ctx);
+
     // Compiled code is the only far cell known now; an op! made of the
     // function later grows the series.
     int32_t more_count = code != 0 ? MORE_COUNT : MORE_SHORT;
-    node_t more_series = alloc::alloc_unset_cells(more_count);
+    node_t more_series = more_in_frame(ctx, more_count);
+    if (more_series == 0) {
+        more_series = alloc::alloc_unset_cells(more_count);
+        alloc::buffer(more_series)->tail = alloc::buffer(more_series)->head + more_count * 16;
+    }
     collector::root_node keep_more(more_series);
-    alloc::buffer(more_series)->tail = alloc::buffer(more_series)->head + more_count * 16;
-
-    bool own_context = ctx == 0;
-    if (own_context) ctx = _context::make(sp, true, true, _context::KIND_FUNCTION);
-    collector::root_node keep_ctx(ctx);
 
     out->data1 = ctx;
     out->data2 = sp->data2;

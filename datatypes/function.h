@@ -4,7 +4,9 @@
 // documentation), a body block and a context that holds the arguments and
 // locals while it runs. The cell: word 1 the context node (whose self value
 // holds a copy of this cell), word 2 the spec node (head always 0), word 3
-// the "more" node: a series of six cells (MORE_*). A function of the
+// the "more" node: a series of six cells (MORE_*), read from its head (a
+// function made with a new frame keeps them in the frame's own series, after
+// the frame's two cells: word 3 is then word 1's node). A function of the
 // library may also carry compiled code: an index into the table of C++ entry
 // points (datatypes/routine.h) kept in more[MORE_CODE]; a call runs that
 // instead of interpreting the body.

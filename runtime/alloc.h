@@ -39,7 +39,8 @@ constexpr uint32_t FIXED = 1u << 20;
 constexpr uint32_t LIBRARY = 1u << 21;
 // A block that an interpreter plan was built from (runtime/stamp.h).
 constexpr uint32_t PLANNED = 1u << 26;
-// A context series whose values follow its two cells (its head is past them).
+// A context series whose own cells follow its two (an object's values, a
+// function's more cells): its head is past them.
 constexpr uint32_t CONTEXT_VALUES = 1u << 23;
 constexpr uint32_t BIG = 1u << 24;
 constexpr uint32_t MARK = 1u << 27;

@@ -296,7 +296,9 @@ void mark_frames() {
         if (f->func_context) {
             mark_context(f->func_context);
             series_buffer_t* s = live_buffer(f->func_context);
-            if (f->saved_values && s && !(s->head_cell()->header & FLAG_STACK_VALUES))
+            // The context! cell is at the data's start, whatever the head.
+            if (f->saved_values && s &&
+                !(reinterpret_cast<const cell_t*>(s->data())->header & FLAG_STACK_VALUES))
                 mark_cells_node(f->saved_values);
         }
     }

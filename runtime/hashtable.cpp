@@ -40,8 +40,10 @@ constexpr uint32_t SLOT_EMPTY = 0, SLOT_DELETED = 1;
 // bucket when the table grows.
 inline uint32_t fold(uint32_t h) { return h < 2 ? h + 2 : h; }
 
+// From the head: a small map's buckets follow its record in the record's
+// own series (MERGED_BUCKETS).
 inline slot_t* slots(const hashtable_t* t) {
-    return reinterpret_cast<slot_t*>(alloc::buffer(t->keys)->data());
+    return reinterpret_cast<slot_t*>(alloc::buffer(t->keys)->head_ptr());
 }
 inline cell_t* block_cells(const hashtable_t* t) { return alloc::buffer(t->block)->head_cell(); }
 inline int32_t block_length(const hashtable_t* t) { return alloc::buffer(t->block)->used() / 16; }
@@ -84,6 +86,31 @@ node_t new_words(int32_t count, uint8_t fill) {
 
 // A bucket array: two zero words (empty) per bucket.
 node_t new_slots(int32_t buckets) { return new_words(buckets * 2, 0); }
+
+// A map of up to this many buckets keeps them in its record's series, from
+// its head, past the record.
+constexpr int32_t MERGED_BUCKETS = 8;
+constexpr int32_t MERGED_HEAD = 48;
+static_assert(sizeof(hashtable_t) <= MERGED_HEAD);
+
+// A copy of a table's record series, from its start: the buckets a small map
+// keeps after its record come too (a series' copy starts at its head).
+node_t copy_record(node_t source) {
+    node_t node = alloc::alloc_bytes(alloc::buffer(source)->size);
+    series_buffer_t* s = alloc::buffer(source);
+    series_buffer_t* n = alloc::buffer(node);
+    std::memcpy(n->data(), s->data(), static_cast<size_t>(s->size));
+    n->head = s->head;
+    n->tail = s->tail;
+    return node;
+}
+
+// The copy's bucket array: its own record's series when the source's
+// buckets follow its record (copied with it), else a copy of the source's.
+node_t copy_keys(node_t source, node_t table) {
+    auto keys = static_cast<node_t>(record(source)->keys);
+    return keys == source ? table : alloc::copy_series(alloc::buffer(keys));
+}
 
 node_t new_empty_words() {
     node_t n = alloc::alloc_bytes(16);
@@ -178,7 +205,7 @@ void remap_positions(node_t table, int32_t low, int32_t high, Map new_position) 
 void reset_arrays(node_t table) {
     hashtable_t* t = record(table);
     series_buffer_t* k = alloc::buffer(t->keys);
-    std::memset(k->data(), 0, static_cast<size_t>(k->size));
+    std::memset(k->head_ptr(), 0, static_cast<size_t>(k->size - k->head));
     if (t->kind == KIND_HASH) {
         series_buffer_t* i = alloc::buffer(t->indexes);
         std::memset(i->data(), 0xFF, static_cast<size_t>(i->size));
@@ -239,13 +266,20 @@ node_t init(int32_t size, const cell_t* block, int32_t kind, int32_t value_cells
     int32_t least = kind == KIND_MAP ? 3 : 4;
     if (size < least) size = least;
 
-    node_t table = alloc::alloc_bytes_filled(sizeof(hashtable_t), 0);
-    collector::root_node keep_table(table);
-    alloc::buffer(table)->tail =
-        alloc::buffer(table)->head + static_cast<int32_t>(sizeof(hashtable_t));
     int32_t buckets =
         static_cast<int32_t>(hash::round_up_pow2(static_cast<uint32_t>(size / LOAD_FACTOR)));
-    node_t keys = new_slots(buckets);
+    // A small map's buckets follow its record in one series: a program of
+    // many small maps (a trie's nodes) saves a series and a node, 32 bytes,
+    // a map. Growing gives the map a bucket series of its own, as every
+    // other table has; the few bytes left behind stay the record's.
+    bool merged = kind == KIND_MAP && buckets <= MERGED_BUCKETS;
+    int32_t record_bytes =
+        merged ? MERGED_HEAD + buckets * 8 : static_cast<int32_t>(sizeof(hashtable_t));
+    node_t table = alloc::alloc_bytes_filled(record_bytes, 0);
+    collector::root_node keep_table(table);
+    if (merged) alloc::buffer(table)->head = MERGED_HEAD;
+    alloc::buffer(table)->tail = record_bytes;
+    node_t keys = merged ? table : new_slots(buckets);
     collector::root_node keep_keys(keys);
     node_t indexes = kind == KIND_HASH ? new_words(size, 0xFF) : 0;
     collector::root_node keep_indexes(indexes);
@@ -291,12 +325,12 @@ node_t init(int32_t size, const cell_t* block, int32_t kind, int32_t value_cells
 }
 
 node_t clone_into(node_t source) {
-    node_t table = alloc::copy_series(alloc::buffer(source));
+    node_t table = copy_record(source);
     // The copied record names the source's series until each is replaced, so
     // the whole table can be kept from the start.
     collector::root_node keep(table, true);
     // Each copy goes into the record at once, where the guard keeps it.
-    node_t keys = alloc::copy_series(alloc::buffer(static_cast<node_t>(record(source)->keys)));
+    node_t keys = copy_keys(source, table);
     record(table)->keys = static_cast<int32_t>(keys);
     node_t block = alloc::copy_series(alloc::buffer(static_cast<node_t>(record(source)->block)));
     record(table)->block = static_cast<int32_t>(block);
@@ -304,10 +338,10 @@ node_t clone_into(node_t source) {
 }
 
 node_t copy(node_t source, node_t new_block) {
-    node_t table = alloc::copy_series(alloc::buffer(source));
+    node_t table = copy_record(source);
     collector::root_node keep(table, true);
     // Each copy goes into the record at once, where the guard keeps it.
-    node_t keys = alloc::copy_series(alloc::buffer(static_cast<node_t>(record(source)->keys)));
+    node_t keys = copy_keys(source, table);
     hashtable_t* t = record(table);
     t->keys = static_cast<int32_t>(keys);
     t->block = static_cast<int32_t>(new_block);
@@ -741,7 +775,7 @@ void resize(node_t table, int32_t size) {
     // The allocation may collect, and a collection may move the record:
     // nothing read through the old t from here on.
     t = record(table);
-    const slot_t* old = reinterpret_cast<const slot_t*>(alloc::buffer(old_keys)->data());
+    const slot_t* old = reinterpret_cast<const slot_t*>(alloc::buffer(old_keys)->head_ptr());
     slot_t* slot = reinterpret_cast<slot_t*>(alloc::buffer(keys)->data());
     uint32_t mask = static_cast<uint32_t>(f) - 1;
     auto place = [slot, mask](const slot_t& entry) {
