@@ -1092,8 +1092,12 @@ struct builder {
         }
         if (n == 1 && p >= 0) {
             uint8_t k = nodes[static_cast<size_t>(head) + 2].kind();
+            // A pick helper's argument may be a nest read with nothing run
+            // as well (`first first b`).
             if (k != K_LOCAL && k != K_WORD && k != K_LIT)
-                nodes[head + 1].flags &= ~(LEAF_BODY | LEAF_PICK);
+                nodes[head + 1].flags &= nest_q(static_cast<size_t>(head) + 2, QUIET_NEST - 1)
+                                             ? ~LEAF_BODY
+                                             : ~(LEAF_BODY | LEAF_PICK);
         }
         if (p >= 0 && nodes[head].kind() == K_NATIVE)
             nodes[head + 1].flags |=
@@ -1120,15 +1124,32 @@ struct builder {
         if (a.kind() == K_PATH) return true;
         if (a.kind() == K_INFIX)
             return (a.flags & SIMPLE_INFIX) && (a.value.data1 & INFIX_LANE) && a.small() == 1;
+        return nest_q(i, QUIET_NEST);
+    }
+
+    // Whether the node at i is a call the runner reads with nothing run
+    // (quiet_nested), depth calls deep at most: a pick helper's call on a
+    // leaf (LEAF_PICK), or a call of pick whose block is a leaf or such a
+    // call and whose index is a leaf, a quiet chain or such a call. Its
+    // subtrees' sizes read as before COMPOUND is set, so that it serves
+    // while the plan is built and after.
+    bool nest_q(size_t i, int32_t depth) const {
+        const pnode_t& a = nodes[i];
+        if (depth <= 0) return false;
+        auto leaf = [](uint8_t k) { return k == K_LOCAL || k == K_WORD || k == K_LIT; };
+        if (a.kind() == K_CALL)
+            return a.small() == 1 && (nodes[i + 1].flags & LEAF_PICK) &&
+                   (leaf(nodes[i + CALL_ARGUMENTS].kind()) ||
+                    nest_q(i + CALL_ARGUMENTS, depth - 1));
         if (a.kind() != K_NATIVE || a.small() != 2 || type_of(&a.value) != TYPE_action ||
             a.value.data1 + 1 != ACT_pick)
             return false;
-        const pnode_t& block = nodes[i + CALL_ARGUMENTS];
-        const pnode_t& index = nodes[i + CALL_ARGUMENTS + 1];
-        uint8_t bk = block.kind();
-        uint8_t ik = index.kind();
-        return (bk == K_LOCAL || bk == K_WORD || bk == K_LIT) &&
-               (ik == K_LOCAL || ik == K_WORD || ik == K_LIT || (index.flags & QUIET_CHAIN));
+        size_t b = i + CALL_ARGUMENTS;
+        const pnode_t& block = nodes[b];
+        size_t n = b + (compound_kinds[block.kind()] ? static_cast<size_t>(block.aux) : 1);
+        const pnode_t& index = nodes[n];
+        return (leaf(block.kind()) || nest_q(b, depth - 1)) &&
+               (leaf(index.kind()) || (index.flags & QUIET_CHAIN) || nest_q(n, depth - 1));
     }
 
     // The mark of the native node at head, of count arguments, calling
@@ -1592,17 +1613,11 @@ struct builder {
     // Whether node m is a call of pick on two leaves with no probe after it:
     // an operand a quiet chain computes, in a paren or on the right of a
     // step (an operator after either leaf is seen at the run).
+    // Or a nest of such picks and pick helpers' calls (nest_q: `1 + first
+    // b`, `1 + pick g pick p i`).
     bool quiet_pick_q(int32_t m) const {
         const pnode_t& o = nodes[static_cast<size_t>(m)];
-        if (o.kind() != K_NATIVE || o.small() != 2 || (o.flags & PROBE) ||
-            type_of(&o.value) != TYPE_action || o.value.data1 + 1 != ACT_pick)
-            return false;
-        int32_t a = m + 2;
-        for (int32_t i = 0; i < 2; i++, a += size_of(&nodes[static_cast<size_t>(a)])) {
-            uint8_t k = nodes[static_cast<size_t>(a)].kind();
-            if (k != K_LOCAL && k != K_WORD && k != K_LIT) return false;
-        }
-        return true;
+        return !(o.flags & PROBE) && nest_q(static_cast<size_t>(m), QUIET_NEST);
     }
     void quiet_chains() {
         std::vector<int32_t> depth(nodes.size(), -1);
