@@ -227,7 +227,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "fleet", "orders", "tickets", "stencil", "sudoku", "knapsack", "unionfind",
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
-            "tallies", "stockroom", "lexicon", "clinic", "terrain"]
+            "tallies", "stockroom", "lexicon", "clinic", "terrain", "seams"]
 
 
 def output_of(argv):
