@@ -1614,19 +1614,41 @@ struct builder {
     // an operand a quiet chain computes, in a paren or on the right of a
     // step (an operator after either leaf is seen at the run).
     // Or a nest of such picks and pick helpers' calls (nest_q: `1 + first
-    // b`, `1 + pick g pick p i`).
-    bool quiet_pick_q(int32_t m) const {
+    // b`, `1 + pick g pick p i`, `(pick pick g r c) > level`); a helper's
+    // call only where helpers is set, on the right of a step that is no
+    // comparison: what the helpers are given to compare is as often text
+    // or words (`(first first leg) = (first second leg)`), which the chain
+    // leaves to its own run, and a nest read first for nothing cost legs
+    // more than the numbers' nests saved.
+    bool quiet_pick_q(int32_t m, bool helpers = false) const {
         const pnode_t& o = nodes[static_cast<size_t>(m)];
-        return !(o.flags & PROBE) && nest_q(static_cast<size_t>(m), QUIET_NEST);
+        if (o.flags & PROBE) return false;
+        if (o.kind() == K_CALL && !helpers) return false;
+        if (helpers || !leaf_pick_shape_q(m)) return nest_q(static_cast<size_t>(m), QUIET_NEST);
+        return true;
+    }
+    // Whether node m is a call of pick on two leaves.
+    bool leaf_pick_shape_q(int32_t m) const {
+        const pnode_t& o = nodes[static_cast<size_t>(m)];
+        if (o.kind() != K_NATIVE || o.small() != 2 || type_of(&o.value) != TYPE_action ||
+            o.value.data1 + 1 != ACT_pick)
+            return false;
+        int32_t a = m + 2;
+        for (int32_t i = 0; i < 2; i++, a += size_of(&nodes[static_cast<size_t>(a)])) {
+            uint8_t k = nodes[static_cast<size_t>(a)].kind();
+            if (k != K_LOCAL && k != K_WORD && k != K_LIT) return false;
+        }
+        return true;
     }
     void quiet_chains() {
         std::vector<int32_t> depth(nodes.size(), -1);
         // The parens an operand nests (0 for a leaf or a path), -1 when not quiet.
-        auto operand = [&](int32_t m, bool right) -> int32_t {
+        // helpers: a helper's call is taken on the right (quiet_pick_q).
+        auto operand = [&](int32_t m, bool right, bool helpers) -> int32_t {
             const pnode_t& o = nodes[static_cast<size_t>(m)];
             uint8_t k = o.kind();
             if (k == K_LOCAL || k == K_WORD || k == K_LIT || k == K_PATH) return 0;
-            if (right && (quiet_root_q(m) || quiet_pick_q(m))) return 1;
+            if (right && (quiet_root_q(m) || quiet_pick_q(m, helpers))) return 1;
             if (k != K_PAREN) return -1;
             const pnode_t& b = nodes[static_cast<size_t>(o.aux)];
             if (b.flags & ONE_LEAF) return 1;
@@ -1640,19 +1662,23 @@ struct builder {
         for (auto i = static_cast<int32_t>(nodes.size()) - 1; i > 0; i--) {
             if (nodes[static_cast<size_t>(i)].kind() != K_INFIX) continue;
             int32_t left = i + 1;
-            int32_t d = operand(left, false);
+            int32_t d = operand(left, false, false);
             int32_t s = left + size_of(&nodes[static_cast<size_t>(left)]);
             const pnode_t& first_op = nodes[static_cast<size_t>(s)];
             for (uint32_t k = nodes[static_cast<size_t>(i)].small(); k > 0 && d >= 0; k--) {
                 int32_t r = s + 2;
                 const pnode_t& op = nodes[static_cast<size_t>(s)];
+                auto f =
+                    static_cast<fast_op>(op.small() != 0 ? static_cast<int32_t>(op.small())
+                                                         : nodes[static_cast<size_t>(s) + 1].aux);
+                bool helpers = !fast_compare_q(f);
                 if (op.small() == 0 && ((nodes[static_cast<size_t>(r)].kind() != K_PAREN &&
-                                         !quiet_root_q(r) && !quiet_pick_q(r)) ||
+                                         !quiet_root_q(r) && !quiet_pick_q(r, helpers)) ||
                                         nodes[static_cast<size_t>(s) + 1].aux == FAST_NONE)) {
                     d = -1;
                     break;
                 }
-                int32_t o = operand(r, true);
+                int32_t o = operand(r, true, helpers);
                 d = o < 0 ? -1 : std::max(d, o);
                 s = r + size_of(&nodes[static_cast<size_t>(r)]);
             }

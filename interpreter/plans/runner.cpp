@@ -294,13 +294,15 @@ namespace {
 
 // helper_picked for a call whose argument a is a nest of calls read with
 // nothing run (quiet_nested), where the room their frames take is there:
-// the helper's pick of the block the nest gives. Out of line: the call of a
-// leaf saves no registers for it.
+// the helper's pick of the block the nest gives, or of the text or binary
+// (`first first legs`: its character, written to out). Out of line: the
+// call of a leaf saves no registers for it.
 [[gnu::noinline]] const cell_t* helper_nested(const plan_run& x, const pnode_t* a, const cell_t* fn,
-                                              const cell_t* code, int32_t depth) {
+                                              cell_t* out, const cell_t* code, int32_t depth) {
     cell_t inner;
     const cell_t* arg = quiet_nest_room() ? quiet_nested(x, a, code, &inner, depth - 1) : nullptr;
-    if (arg == nullptr || type_of(arg) != TYPE_block) return nullptr;
+    if (arg == nullptr) return nullptr;
+    if (type_of(arg) != TYPE_block) return helper_unit_picked(fn, arg, out) ? out : nullptr;
     return helper_block_picked(fn, arg);
 }
 
@@ -325,7 +327,7 @@ namespace {
     else if (kind == plan::K_WORD) arg = plan_word_peek(x, a);
     else [[unlikely]]
         // A nest (`first first b`), its probe read with it.
-        return helper_nested(x, a, fn, code, depth);
+        return helper_nested(x, a, fn, out, code, depth);
     if (arg == nullptr) return nullptr;
     if (a->probe() && !no_op_probed(x, a, a)) return nullptr;
     if (type_of(arg) != TYPE_block) return helper_unit_picked(fn, arg, out) ? out : nullptr;

@@ -32,7 +32,7 @@ import plans_run  # noqa: E402
 
 # Leaves, by what they hold (set in each function from its arguments or
 # read as globals): blocks of blocks, blocks of integers, integers.
-GRIDS = ["g", "gg", "[[1 2] [3 4]]"]
+GRIDS = ["g", "gg", "[[1 2] [3 4]]", "[\"ab\" \"cd\"]"]  # text too: a helper of it picks a character
 ROWS = ["row", "q", "[3 1 2]", "t", "p"]  # t text, p a pair: picks of their own
 INDEXES = ["i", "j", "1", "2", "3", "0", "9", "-1", "k", "n", "'w", '"s"', "1.5"]
 HELPERS = ["first", "second", "last"]
