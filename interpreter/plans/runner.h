@@ -1118,9 +1118,9 @@ enum quiet_t : int32_t {
 }
 
 // Whether the node a is a call quiet_nested may read, depth calls deep at
-// most: a pick helper's call (LEAF_PICK, its argument a leaf), or a call of
-// pick of two arguments, each a leaf or such a call, the index a quiet
-// chain as well. Which nests the plan fixes: a path or any other call in
+// most: a pick helper's call (LEAF_PICK, its argument a leaf or such a
+// call), or a call of pick of two arguments, each a leaf or such a call,
+// the index a quiet chain as well. Which nests the plan fixes: a path or any other call in
 // one (`pick graph edge/to`) is refused so before any call.
 inline bool quiet_nest_q(const pnode_t* a, int32_t depth) {
     if (depth <= 0) return false;
