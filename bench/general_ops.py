@@ -377,6 +377,32 @@ def rows():
          "g: [[1 2 3] [4 5 6] [7 8 9]] r: 3 c: 2 loop n [x: g/(r - 1)/:c]",
          "g = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]\nr = 3\nc = 2\n" + py_loop("x = g[r - 2][c - 1]"),
          1),
+        # Calls as another call's argument or an operator's operand (issue 78).
+        ("x: pick g pick q 2 (a pick by a pick)",
+         "g: the-ins q: TEN loop n [x: pick g pick q 2]",
+         "g = THE_INS\nq = TEN\n" + py_loop("x = g[q[1]]"), 1),
+        ("x: 1 + first b (a helper as operand)", "b: the-ins loop n [x: 1 + first b]",
+         "b = THE_INS\n" + py_loop("x = 1 + b[0]"), 1),
+        ("x: 1 + pick g pick q 2", "g: the-ins q: TEN loop n [x: 1 + pick g pick q 2]",
+         "g = THE_INS\nq = TEN\n" + py_loop("x = 1 + g[q[1]]"), 1),
+        ("x: pick pick grid r c (a pick of a pick)",
+         "grid: [[1 2 3] [4 5 6] [7 8 9]] r: 2 c: 3 loop n [x: pick pick grid r c]",
+         "grid = [[1, 2, 3], [4, 5, 6], [7, 8, 9]]\nr = 2\nc = 3\n"
+         + py_loop("x = grid[r - 1][c - 1]"), 1),
+        ("x: min pick row c - 1 pick pick cost r - 1 c",
+         "row: [1 2 3] cost: [[4 5 6] [7 8 9]] r: 2 c: 3"
+         " loop n [x: min pick row c - 1 pick pick cost r - 1 c]",
+         "row = [1, 2, 3]\ncost = [[4, 5, 6], [7, 8, 9]]\nr = 2\nc = 3\n"
+         + py_loop("x = min(row[c - 2], cost[r - 2][c - 1])"), 1),
+        ("x: first first b (a helper of a helper)",
+         "b: [[1 2] [3 4]] loop n [x: first first b]",
+         "b = [[1, 2], [3, 4]]\n" + py_loop("x = b[0][0]"), 1),
+        ("append r first b (a native of a helper)",
+         "r: make block! 0 b: the-ins loop n [append r first b]",
+         "r = []\nb = THE_INS\n" + py_loop("r.append(b[0])"), 1),
+        ("x: (first b) = (second b) (helpers in parens)",
+         "b: the-ins loop n [x: (first b) = (second b)]",
+         "b = THE_INS\n" + py_loop("x = b[0] == b[1]"), 1),
     ]
     r += scalar_rows()
     r += operator_rows()

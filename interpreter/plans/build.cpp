@@ -1107,8 +1107,12 @@ struct builder {
         }
         if (n == 1 && p >= 0) {
             uint8_t k = nodes[static_cast<size_t>(head) + 2].kind();
+            // A pick helper's argument may be a nest read with nothing run
+            // as well (`first first b`).
             if (k != K_LOCAL && k != K_WORD && k != K_LIT)
-                nodes[head + 1].flags &= ~(LEAF_BODY | LEAF_PICK);
+                nodes[head + 1].flags &= nest_q(static_cast<size_t>(head) + 2, QUIET_NEST - 1)
+                                             ? ~LEAF_BODY
+                                             : ~(LEAF_BODY | LEAF_PICK);
         }
         if (p >= 0 && nodes[head].kind() == K_NATIVE)
             nodes[head + 1].flags |=
@@ -1135,15 +1139,32 @@ struct builder {
         if (a.kind() == K_PATH) return true;
         if (a.kind() == K_INFIX)
             return (a.flags & SIMPLE_INFIX) && (a.value.data1 & INFIX_LANE) && a.small() == 1;
+        return nest_q(i, QUIET_NEST);
+    }
+
+    // Whether the node at i is a call the runner reads with nothing run
+    // (quiet_nested), depth calls deep at most: a pick helper's call on a
+    // leaf (LEAF_PICK), or a call of pick whose block is a leaf or such a
+    // call and whose index is a leaf, a quiet chain or such a call. Its
+    // subtrees' sizes read as before COMPOUND is set, so that it serves
+    // while the plan is built and after.
+    bool nest_q(size_t i, int32_t depth) const {
+        const pnode_t& a = nodes[i];
+        if (depth <= 0) return false;
+        auto leaf = [](uint8_t k) { return k == K_LOCAL || k == K_WORD || k == K_LIT; };
+        if (a.kind() == K_CALL)
+            return a.small() == 1 && (nodes[i + 1].flags & LEAF_PICK) &&
+                   (leaf(nodes[i + CALL_ARGUMENTS].kind()) ||
+                    nest_q(i + CALL_ARGUMENTS, depth - 1));
         if (a.kind() != K_NATIVE || a.small() != 2 || type_of(&a.value) != TYPE_action ||
             a.value.data1 + 1 != ACT_pick)
             return false;
-        const pnode_t& block = nodes[i + CALL_ARGUMENTS];
-        const pnode_t& index = nodes[i + CALL_ARGUMENTS + 1];
-        uint8_t bk = block.kind();
-        uint8_t ik = index.kind();
-        return (bk == K_LOCAL || bk == K_WORD || bk == K_LIT) &&
-               (ik == K_LOCAL || ik == K_WORD || ik == K_LIT || (index.flags & QUIET_CHAIN));
+        size_t b = i + CALL_ARGUMENTS;
+        const pnode_t& block = nodes[b];
+        size_t n = b + (compound_kinds[block.kind()] ? static_cast<size_t>(block.aux) : 1);
+        const pnode_t& index = nodes[n];
+        return (leaf(block.kind()) || nest_q(b, depth - 1)) &&
+               (leaf(index.kind()) || (index.flags & QUIET_CHAIN) || nest_q(n, depth - 1));
     }
 
     // The mark of the native node at head, of count arguments, calling
@@ -1607,10 +1628,25 @@ struct builder {
     // Whether node m is a call of pick on two leaves with no probe after it:
     // an operand a quiet chain computes, in a paren or on the right of a
     // step (an operator after either leaf is seen at the run).
-    bool quiet_pick_q(int32_t m) const {
+    // Or a nest of such picks and pick helpers' calls (nest_q: `1 + first
+    // b`, `1 + pick g pick p i`, `(pick pick g r c) > level`); a helper's
+    // call only where helpers is set, on the right of a step that is no
+    // comparison: what the helpers are given to compare is as often text
+    // or words (`(first first leg) = (first second leg)`), which the chain
+    // leaves to its own run, and a nest read first for nothing cost legs
+    // more than the numbers' nests saved.
+    bool quiet_pick_q(int32_t m, bool helpers = false) const {
         const pnode_t& o = nodes[static_cast<size_t>(m)];
-        if (o.kind() != K_NATIVE || o.small() != 2 || (o.flags & PROBE) ||
-            type_of(&o.value) != TYPE_action || o.value.data1 + 1 != ACT_pick)
+        if (o.flags & PROBE) return false;
+        if (o.kind() == K_CALL && !helpers) return false;
+        if (helpers || !leaf_pick_shape_q(m)) return nest_q(static_cast<size_t>(m), QUIET_NEST);
+        return true;
+    }
+    // Whether node m is a call of pick on two leaves.
+    bool leaf_pick_shape_q(int32_t m) const {
+        const pnode_t& o = nodes[static_cast<size_t>(m)];
+        if (o.kind() != K_NATIVE || o.small() != 2 || type_of(&o.value) != TYPE_action ||
+            o.value.data1 + 1 != ACT_pick)
             return false;
         int32_t a = m + 2;
         for (int32_t i = 0; i < 2; i++, a += size_of(&nodes[static_cast<size_t>(a)])) {
@@ -1622,11 +1658,12 @@ struct builder {
     void quiet_chains() {
         std::vector<int32_t> depth(nodes.size(), -1);
         // The parens an operand nests (0 for a leaf or a path), -1 when not quiet.
-        auto operand = [&](int32_t m, bool right) -> int32_t {
+        // helpers: a helper's call is taken on the right (quiet_pick_q).
+        auto operand = [&](int32_t m, bool right, bool helpers) -> int32_t {
             const pnode_t& o = nodes[static_cast<size_t>(m)];
             uint8_t k = o.kind();
             if (k == K_LOCAL || k == K_WORD || k == K_LIT || k == K_PATH) return 0;
-            if (right && (quiet_root_q(m) || quiet_pick_q(m))) return 1;
+            if (right && (quiet_root_q(m) || quiet_pick_q(m, helpers))) return 1;
             if (k != K_PAREN) return -1;
             const pnode_t& b = nodes[static_cast<size_t>(o.aux)];
             if (b.flags & ONE_LEAF) return 1;
@@ -1640,19 +1677,23 @@ struct builder {
         for (auto i = static_cast<int32_t>(nodes.size()) - 1; i > 0; i--) {
             if (nodes[static_cast<size_t>(i)].kind() != K_INFIX) continue;
             int32_t left = i + 1;
-            int32_t d = operand(left, false);
+            int32_t d = operand(left, false, false);
             int32_t s = left + size_of(&nodes[static_cast<size_t>(left)]);
             const pnode_t& first_op = nodes[static_cast<size_t>(s)];
             for (uint32_t k = nodes[static_cast<size_t>(i)].small(); k > 0 && d >= 0; k--) {
                 int32_t r = s + 2;
                 const pnode_t& op = nodes[static_cast<size_t>(s)];
+                auto f =
+                    static_cast<fast_op>(op.small() != 0 ? static_cast<int32_t>(op.small())
+                                                         : nodes[static_cast<size_t>(s) + 1].aux);
+                bool helpers = !fast_compare_q(f);
                 if (op.small() == 0 && ((nodes[static_cast<size_t>(r)].kind() != K_PAREN &&
-                                         !quiet_root_q(r) && !quiet_pick_q(r)) ||
+                                         !quiet_root_q(r) && !quiet_pick_q(r, helpers)) ||
                                         nodes[static_cast<size_t>(s) + 1].aux == FAST_NONE)) {
                     d = -1;
                     break;
                 }
-                int32_t o = operand(r, true);
+                int32_t o = operand(r, true, helpers);
                 d = o < 0 ? -1 : std::max(d, o);
                 s = r + size_of(&nodes[static_cast<size_t>(r)]);
             }

@@ -54,6 +54,11 @@ inline bool plain_value_q(uint8_t t) { return !((NOT_PLAIN >> (t & 63)) & 1); }
 
 namespace zuv::interpreter::plan {
 
+// How many calls deep an argument read with nothing run may nest, picks and
+// pick helpers' calls in each other's arguments (the runner's quiet_nested,
+// the builder's nest_q): `pick pick grid r c`, `pick g pick p first q`.
+constexpr int32_t QUIET_NEST = 3;
+
 // The kinds, from interpreter/plans/kinds.def.
 enum kind : uint8_t {
 #define ZUV_PLAN_KIND(id, name, compound, small, flags, ref_flags) id,

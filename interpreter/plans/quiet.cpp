@@ -58,7 +58,7 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
             v = read_path_value(&m->value, out);
         } else if (k == plan::K_WORD) {
             v = plan_word(x, m);
-        } else if (k == plan::K_NATIVE) [[unlikely]] {
+        } else if (k == plan::K_NATIVE || k == plan::K_CALL) [[unlikely]] {
             return quiet_call(x, m, out);
         } else {
             // A paren (the builder gave no other kind the flag): its one
@@ -71,7 +71,8 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
                 continue;
             }
             const pnode_t* c = plan::statements_of(block);
-            if (c->kind() == plan::K_NATIVE) return quiet_call(x, c, out);
+            if (c->kind() == plan::K_NATIVE || c->kind() == plan::K_CALL)
+                return quiet_call(x, c, out);
             uint32_t lane = c->value.data1;
             if (!(c->flags & plan::SIMPLE_INFIX) || !(lane & plan::INFIX_LANE)) [[unlikely]]
                 return quiet_chain_value(x, c, out);
@@ -113,12 +114,19 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
 
 // A call of pick on two leaves, a block and an integer (the builder's
 // quiet_pick_q), into out: the number the action would reach, read as
-// plan_pick_quiet reads it. False, having run nothing, where the word no
-// longer holds the action, an operator follows a leaf, or the pick reaches
-// no integer or float (the call then runs).
+// plan_pick_quiet reads it; or a nest of picks and pick helpers' calls
+// (`1 + first b`, `1 + pick g pick p i`), read as quiet_picked reads it.
+// False, having run nothing, where the word no longer holds the action, an
+// operator follows a leaf, or the pick reaches no integer or float (the
+// call then runs).
 [[gnu::noinline]] bool quiet_pick(const plan_run& x, const pnode_t* m, cell_t* out) {
-    if (plan_expected(m) == nullptr) return false;
-    const cell_t* r = picked_leaves(x, m);
+    const cell_t* r = nullptr;
+    if (m->kind() == plan::K_NATIVE) {
+        if (plan_expected(m) == nullptr) return false;
+        r = picked_leaves(x, m);
+    }
+    // A nest: its arguments are no leaves.
+    if (r == nullptr) r = quiet_picked(x, m, nullptr, out);
     if (r == nullptr) return false;
     uint8_t t = type_of(r);
     if (t != TYPE_integer && t != TYPE_float_) return false;
@@ -126,9 +134,11 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
     return true;
 }
 
-// The call m, a square-root (a native) or a pick (an action), into out.
+// The call m, a square-root (a native) or a pick (an action) or a pick
+// helper's (a function), into out.
 [[gnu::always_inline]] inline bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out) {
-    if (type_of(&m->value) == TYPE_action) return quiet_pick(x, m, out);
+    if (m->kind() == plan::K_CALL || type_of(&m->value) == TYPE_action)
+        return quiet_pick(x, m, out);
     return quiet_root(x, m, out);
 }
 

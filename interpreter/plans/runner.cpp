@@ -255,36 +255,90 @@ namespace {
     return true;
 }
 
-// The value pushed by a LEAF_PICK call (plan_call_pick) whose leaf argument
-// a holds arg, neither a block nor what fn's typeset refuses: the character
-// or byte of text or binary, as the frameless pick of text pushes it, the
-// field or byte of a date, time, pair or tuple a constant index reaches.
-// Out of line: a block's call saves no registers for it.
-[[gnu::noinline]] bool plan_call_pick_unit(const plan_run& x, const pnode_t* a, const cell_t* fn,
-                                           const cell_t* arg) {
+// The cell the helper fn's body picks from the block arg (helper_picked):
+// nullptr where fn's typeset refuses a block or the pick falls outside.
+[[gnu::always_inline]] inline const cell_t* helper_block_picked(const cell_t* fn,
+                                                                const cell_t* arg) {
+    const cell_t* more = alloc::buffer(fn->data3)->head_cell();
+    if (type_of(more + 1) != TYPE_block ||
+        !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), TYPE_block))
+        return nullptr;
+    int32_t index = picked_index(fn, arg);
+    if (index == 0) return nullptr;
+    const cell_t* r = actions::pick_inline(arg, index);
+    if (r == &none_value) return nullptr;
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_HELPER_PICK);
+    return r;
+}
+
+// The value of a LEAF_PICK call (helper_picked) whose leaf argument a holds
+// arg, neither a block nor what fn's typeset refuses, written to out: the
+// character or byte of text or binary, as the frameless pick of text pushes
+// it, the field or byte of a date, time, pair or tuple a constant index
+// reaches. Out of line: a block's call saves no registers for it.
+[[gnu::noinline]] bool helper_unit_picked(const cell_t* fn, const cell_t* arg, cell_t* out) {
     const cell_t* more = alloc::buffer(fn->data3)->head_cell();
     bool unit = unit_pick_q(arg);
     if ((!unit && !part_pick_q(arg)) || type_of(more + 1) != TYPE_block ||
         !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), type_of(arg)))
         return false;
-    if (a->probe() && !no_op_probed(x, a, a)) return false;
     int32_t index = unit ? picked_index(fn, arg) : picked_constant(fn);
-    if (index == 0 || !picked_unit(arg, index, stack::top_slot)) return false;
-    stack::top_slot++;
+    if (index == 0 || !picked_unit(arg, index, out)) return false;
     plan::count(plan::C_HELPER_PICK);
     return true;
 }
 
-// A call marked LEAF_PICK of a library function whose body picks from its
-// argument (pick_helpers.h), given a block, text or binary by a leaf with no
-// operator after it: the cell, character or byte the body's pick would
-// reach, pushed where the callee would have been. Nothing the call would run
-// can be seen: library code leaves the position alone, the pick of such a
-// series by an integer (and the length it may read) calls nothing and
-// raises nothing, and the argument is checked against the callee's typeset
-// as the call checks it. False, nothing done, for anything else, where a
-// stack would be short of the room the call takes, and for a pick outside
-// the series (the call's way answers it).
+[[gnu::always_inline]] inline const cell_t* helper_picked(const plan_run& x, const pnode_t* n,
+                                                          const cell_t* fn, cell_t* out,
+                                                          const cell_t* code, int32_t depth);
+
+// helper_picked for a call whose argument a is a nest of calls read with
+// nothing run (quiet_nested), where the room their frames take is there:
+// the helper's pick of the block the nest gives, or of the text or binary
+// (`first first legs`: its character, written to out). Out of line: the
+// call of a leaf saves no registers for it.
+[[gnu::noinline]] const cell_t* helper_nested(const plan_run& x, const pnode_t* a, const cell_t* fn,
+                                              cell_t* out, const cell_t* code, int32_t depth) {
+    cell_t inner;
+    const cell_t* arg = quiet_nest_room() ? quiet_nested(x, a, code, &inner, depth - 1) : nullptr;
+    if (arg == nullptr) return nullptr;
+    if (type_of(arg) != TYPE_block) return helper_unit_picked(fn, arg, out) ? out : nullptr;
+    return helper_block_picked(fn, arg);
+}
+
+// What the call n of fn, marked LEAF_PICK, of a library function whose body
+// picks from its argument (pick_helpers.h), gives for a block, text or
+// binary by a leaf with no operator after the leaf: the cell the body's
+// pick would reach (text's character or binary's byte written to out).
+// Nothing the call would run can be seen: library code leaves the position
+// alone, the pick of such a series by an integer (and the length it may
+// read) calls nothing and raises nothing, and the argument is checked
+// against the callee's typeset as the call checks it. nullptr, nothing
+// done, for anything else and for a pick outside the series (the call's
+// way answers it). The caller saw fn held and the room the call takes.
+[[gnu::always_inline]] inline const cell_t* helper_picked(const plan_run& x, const pnode_t* n,
+                                                          const cell_t* fn, cell_t* out,
+                                                          const cell_t* code, int32_t depth) {
+    const pnode_t* a = plan::arguments_of(n);
+    uint8_t kind = a->kind();
+    const cell_t* arg = nullptr;
+    if (kind == plan::K_LOCAL) arg = x.frame + plan::frame_slot(a);
+    else if (kind == plan::K_LIT) arg = &a->value;
+    else if (kind == plan::K_WORD) arg = plan_word_peek(x, a);
+    else [[unlikely]]
+        // A nest (`first first b`), its probe read with it.
+        return helper_nested(x, a, fn, out, code, depth);
+    if (arg == nullptr) return nullptr;
+    if (a->probe() && !no_op_probed(x, a, a)) return nullptr;
+    if (type_of(arg) != TYPE_block) return helper_unit_picked(fn, arg, out) ? out : nullptr;
+    return helper_block_picked(fn, arg);
+}
+
+// A call marked LEAF_PICK (helper_picked), its value pushed where the callee
+// would have been, with no frame. False, nothing done, where helper_picked
+// finds nothing and where a stack would be short of the room the call takes
+// (the call's way raises there).
 [[gnu::always_inline]] inline bool plan_call_pick(const plan_run& x, const pnode_t* n) {
     const cell_t* fn = plan_expected(n);
     if (fn == nullptr) [[unlikely]]
@@ -294,30 +348,81 @@ namespace {
     if (stack::top_slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend ||
         caller_tracing_request >= 0) [[unlikely]]
         return false;
-    const pnode_t* a = plan::arguments_of(n);
-    uint8_t kind = a->kind();
-    const cell_t* arg = nullptr;
-    if (kind == plan::K_LOCAL) arg = x.frame + plan::frame_slot(a);
-    else if (kind == plan::K_LIT) arg = &a->value;
-    else if (kind == plan::K_WORD) arg = plan_word_peek(x, a);
-    if (arg == nullptr) return false;
-    if (type_of(arg) != TYPE_block) return plan_call_pick_unit(x, a, fn, arg);
-    const cell_t* more = alloc::buffer(fn->data3)->head_cell();
-    if (type_of(more + 1) != TYPE_block ||
-        !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), TYPE_block))
-        return false;
-    if (a->probe() && !no_op_probed(x, a, a)) return false;
-    int32_t index = picked_index(fn, arg);
-    if (index == 0) return false;
-    const cell_t* r = actions::pick_inline(arg, index);
-    if (r == &none_value) return false;
-    plan::count(plan::C_RUN);
-    plan::count(plan::C_HELPER_PICK);
+    const cell_t* r = helper_picked(x, n, fn, stack::top_slot, nullptr, plan::QUIET_NEST);
+    if (r == nullptr) return false;
     *stack::top_slot++ = *r;
     return true;
 }
 
+// Whether nothing but a leaf's or call's probe stands between node n's
+// value and what follows it: no operator after it. Where code is nullptr (a
+// chain's operand, whose run has no block at hand), a probe that would have
+// to read the code counts as an operator: the framed way then answers.
+[[gnu::always_inline]] inline bool no_op_after(const plan_run& x, const pnode_t* n,
+                                               const cell_t* code) {
+    if (!n->probe()) return true;
+    if (code != nullptr) return !op_after(x, n, code, n->end);
+    return no_op_probed(x, n, plan::probe_holder(n));
+}
+
+// A call of pick of two arguments (pick_call_q), each a leaf or a nest
+// (quiet_nested) and the index a chain of numbers as well: the cell the
+// pick reaches, a unit of text or binary and a part of a date, time, pair
+// or tuple written to out, as the frameless pick reads them. The block's
+// nest is read into a cell of its own, so that out takes the index.
+const cell_t* quiet_pick_nest(const plan_run& x, const pnode_t* v, const cell_t* code, cell_t* out,
+                              int32_t depth) {
+    if (plan::argument_count(v) != 2 || plan_expected(v) == nullptr) return nullptr;
+    const pnode_t* a = plan::arguments_of(v);
+    cell_t inner;
+    const cell_t* block = leaf_argument(x, a);
+    if (block == nullptr && !leaf_kind_q(a->kind()))
+        block = quiet_nested(x, a, code, &inner, depth - 1);
+    if (block == nullptr) return nullptr;
+    uint8_t t = type_of(block);
+    if (t != TYPE_block && !unit_pick_q(block) && !part_pick_q(block)) return nullptr;
+    a += plan::size_of(a);
+    const cell_t* index = leaf_argument(x, a);
+    if (index == nullptr) {
+        if (a->flags & plan::QUIET_CHAIN) {
+            if (quiet_chain_value(x, a, out) && no_op_after(x, a, code)) index = out;
+        } else if (a->kind() == plan::K_NATIVE && pick_call_q(a) && quiet_pick_leaf_shape_q(a) &&
+                   leaf_kind_q(plan::arguments_of(a)[1].kind())) {
+            // A pick of two leaves, the commonest nest (`pick g pick p i`),
+            // read in line.
+            if (plan_expected(a) != nullptr) index = picked_leaves(x, a);
+            if (index == &none_value || (index != nullptr && !no_op_after(x, a, code)))
+                index = nullptr;
+        } else if (!leaf_kind_q(a->kind())) {
+            index = quiet_nested(x, a, code, out, depth - 1);
+        }
+    }
+    if (index == nullptr || type_of(index) != TYPE_integer) return nullptr;
+    int32_t k = integer::get(index);
+    if (t != TYPE_block) return picked_unit(block, k, out) ? out : nullptr;
+    const cell_t* r = actions::pick_inline(block, k);
+    return r == &none_value || type_of(r) == TYPE_unset ? nullptr : r;
+}
+
 }  // namespace
+
+const cell_t* quiet_nested(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* out,
+                           int32_t depth) {
+    if (depth <= 0) return nullptr;
+    const cell_t* r;
+    if (a->kind() == plan::K_CALL) {
+        const cell_t* fn;
+        if (!(plan::wordref_flags_of(a) & plan::LEAF_PICK) || (fn = plan_expected(a)) == nullptr)
+            return nullptr;
+        r = helper_picked(x, a, fn, out, code, depth);
+    } else if (a->kind() == plan::K_NATIVE && pick_call_q(a)) {
+        r = quiet_pick_nest(x, a, code, out, depth);
+    } else {
+        return nullptr;
+    }
+    if (r == nullptr || !no_op_after(x, a, code)) return nullptr;
+    return r;
+}
 
 // The set-word n of a call marked LEAF_PICK, with no operator after the
 // call: nothing runs between the set-word's frame and its unwinding but the
@@ -349,7 +454,7 @@ namespace {
                                               bool infix) {
     if ((plan::wordref_flags_of(n) & plan::LEAF_PICK) ? plan_call_pick(x, n) : plan_call_leaf(x, n))
         [[likely]]
-        return pos + 1 + plan::argument_count(n);
+        return n->end;
     return plan_call_of<false>(x, n, code, pos, end, infix);
 }
 
@@ -551,6 +656,20 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
     return push_picked(block, index) ? a->end : 0;
 }
 
+// A frameless pick (plan_pick_leaves) whose block is no leaf but a nest of
+// calls read with nothing run (`pick pick grid r c`: quiet_picked), its
+// value pushed where the callee would have been; the position after the
+// call, 0 and nothing done where anything would have to run. Out of line:
+// the leaves' run saves no registers for it.
+[[gnu::noinline]] int32_t plan_pick_nest(const plan_run& x, const pnode_t* n, const cell_t* code) {
+    if (!quiet_nest_q(n, plan::QUIET_NEST)) return 0;
+    const cell_t* r = quiet_picked(x, n, code, stack::top_slot);
+    if (r == nullptr) return 0;
+    *stack::top_slot++ = *r;
+    plan::count(plan::C_RUN);
+    return n->end;
+}
+
 // The rest of a frameless poke (plan_poke_leaves) on the block leaf given,
 // from its index's node a, where the index or the value is not a leaf: each
 // a leaf, a chain of numbers computed or a path read with nothing run
@@ -581,7 +700,8 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
 [[gnu::noinline]] int32_t plan_pick_leaves(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos) {
     const cell_t* block = frameless_block(x, n, false);
-    if (block == nullptr) return 0;
+    if (block == nullptr)
+        return leaf_kind_q(plan::arguments_of(n)->kind()) ? 0 : plan_pick_nest(x, n, code);
     const pnode_t* a = plan::arguments_of(n);
     a += plan::size_of(a);
     const cell_t* index = leaf_argument(x, a);
@@ -751,6 +871,10 @@ quiet_argument(const plan_run& x, const pnode_t* a, const cell_t* code, cell_t* 
             return nullptr;
         v = out;
     } else {
+        // A nest of calls (`pick pick grid r c`, `first b`): each call's
+        // value in place of its frame.
+        if (!quiet_pick_leaf_shape_q(a)) [[unlikely]]
+            return quiet_picked(x, a, code, out);
         // The probe first: the pick counts its run.
         const cell_t* block = frameless_block(x, a, false);
         if (block == nullptr || (a->probe() && op_after(x, a, code, a->end))) return nullptr;

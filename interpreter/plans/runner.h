@@ -161,6 +161,21 @@ struct plan_start : plan_run {
 // (quiet_calls.h) on leaves (quiet_calls.cpp).
 [[gnu::noinline]] bool plan_quiet_set_native(const plan_run& x, const pnode_t* n);
 
+// The value of the call a, a pick or a pick helper's call (LEAF_PICK), read
+// with nothing run: each of its arguments a leaf or such a call itself,
+// depth calls deep at most, a pick's index a chain of numbers as well. A
+// series' cell is given in place; a unit of text or binary, a part of a
+// date, time, pair or tuple, or a chain's number is written to out.
+// nullptr, nothing done, where anything would have to run or raise (a word
+// no longer holding its callee, a pick outside, an unset cell, another
+// kind of call) or an operator follows a call or leaf of it: the framed way
+// then runs it all and raises where it would. The caller saw the room
+// every frame of the nest would take (quiet_nest_room) and that no tracer
+// can see them. code: the block the plan runs, nullptr where it is not at
+// hand (then a probe that would read it counts as an operator).
+[[gnu::noinline]] const cell_t* quiet_nested(const plan_run& x, const pnode_t* a,
+                                             const cell_t* code, cell_t* out, int32_t depth);
+
 // runner.cpp
 [[gnu::noinline]] int32_t plan_fallback(const pnode_t* n, const cell_t* code, int32_t pos,
                                         int32_t end, bool infix);
@@ -1107,57 +1122,70 @@ enum quiet_t : int32_t {
     return leaf_kind_q(a->kind()) && (leaf_kind_q(i->kind()) || (i->flags & plan::QUIET_CHAIN));
 }
 
-// Whether the node a is a call of pick of quiet_pick_leaf_shape_q's shape.
+// Whether the node a is a call quiet_nested may read, depth calls deep at
+// most: a pick helper's call (LEAF_PICK, its argument a leaf or such a
+// call), or a call of pick of two arguments, each a leaf or such a call,
+// the index a quiet chain as well. Which nests the plan fixes: a path or any other call in
+// one (`pick graph edge/to`) is refused so before any call.
+inline bool quiet_nest_q(const pnode_t* a, int32_t depth) {
+    if (depth <= 0) return false;
+    if (a->kind() == plan::K_CALL) {
+        const pnode_t* b = plan::arguments_of(a);
+        return (plan::wordref_flags_of(a) & plan::LEAF_PICK) &&
+               (leaf_kind_q(b->kind()) || quiet_nest_q(b, depth - 1));
+    }
+    if (a->kind() != plan::K_NATIVE || !pick_call_q(a) || plan::argument_count(a) != 2)
+        return false;
+    const pnode_t* b = plan::arguments_of(a);
+    const pnode_t* i = b + plan::size_of(b);
+    return (leaf_kind_q(b->kind()) || quiet_nest_q(b, depth - 1)) &&
+           (leaf_kind_q(i->kind()) || (i->flags & plan::QUIET_CHAIN) || quiet_nest_q(i, depth - 1));
+}
+
+// Whether the node a is a call quiet_picked reads: a pick of
+// quiet_pick_leaf_shape_q's shape, or a nest (quiet_nest_q).
 [[gnu::always_inline]] inline bool leaf_pick_q(const pnode_t* a) {
-    return a->kind() == plan::K_NATIVE && pick_call_q(a) && quiet_pick_leaf_shape_q(a);
+    if (a->kind() == plan::K_NATIVE && pick_call_q(a) && quiet_pick_leaf_shape_q(a)) [[likely]]
+        return true;
+    return quiet_nest_q(a, plan::QUIET_NEST);
+}
+
+// Whether the frames a nest of calls (quiet_nested) would take, under a
+// set-word's or an expression's frame, have room on both stacks and the
+// native stack, and no tracer asks for its caller's frames: the framed way
+// runs where not, and raises where it would.
+[[gnu::always_inline]] inline bool quiet_nest_room() {
+    return short_ways && caller_tracing_request < 0 &&
+           stack::top_slot + 9 + 8 * plan::QUIET_NEST < stack::end &&
+           stack::ctop + 3 + 2 * plan::QUIET_NEST < stack::cend && !native_stack_low();
 }
 
 // The cell the call of pick v reaches, read as the frameless pick reads it
-// (plan_pick_leaves, plan_pick_chain): its block a leaf, its index a leaf,
-// a chain of numbers computed into scratch with nothing run, or such a
-// pick itself (`pick g pick p i`, a permutation's entry). nullptr,
-// nothing done, for any other call, an index that is no integer inside the
-// block, an unset cell (a set-word's error) or an operator after the call.
-// The room asked for is the one a set-word's frame, or an expression's
-// <body> frame, and then the frameless pick would see, so that a stack
-// short of it raises where the framed way raises. Nothing runs between
-// that frame's mark and its unwinding then, so nothing could see it. Out of
-// line: the loops it would be inline in save no registers for it.
-// pick_call_q(v) asked first, in line.
+// (plan_pick_leaves, plan_pick_chain): its block a leaf or a nest of calls
+// (`pick pick grid r c`), its index a leaf, a chain of numbers computed
+// into scratch with nothing run, or a nest itself (`pick g pick p i`, a
+// permutation's entry): quiet_nested. nullptr, nothing done, for any other
+// call, an index that is no integer inside the block, an unset cell (a
+// set-word's error) or an operator after the call. The room asked for is
+// the one a set-word's frame, or an expression's <body> frame, and then the
+// framed calls would see, so that a stack short of it raises where the
+// framed way raises. Nothing runs between that frame's mark and its
+// unwinding then, so nothing could see it. Out of line: the loops it would
+// be inline in save no registers for it. pick_call_q(v) asked first, in
+// line.
 [[gnu::noinline]] inline const cell_t* quiet_picked(const plan_run& x, const pnode_t* v,
                                                     const cell_t* code, cell_t* scratch) {
-    if (plan::argument_count(v) != 2 || !short_ways || caller_tracing_request >= 0 ||
-        plan_expected(v) == nullptr || stack::top_slot + 9 >= stack::end ||
-        stack::ctop + 3 >= stack::cend)
-        return nullptr;
-    const pnode_t* a = plan::arguments_of(v);
-    const cell_t* block = leaf_argument(x, a);
-    if (block == nullptr || type_of(block) != TYPE_block) return nullptr;
-    a += plan::size_of(a);
-    const cell_t* index = leaf_argument(x, a);
-    if (index == nullptr) {
-        if ((a->flags & plan::QUIET_CHAIN) && plan_quiet_chain(x, a, code, scratch))
-            index = scratch;
-        else if (leaf_pick_q(a)) index = quiet_picked(x, a, code, scratch);
-    }
-    if (index == nullptr || type_of(index) != TYPE_integer) return nullptr;
-    const cell_t* r = actions::pick_inline(block, integer::get(index));
-    if (r == &none_value || type_of(r) == TYPE_unset ||
-        (v->probe() && op_after(x, v, code, v->end)))
-        return nullptr;
-    return r;
+    if (!quiet_nest_room()) return nullptr;
+    return quiet_nested(x, v, code, scratch, plan::QUIET_NEST);
 }
 
 // Whether the call of pick v (pick_call_q) has the arguments quiet_picked
-// may read, which the plan fixes: two, the block a leaf, the index a leaf, a
-// quiet chain or a pick of that shape. A pick by a path or any other call
-// (`target: pick graph edge/to`) is refused so before any call.
+// may read, which the plan fixes: two, each a leaf or a nest of calls
+// (quiet_nest_q), the index a quiet chain as well.
 [[gnu::always_inline]] inline bool quiet_pick_shape_q(const pnode_t* v) {
     if (quiet_pick_leaf_shape_q(v)) [[likely]]
         return true;
-    const pnode_t* a = plan::arguments_of(v);
-    return plan::argument_count(v) == 2 && leaf_kind_q(a->kind()) &&
-           leaf_pick_q(a + plan::size_of(a));
+    return quiet_nest_q(v, plan::QUIET_NEST);
 }
 
 // plan_quiet_set for a set-word whose value is a call of pick with the
