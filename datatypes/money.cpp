@@ -357,6 +357,11 @@ namespace {
 // from its shortest digits; false where strict refuses more than five places.
 bool float_amount(double d, bool strict, amount_t* out) {
     double m = std::fabs(d);
+    // Zero's digits carry no exponent to scale by.
+    if (m == 0.0) {
+        *out = 0;
+        return true;
+    }
     // A float of five places at most below 1e9 is the one such decimal that
     // reads back as it (floats there lie under 10^-5 apart), hence its
     // shortest digits: the digit generation is most of a comparison of
