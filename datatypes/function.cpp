@@ -264,20 +264,46 @@ uint32_t validate_spec(const cell_t* spec) {
     }
 
     // No name twice among the word-like values (case-insensitive). The
-    // error names the second use of the earliest name used twice, found in
-    // one pass: a spec of thousands of words compared pair by pair took
-    // seconds.
-    std::unordered_map<int32_t, int32_t> first_use;
-    int32_t dup_first = end, dup_at = -1;
-    for (int32_t a = first; a < end; a++) {
+    // error names the second use of the earliest name used twice. A spec of
+    // a few names (most) compares them pair by pair in place; one of many
+    // takes a table in one pass, as pair by pair a spec of thousands of
+    // words took seconds, and a table for every spec was a third of making
+    // a small function.
+    constexpr int32_t FEW = 32;
+    int32_t names[FEW];
+    int32_t places[FEW];
+    int32_t count = 0;
+    bool many = false;
+    for (int32_t a = first; a < end && !many; a++) {
         if (!word_like_q(type_of(at(a)))) continue;
-        auto [seen, added] = first_use.try_emplace(canonical(word::symbol_of(at(a))), a);
-        if (added) continue;
-        if (seen->second < dup_first) {
-            dup_first = seen->second;
-            dup_at = a;
+        if (count == FEW) {
+            many = true;
+            break;
         }
-        seen->second = end;  // its later uses are not its second
+        names[count] = canonical(word::symbol_of(at(a)));
+        places[count++] = a;
+    }
+    int32_t dup_at = -1;
+    if (!many) {
+        for (int32_t j = 0; j < count && dup_at < 0; j++)
+            for (int32_t k = j + 1; k < count; k++)
+                if (names[k] == names[j]) {
+                    dup_at = places[k];
+                    break;
+                }
+    } else {
+        std::unordered_map<int32_t, int32_t> first_use;
+        int32_t dup_first = end;
+        for (int32_t a = first; a < end; a++) {
+            if (!word_like_q(type_of(at(a)))) continue;
+            auto [seen, added] = first_use.try_emplace(canonical(word::symbol_of(at(a))), a);
+            if (added) continue;
+            if (seen->second < dup_first) {
+                dup_first = seen->second;
+                dup_at = a;
+            }
+            seen->second = end;  // its later uses are not its second
+        }
     }
     if (dup_at >= 0) {
         cell_t dup = *at(dup_at);
