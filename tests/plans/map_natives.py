@@ -139,11 +139,7 @@ def route_check(zuv):
     # The calls of the second and third runs are planned: eight of them, 50 turns.
     failed = plans_run.counted_at_least(zuv, ROUTES, "quiet map calls", 2 * 50 * 8)
     failed += plans_run.counted_at_least(zuv, TEXT_FIND, "quiet map calls", 2 * 50 * 2)
-    status, count = plans_run.counted(zuv, LEFT, "quiet map calls")
-    if status != 0 or count != 0:
-        print("ROUTE TAKEN: status %d, %d quiet map calls where none fit\n%s"
-              % (status, count, LEFT))
-        failed += 1
+    failed += plans_run.counted_under(zuv, LEFT, "quiet map calls", 1)
     return failed
 
 

@@ -127,6 +127,17 @@ def counted_at_least(zuv, source, label, least):
     return 0
 
 
+def counted_under(zuv, source, label, limit):
+    """The other side of counted_at_least, for a program no route fits: 0
+    when source runs and the count under label is below limit; 1, after
+    printing what it found, else."""
+    status, count = counted(zuv, source, label)
+    if status != 0 or count >= limit:
+        print("ROUTE TAKEN: status %d, %d %s where none fit\n%s" % (status, count, label, source))
+        return 1
+    return 0
+
+
 def fallbacks(zuv, source, kind):
     """Runs a program's source as run_counted does; answers its status and
     how many times the plans left nodes of the kind named (as the counts

@@ -112,13 +112,9 @@ f img f img f img
 def route_check(zuv):
     # The second and third runs are planned: seven calls, 50 turns.
     failed = plans_run.counted_at_least(zuv, ROUTES, "quiet native calls", 2 * 50 * 7)
-    status, count = plans_run.counted(zuv, LEFT, "quiet native calls")
     # Library code the runs call may make a few; any of the loop's calls
     # taken would make one a planned turn, a hundred.
-    if status != 0 or count >= 2 * 50:
-        print("ROUTE TAKEN: status %d, %d quiet native calls where none fit\n%s"
-              % (status, count, LEFT))
-        failed += 1
+    failed += plans_run.counted_under(zuv, LEFT, "quiet native calls", 2 * 50)
     return failed
 
 
