@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "datatypes/context.h"
+#include "datatypes/function.h"
 #include "interpreter/plans/plans.h"
 #include "runtime/collector.h"
 #include "runtime/library_code.h"
@@ -81,6 +82,27 @@ block_plan* rebuild_dropped(block_plan* e) {
     return nullptr;
 }
 
+// The runs counted before a block in the body of a method copied into an
+// object from a prototype gets its plan. Each copy's body is a block of its
+// own, so each copy's loop body built a plan of its own at its second run
+// (some 8,000 instructions, where a planned turn of a small body saves a few
+// hundred): a program running a method over a few elements of each of ten
+// thousand objects spent a third of its instructions building plans it ran
+// a handful of times. A copy's block run more often than this still gets its
+// plan, as a copy called often gets its function's (build.cpp).
+constexpr uint32_t COPY_RUNS_BEFORE_PLAN = 48;
+
+// The runs of a block counted before its build: ctx the function context
+// whose words it reads in the running frame (0: none).
+uint32_t runs_before_build(node_t ctx) {
+    if (ctx == 0) return 1;
+    const cell_t* c = _context::cell_of(ctx);
+    if (!(c->header & _context::FLAG_SELF) || type_of(c + 1) != TYPE_function) return 1;
+    return type_of(function::more(c + 1, function::MORE_OWNER)) == TYPE_integer
+               ? COPY_RUNS_BEFORE_PLAN
+               : 1;
+}
+
 }  // namespace
 
 void forget_blocks() {
@@ -117,7 +139,16 @@ block_plan* of_block(const cell_t* code, bool library) {
         if (!eager) return nullptr;
     }
     int32_t budget = 4096;
-    node_t ctx = running_context(code, 0, &budget);
+    node_t ctx = 0;
+    bool walked = false;
+    if (!eager && e->wait == 0) {
+        ctx = running_context(code, 0, &budget);
+        e->wait = runs_before_build(ctx);
+        walked = true;
+    }
+    if (!eager && ++e->runs < e->wait) return nullptr;
+    e->runs = 0;
+    if (!walked) ctx = running_context(code, 0, &budget);
     cell_t none{TYPE_none, 0, 0, 0};
     node_t keep = 0;
     pnode_t* p = build_body(code, ctx != 0 ? ctx : NO_CONTEXT, &none, &keep);

@@ -89,7 +89,9 @@ struct block_plan {
     // context's values while the run starts (0: none).
     node_t ctx;
     uint32_t active;  // runs in progress: the entry stays while any walks it
-    uint32_t runs;  // runs of this plan: whether a rebuild pays
+    uint32_t runs;  // runs of this plan: whether a rebuild pays; before its
+                    // build, the runs counted towards it
+    uint32_t wait;  // the runs counted before the build (0: not yet known)
     bool used;  // run since the last collection
     bool refused;  // the builder gave no plan
 };

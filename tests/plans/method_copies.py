@@ -15,6 +15,9 @@ between. Every step prints what it saw.
 
 A route check counts what sharing keeps: 300 objects of a prototype with
 three methods, none run, hold fewer bytes than with every body copied.
+Another counts the plans of the copies' loop bodies: one per copy, each
+run a few turns, spent more building than the plans saved; a copy whose
+loop runs often still gets its plan.
 
 Usage: method_copies.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -48,6 +51,8 @@ BODIES = [
     "t: [x [y (z)]] length? t",
     "switch k % 3 [0 [\"zero\"] 1 [a] 2 [\"two\"]]",
     "t: d k + t",
+    # Enough turns for a copy's loop body to get its plan on the second call.
+    "t: 0 loop 30 [t: t + a if t > 500 [t: t - k]] t",
     "m0 k + 1",
 ]
 
@@ -168,14 +173,46 @@ def route_bytes(zuv, general):
         return None
 
 
+# The first line defines; the counts are those of the lines after it.
+LOOP_PLANS = """p: make object! [a: 2 f: func [/local t] [t: 0 foreach m [1 2 3 4] [t: t + m] t + a]]
+objs: copy [] loop 400 [append objs make p []]
+loop 2 [foreach o objs [o/f]]
+"""
+LOOP_PLAN_KEPT = """p: make object! [a: 2 f: func [/local t] [t: 0 foreach m [1 2 3 4] [t: t + m] t + a]]
+o: make p [] loop 20 [o/f]
+"""
+
+
+def built(zuv, source):
+    """The plans built running source, less those of its first line alone."""
+    def count(text):
+        status, errors = plans_run.run_counted(zuv, text)
+        line = [t for t in errors if t.startswith("plans: built ")]
+        return status, int(line[0].split()[2].rstrip(",")) if line else -1
+    status, found = count(source)
+    _, before = count(source.split("\n", 1)[0] + "\n")
+    return status, found - before
+
+
+def loop_plans(zuv):
+    failed = 0
+    for source, least, limit in ((LOOP_PLANS, 0, 20), (LOOP_PLAN_KEPT, 1, 3)):
+        status, count = built(zuv, source)
+        if status != 0 or not least <= count < limit:
+            print("ROUTE: %d plans built, not %d to %d\n%s" % (count, least, limit - 1, source))
+            failed += 1
+    return failed
+
+
 def routes(zuv):
+    failed = loop_plans(zuv)
     shared, copied = route_bytes(zuv, False), route_bytes(zuv, True)
     # Each copy's body, bound to its object, is some 400 bytes of series.
     if shared is None or copied is None or copied - shared < 300 * 300:
         print("ROUTE: 300 objects take %s bytes with bodies shared, %s with them copied" %
               (shared, copied))
-        return 1
-    return 0
+        return failed + 1
+    return failed
 
 
 if __name__ == "__main__":
