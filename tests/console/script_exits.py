@@ -9,7 +9,8 @@ pty had before can be read again after, byte for byte (termios, not stty's
 words). The table crosses the states a script reads in with no window
 (input, ask, ask/hide, the console after a script with --catch) with the
 signals that end it, and the ways a script ends with a window shown or from
-a window's actor (quit, quit/return, halt, an error, its end). zuv must end
+a window's actor (quit, quit/return, halt, an error, its end), and a
+reaction that closes the window while a field takes a key. zuv must end
 as the case says, within seconds, with every mode as it was.
 
 Exit status 0 passes, 1 fails.
@@ -48,6 +49,14 @@ for _way, _end in (("quit", 0), ("quit/return 4", 4), ("halt", 0)):
     CASES.append(("actor, %s" % _way, [], ACTOR % _way, b"", None, ("exit", _end)))
 for _sig in (signal.SIGTERM, signal.SIGINT):
     CASES.append(("window shown, %s" % _sig.name, [], SHOWN % "wait 10", b"", _sig, ("signal", _sig)))
+# A key that edits a field runs its reactions before the field is done with
+# the key; one that closes the window freed the field under it (a crash).
+REACTS = 'Zuv [] view%s [f: field "READY" t: text react [if %s [unview]]]%s\n'
+for _shown, _flags, _after in (("window", "", ""), ("fullscreen", "/flags", " [fullscreen]")):
+    for _edit, _keys, _test in (("typed", b"x", 'find f/text "x"'),
+                                ("deleted", b"\x1b[F\x7f", "4 = length? f/text")):
+        CASES.append(("reaction unviews on a key %s, %s" % (_edit, _shown), [],
+                      REACTS % (_flags, _test, _after), _keys, None, ("exit", 0)))
 
 
 def run_case(folder, args, program, keys, sig):

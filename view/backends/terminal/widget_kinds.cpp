@@ -28,6 +28,11 @@ namespace {
 
 int32_t sym(const char* text) { return symbol::resolve(symbol::make(text)); }
 
+// A face's change runs Zuv code (its reactions, on-change), which may close
+// the window and free the widget: nothing of it is touched after, unless
+// its handle still finds it.
+bool alive(const widget_t* w, uint32_t handle) { return widget_of_handle(handle) == w; }
+
 constexpr int32_t KEY_LEFT = -23, KEY_RIGHT = -22, KEY_UP = -20, KEY_DOWN = -21;
 
 bool focused(const widget_t* w) { return (w->flags & widget_flag::FOCUSED) != 0; }
@@ -148,16 +153,21 @@ cell_t* field_text(widget_t* w) {
     cell_t made{};
     string::make_at(&made, 16);
     cell_t* kept = stack::push(&made);
+    const uint32_t handle = w->handle;
     ++w->editing;
     set_facet(w, facet::TEXT, kept);
-    --w->editing;
     stack::pop(1);
+    if (!alive(w, handle)) return nullptr;
+    --w->editing;
     return face_facet(&w->face, facet::TEXT);
 }
 
 int32_t field_event(int32_t type, widget_t* w, const widget_event_t& e) {
+    const uint32_t handle = w->handle;
     if (type == event_type::click) {
-        std::u32string text = text_of(field_text(w));
+        cell_t* made = field_text(w);
+        if (!alive(w, handle)) return 2;
+        std::u32string text = text_of(made);
         text_measure_t m = shown_columns(w, text, std::max(e.x + w->scroll_col, 0));
         w->cursor_index = m.count;
         w->cursor_col = m.widest;
@@ -168,6 +178,7 @@ int32_t field_event(int32_t type, widget_t* w, const widget_event_t& e) {
     int32_t key = e.datum;
     if (key == 0 || key == 9 || key == 13) return 0;
     cell_t* text = field_text(w);
+    if (!alive(w, handle)) return 2;
     std::u32string now = text_of(text);
     int32_t length = static_cast<int32_t>(now.size());
     if (key == KEY_LEFT || key == 2) {
@@ -187,6 +198,7 @@ int32_t field_event(int32_t type, widget_t* w, const widget_event_t& e) {
             at.data1 += static_cast<uint32_t>(w->cursor_index - 1);
             ++w->editing;
             actions::remove(&at, nullptr, nullptr);
+            if (!alive(w, handle)) return 2;
             --w->editing;
             --w->cursor_index;
             w->cursor_col -= cw;
@@ -202,6 +214,7 @@ int32_t field_event(int32_t type, widget_t* w, const widget_event_t& e) {
         char_::make_at(&c, static_cast<uint32_t>(key));
         ++w->editing;
         actions::insert(&at, &c, -1, false, 1);
+        if (!alive(w, handle)) return 2;
         --w->editing;
         ++w->cursor_index;
         w->cursor_col += cw;
@@ -233,17 +246,16 @@ void update_progress(widget_t* w) {
     call_helper("make-progress-ui", w, &result);
 }
 
-void update_check(widget_t* w) {
+void update_mark(widget_t* w, const char* helper) {
     cell_t result{};
-    call_helper("make-checkbox-ui", w, &result);
-    if (string::any_string_q(type_of(&result))) w->label = result;
+    uint32_t handle = w->handle;
+    call_helper(helper, w, &result);
+    if (alive(w, handle) && string::any_string_q(type_of(&result))) w->label = result;
 }
 
-void update_radio(widget_t* w) {
-    cell_t result{};
-    call_helper("make-radio-ui", w, &result);
-    if (string::any_string_q(type_of(&result))) w->label = result;
-}
+void update_check(widget_t* w) { update_mark(w, "make-checkbox-ui"); }
+
+void update_radio(widget_t* w) { update_mark(w, "make-radio-ui"); }
 
 void render_mark(int32_t x, int32_t y, widget_t* w, const clip_box_t& parent) {
     draw_face(x, y, w, draw_flag::SGR | draw_flag::NO_TEXT | (focused(w) ? draw_flag::INVERSE : 0),
@@ -264,8 +276,9 @@ int32_t mark_event(int32_t type, widget_t* w, const widget_event_t& e) {
     else logic::make_at(&now, false);
     uint32_t handle = w->handle;
     set_facet(w, facet::DATA, &now);
-    if (widget_of_handle(handle) != w) return 2;
+    if (!alive(w, handle)) return 2;
     if (w->update != nullptr) w->update(w);
+    if (!alive(w, handle)) return 2;
     mark_redraw(w);
     if (radio && !space) return 0;
     return dispatch(event_type::change, w, 0, 0, 0, 0.0, 0) == 2 ? 2 : 0;
@@ -307,8 +320,10 @@ int32_t selected_of(widget_t* w) {
 
 int32_t list_event(int32_t type, widget_t* w, const widget_event_t& e) {
     // The highlight shows where the focus is: it comes and goes with it.
+    uint32_t handle = w->handle;
     if (type == event_type::focus || type == event_type::unfocus) {
         prepare_list(w);
+        if (!alive(w, handle)) return 2;
         mark_redraw(w);
         return 0;
     }
@@ -329,7 +344,6 @@ int32_t list_event(int32_t type, widget_t* w, const widget_event_t& e) {
         return 0;
     }
     if (now == old || now < 1) return 0;
-    uint32_t handle = w->handle;
     int32_t r = dispatch(event_type::select, w, e.x, e.y, now, 0.0, 0);
     if (r == 2 || widget_of_handle(handle) != w) return 2;
     if (selected_of(w) != old) return 0;
