@@ -10,8 +10,10 @@
 #include "datatypes/ascii_needle.h"
 #include "datatypes/block.h"
 #include "datatypes/char.h"
+#include "datatypes/function.h"
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
+#include "datatypes/map.h"
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/string.h"
@@ -201,6 +203,33 @@ void empty_q() {
     }
     logic::make_at(data, empty);
     stack::keep();
+}
+
+bool empty_entry_q(const cell_t* fn) {
+    return type_of(fn) == TYPE_function &&
+           routine::entry_at(function::code_of(fn)) == &helpers::empty_q;
+}
+
+bool quiet_empty(const cell_t* fn, const cell_t* data, bool* empty) {
+    if (!empty_entry_q(fn) || !body_words_hold(body_words::empty_q)) return false;
+    uint8_t t = type_of(data);
+    if (t == TYPE_none) {
+        *empty = true;
+        return true;
+    }
+    auto length = type_action_table[(t << 8) + ACT_length_q - 1];
+    if (length == reinterpret_cast<action_entry_t>(&series::length_q)) {
+        // A head beyond the tail counts as at it: the entry moves the
+        // frame's copy there, this reads the caller's cell and leaves it.
+        int32_t head = series::head_index(data);
+        *empty = series::rs_abs_length_q(data) <= (head < 0 ? 0 : head);
+        return true;
+    }
+    if (length == reinterpret_cast<action_entry_t>(&map::length_q)) {
+        *empty = map::length_q(const_cast<cell_t*>(data)) == 0;
+        return true;
+    }
+    return false;
 }
 
 // str n /left /with c

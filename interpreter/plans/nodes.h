@@ -234,7 +234,8 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // its body library code; the call runs the callee's plan as library code
 // (run_library_function). LEAF_PICK, on such a call's: the callee takes one
 // argument, a leaf, and no locals, and its body was a pick of that argument
-// (interpreter/plans/pick_helpers.h) when the plan was built. Only a hint:
+// (interpreter/plans/pick_helpers.h), or it held empty?'s entry
+// (helpers::quiet_empty), when the plan was built. Only a hint:
 // the runner reads the body again before it takes the short way
 // (plan_call_pick). HELD_CALL: the call's word is one of the function's own
 // (an argument, a local), read in the frame at the word's index; the

@@ -11,6 +11,7 @@
 #include "datatypes/quiet_to.h"
 #include "datatypes/time.h"
 #include "datatypes/tuple.h"
+#include "helpers/helpers.h"
 #include "interpreter/plans/pick_helpers.h"
 #include "interpreter/plans/quiet_calls.h"
 
@@ -289,6 +290,37 @@ namespace {
     return true;
 }
 
+// The value of a LEAF_PICK call of empty? (helpers::quiet_empty), written
+// to out as a logic, arg checked against its typeset as the call checks it.
+// False, nothing done, where the call's way answers. Out of line: a pick's
+// call saves no registers for it.
+[[gnu::noinline]] bool helper_emptied(const cell_t* fn, const cell_t* arg, cell_t* out) {
+    const cell_t* more = alloc::buffer(fn->data3)->head_cell();
+    bool empty;
+    if (type_of(more + 1) != TYPE_block ||
+        !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), type_of(arg)) ||
+        !helpers::quiet_empty(fn, arg, &empty))
+        return false;
+    logic::make_at(out, empty);
+    plan::count(plan::C_RUN);
+    plan::count(plan::C_HELPER_PICK);
+    return true;
+}
+
+// What the helper fn gives for arg: the cell its body's pick reaches (a
+// unit or field written to out), or empty?'s logic (written to out);
+// nullptr where neither answers.
+[[gnu::always_inline]] inline const cell_t* helper_value(const cell_t* fn, const cell_t* arg,
+                                                         cell_t* out) {
+    if (type_of(arg) == TYPE_block) {
+        if (const cell_t* r = helper_block_picked(fn, arg)) [[likely]]
+            return r;
+    } else if (helper_unit_picked(fn, arg, out)) {
+        return out;
+    }
+    return helper_emptied(fn, arg, out) ? out : nullptr;
+}
+
 [[gnu::always_inline]] inline const cell_t* helper_picked(const plan_run& x, const pnode_t* n,
                                                           const cell_t* fn, cell_t* out,
                                                           const cell_t* code, int32_t depth);
@@ -303,8 +335,7 @@ namespace {
     cell_t inner;
     const cell_t* arg = quiet_nest_room() ? quiet_nested(x, a, code, &inner, depth - 1) : nullptr;
     if (arg == nullptr) return nullptr;
-    if (type_of(arg) != TYPE_block) return helper_unit_picked(fn, arg, out) ? out : nullptr;
-    return helper_block_picked(fn, arg);
+    return helper_value(fn, arg, out);
 }
 
 // What the call n of fn, marked LEAF_PICK, of a library function whose body
@@ -331,8 +362,7 @@ namespace {
         return helper_nested(x, a, fn, out, code, depth);
     if (arg == nullptr) return nullptr;
     if (a->probe() && !no_op_probed(x, a, a)) return nullptr;
-    if (type_of(arg) != TYPE_block) return helper_unit_picked(fn, arg, out) ? out : nullptr;
-    return helper_block_picked(fn, arg);
+    return helper_value(fn, arg, out);
 }
 
 // A call marked LEAF_PICK (helper_picked), its value pushed where the callee
