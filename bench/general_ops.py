@@ -473,6 +473,21 @@ def rows():
         ("x: collect [keep 1 keep 2]", "loop n [x: collect [keep 1 keep 2]]",
          py_loop("x = [1, 2]"), 1),
     ]
+    # Values made per turn: small objects and functions.
+    make_proto_z = "proto: make object! [a: 0 b: 0] "
+    make_proto_p = "class Proto:\n    def __init__(self, b):\n        self.a = 0\n" \
+        "        self.b = b\n"
+    make_ctx_p = "class Ctx:\n    def __init__(self, a):\n        self.a = a\n"
+    r += [
+        ("make: x: context [a: i]", "repeat i n [x: context [a: i]]",
+         make_ctx_p + "for i in range(1, n + 1):\n    x = Ctx(i)\n", 1),
+        ("make: x: func [y] [y + i]", "repeat i n [x: func [y] [y + i]]",
+         "for i in range(1, n + 1):\n    x = lambda y: y + i\n", 1),
+        ("make: x: make proto [b: i]", make_proto_z + "repeat i n [x: make proto [b: i]]",
+         make_proto_p + "for i in range(1, n + 1):\n    x = Proto(i)\n", 1),
+        ("make: x: collect [keep i]", "repeat i n [x: collect [keep i]]",
+         "for i in range(1, n + 1):\n    x = [i]\n", 1),
+    ]
     return r
 
 

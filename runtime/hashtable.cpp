@@ -87,8 +87,8 @@ node_t new_words(int32_t count, uint8_t fill) {
 // A bucket array: two zero words (empty) per bucket.
 node_t new_slots(int32_t buckets) { return new_words(buckets * 2, 0); }
 
-// A map of up to this many buckets keeps them in its record's series, from
-// its head, past the record.
+// A map or context table of up to this many buckets keeps them in its
+// record's series, from its head, past the record.
 constexpr int32_t MERGED_BUCKETS = 8;
 constexpr int32_t MERGED_HEAD = 48;
 static_assert(sizeof(hashtable_t) <= MERGED_HEAD);
@@ -261,9 +261,11 @@ node_t init(int32_t size, const cell_t* block, int32_t kind, int32_t value_cells
         block->data1)
         return clone_into(block->data1);
     if (kind == KIND_SYMBOL && size >= 4000) size *= 2;
-    // Most maps are small records: three keys fit the smallest table (four
+    // Most maps are small records, and most contexts (a function's frame, a
+    // small object) have a few words: three fit the smallest table (four
     // buckets), where eight buckets would double the slots of each.
-    int32_t least = kind == KIND_MAP ? 3 : 4;
+    int32_t asked = size < 1 ? 1 : size;
+    int32_t least = kind == KIND_MAP || kind == KIND_SYMBOL ? 3 : 4;
     if (size < least) size = least;
 
     int32_t buckets =
@@ -272,7 +274,9 @@ node_t init(int32_t size, const cell_t* block, int32_t kind, int32_t value_cells
     // many small maps (a trie's nodes) saves a series and a node, 32 bytes,
     // a map. Growing gives the map a bucket series of its own, as every
     // other table has; the few bytes left behind stay the record's.
-    bool merged = kind == KIND_MAP && buckets <= MERGED_BUCKETS;
+    // A small context's word table too: most objects and every function
+    // frame have a few words, and each such table then costs one series.
+    bool merged = (kind == KIND_MAP || kind == KIND_SYMBOL) && buckets <= MERGED_BUCKETS;
     int32_t record_bytes =
         merged ? MERGED_HEAD + buckets * 8 : static_cast<int32_t>(sizeof(hashtable_t));
     node_t table = alloc::alloc_bytes_filled(record_bytes, 0);
@@ -288,8 +292,10 @@ node_t init(int32_t size, const cell_t* block, int32_t kind, int32_t value_cells
     node_t block_node;
     bool enter = false;
     if (kind >= KIND_INT || !block) {
+        // A context's words take the room asked for: a word added later
+        // grows the block as any append.
         block_node =
-            alloc::alloc_cells(kind >= KIND_INT ? int64_t{size} * (value_cells + 1) : size);
+            alloc::alloc_cells(kind >= KIND_INT ? int64_t{size} * (value_cells + 1) : asked);
     } else {
         block_node = block->data2;
         enter = true;

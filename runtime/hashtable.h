@@ -5,9 +5,9 @@
 // tables of the set operations, and tables keyed by 32-bit integers. A table
 // is a hashtable_t record in a 44-byte series of its own and is referred to by
 // that series' node, so the collector moves and frees it like any series. A
-// small map's bucket array follows its record in the same series, from the
-// series' head (the record's `keys` then names the table's own node); the
-// map's first growth gives it a bucket series of its own.
+// small map's or context's bucket array follows its record in the same
+// series, from the series' head (the record's `keys` then names the table's
+// own node); the table's first growth gives it a bucket series of its own.
 //
 // Buckets hold only 32-bit positions (cell indexes from the block's start) or
 // byte offsets; the values stay in their block, so a hash! is an ordinary

@@ -352,6 +352,26 @@ TEST_F(Hashtable, ContextSymbolsAddOnDemandAndGrow) {
     EXPECT_EQ(hashtable::get_symbol(t, 999, false, 0, nullptr), -1);
 }
 
+// A few words' table keeps its buckets in its record's series; a clone of
+// it (an object copied, a frame's words) copies them with the record and
+// must not share them: each grows on its own.
+TEST_F(Hashtable, SmallContextTableClonesAndGrowsApart) {
+    node_t context = 77;
+    node_t t = hashtable::init(3, nullptr, hashtable::KIND_SYMBOL, 2);
+    for (int32_t sym = 1; sym <= 3; sym++) hashtable::get_symbol(t, sym, false, context, nullptr);
+    EXPECT_EQ(static_cast<node_t>(rec(t)->keys), t);
+    node_t copy = hashtable::clone_into(t);
+    EXPECT_EQ(static_cast<node_t>(rec(copy)->keys), copy);
+    for (int32_t sym = 4; sym <= 40; sym++)
+        hashtable::get_symbol(copy, sym, false, context, nullptr);
+    EXPECT_NE(static_cast<node_t>(rec(copy)->keys), copy);
+    EXPECT_EQ(rec(t)->alive, 3);
+    for (int32_t sym = 1; sym <= 40; sym++) {
+        ASSERT_EQ(hashtable::get_symbol(copy, sym, false, 0, nullptr), sym - 1) << sym;
+        ASSERT_EQ(hashtable::get_symbol(t, sym, false, 0, nullptr), sym <= 3 ? sym - 1 : -1) << sym;
+    }
+}
+
 // Both routes that add words (an object's own words, the symbol index)
 // grow their bucket array by doubling: every object made from a prototype
 // copies its table, so one grown many times past its words costs each copy
