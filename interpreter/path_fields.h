@@ -106,14 +106,10 @@ namespace zuv::interpreter {
 // map::find_word_entry for the word key: a small map's scan made here, as
 // word_entry makes it, with no call (a sort comparator's a/date = b/date
 // reads four keys a comparison), for a symbol with case variants by the
-// scan alone. hint, where the caller gives one, is the cell the key stood
-// at in the last map read this way (-1: none), tried before the scan and
-// set to where the key was found: records made alike hold their keys at
-// the same places, so that the second read of a comparison finds its key
-// with no scan. Only a symbol with no case variants takes it: the map holds
-// that symbol once, so a key of it met anywhere is the one the scan finds.
-[[gnu::always_inline]] inline cell_t* path_word_entry(const cell_t* map, const cell_t* key,
-                                                      int32_t* hint = nullptr) {
+// scan alone. A symbol with no case variants is tried first at the place
+// it was last found (map::key_places): the map holds that symbol's key
+// once, so a key of it met anywhere is the one the scan finds.
+[[gnu::always_inline]] inline cell_t* path_word_entry(const cell_t* map, const cell_t* key) {
     auto symbol = static_cast<int32_t>(key->data2);
     series_buffer_t* b = alloc::buffer(map::block_of(map));
     int32_t count = b->used() >> 4;
@@ -123,13 +119,12 @@ namespace zuv::interpreter {
         const cell_t* symbols = symbol::cell_of(1);
         if (!symbol::variants_q(symbols + symbol - 1)) [[likely]] {
             cell_t* cells = b->head_cell();
-            if (hint == nullptr) return map::scan_symbol(cells, count, symbol);
-            int32_t at = *hint;
-            if (at >= 0 && at < count && cells[at].data2 == static_cast<uint32_t>(symbol) &&
-                type_of(cells + at) == TYPE_set_word)
-                return cells + at;
+            uint8_t& place = map::key_places[static_cast<uint32_t>(symbol) % map::KEY_PLACES];
+            if (place < count && cells[place].data2 == static_cast<uint32_t>(symbol) &&
+                type_of(cells + place) == TYPE_set_word)
+                return cells + place;
             cell_t* found = map::scan_symbol(cells, count, symbol);
-            *hint = found == nullptr ? -1 : static_cast<int32_t>(found - cells);
+            if (found != nullptr) place = static_cast<uint8_t>(found - cells);
             return found;
         }
         return map::scan_variants_apart(b->head_cell(), count, symbol, symbols);
@@ -171,10 +166,10 @@ namespace zuv::interpreter {
 // place (a word, a text, an integer or a char, or a get-word holding one);
 // *keyed tells which. A text stands as the element where a paren gave it.
 [[gnu::always_inline]] inline cell_t* element_entry(const cell_t* map, const cell_t* sel,
-                                                    bool* keyed, int32_t* hint = nullptr) {
+                                                    bool* keyed) {
     if (const cell_t* key = element_key(sel)) {
         *keyed = true;
-        return path_word_entry(map, key, hint);
+        return path_word_entry(map, key);
     }
     const cell_t* text = held_text(sel);
     if (text == nullptr) [[unlikely]]
@@ -190,8 +185,7 @@ namespace zuv::interpreter {
 // get-word); nullptr when
 // the walk must take it (any other element or container, an unset field, a
 // removed map entry met first).
-[[gnu::always_inline]] inline const cell_t* step_in_place(const cell_t* v, cell_t* sel,
-                                                          int32_t* hint = nullptr) {
+[[gnu::always_inline]] inline const cell_t* step_in_place(const cell_t* v, cell_t* sel) {
     uint8_t vt = type_of(v), st = type_of(sel);
     if (vt == TYPE_block) {
         if (st == TYPE_integer) return actions::pick_inline(v, integer::get(sel));
@@ -209,7 +203,7 @@ namespace zuv::interpreter {
     }
     if (vt != TYPE_map) return nullptr;
     bool keyed = false;
-    const cell_t* k = element_entry(v, sel, &keyed, hint);
+    const cell_t* k = element_entry(v, sel, &keyed);
     if (!keyed) return nullptr;
     if (k == nullptr) return &none_value;
     return k[1].header != 0 ? k + 1 : nullptr;
@@ -255,9 +249,9 @@ namespace zuv::interpreter {
 // The last step of read_value_in_place: the value the element sel reaches
 // in v, a part computed into out included; nullptr where the walk must
 // take it.
-[[gnu::always_inline]] inline const cell_t*
-last_step_in_place(const cell_t* v, cell_t* sel, cell_t* out, int32_t* hint = nullptr) {
-    const cell_t* r = step_in_place(v, sel, hint);
+[[gnu::always_inline]] inline const cell_t* last_step_in_place(const cell_t* v, cell_t* sel,
+                                                               cell_t* out) {
+    const cell_t* r = step_in_place(v, sel);
     if (r == nullptr) [[unlikely]] {
         // Asked first here so that a refused step on a block or an object
         // (a paren element) does not pay for the call.
@@ -272,12 +266,11 @@ last_step_in_place(const cell_t* v, cell_t* sel, cell_t* out, int32_t* hint = nu
 
 // read_in_place, a part of a value held whole in its cell or a string's
 // character included: that part is computed into out, and out given back.
-// hint: path_word_entry's, for the path's last element.
-[[gnu::always_inline]] inline const cell_t*
-read_value_in_place(cell_t* cells, int32_t count, cell_t* out, int32_t* hint = nullptr) {
+[[gnu::always_inline]] inline const cell_t* read_value_in_place(cell_t* cells, int32_t count,
+                                                                cell_t* out) {
     const cell_t* v = prefix_in_place(cells, count);
     if (v == nullptr) return nullptr;
-    return last_step_in_place(v, cells + count - 1, out, hint);
+    return last_step_in_place(v, cells + count - 1, out);
 }
 
 // The cells and length of the path cell path from its head, nullptr when it
@@ -299,11 +292,10 @@ read_value_in_place(cell_t* cells, int32_t count, cell_t* out, int32_t* hint = n
 }
 
 // read_value_in_place for the path cell path.
-[[gnu::always_inline]] inline const cell_t* read_path_value(const cell_t* path, cell_t* out,
-                                                            int32_t* hint = nullptr) {
+[[gnu::always_inline]] inline const cell_t* read_path_value(const cell_t* path, cell_t* out) {
     int32_t count;
     cell_t* cells = path_cells(path, &count);
-    return cells == nullptr ? nullptr : read_value_in_place(cells, count, out, hint);
+    return cells == nullptr ? nullptr : read_value_in_place(cells, count, out);
 }
 
 // The store of a set-path's last element sel, an integer or a get-word

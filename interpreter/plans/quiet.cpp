@@ -24,13 +24,12 @@ bool quiet_call(const plan_run& x, const pnode_t* m, cell_t* out);
 
 // The cell the leaf or path m reads with nothing run, nullptr when it has
 // none to read; k its kind, known to be one of those four. A part of a
-// date, time, pair or tuple that a path reads is computed into part. hint:
-// path_word_entry's, shared by the two sides of a comparison.
-[[gnu::always_inline]] inline const cell_t*
-quiet_leaf(const plan_run& x, const pnode_t* m, uint8_t k, cell_t* part, int32_t* hint = nullptr) {
+// date, time, pair or tuple that a path reads is computed into part.
+[[gnu::always_inline]] inline const cell_t* quiet_leaf(const plan_run& x, const pnode_t* m,
+                                                       uint8_t k, cell_t* part) {
     if (k == plan::K_LOCAL) return x.frame + plan::frame_slot(m);
     if (k == plan::K_LIT) return &m->value;
-    if (k == plan::K_PATH) return read_path_value(&m->value, part, hint);
+    if (k == plan::K_PATH) return read_path_value(&m->value, part);
     return plan_word(x, m);
 }
 
@@ -153,11 +152,9 @@ quiet_leaf(const plan_run& x, const pnode_t* m, uint8_t k, cell_t* part, int32_t
     const pnode_t* s = left + plan::size_of(left);
     const pnode_t* r = plan::op_right(s);
     cell_t parts[2];
-    // a/k < b/k: two records made alike hold k at the same place.
-    int32_t hint = -1;
-    const cell_t* a = quiet_leaf(x, left, left->kind(), &parts[0], &hint);
+    const cell_t* a = quiet_leaf(x, left, left->kind(), &parts[0]);
     if (a == nullptr || !plain_value_q(type_of(a)) || plan_expected(s) == nullptr) return false;
-    const cell_t* b = quiet_leaf(x, r, r->kind(), &parts[1], &hint);
+    const cell_t* b = quiet_leaf(x, r, r->kind(), &parts[1]);
     if (b == nullptr) return false;
     *out = *a;
     return fast_compute<true>(static_cast<fast_op>(plan::fast_operation(s)), out, b);

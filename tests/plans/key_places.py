@@ -2,8 +2,8 @@
 """Comparisons of two maps' keys (`a/k < b/k`) give the same bytes with plans
 off, on, verified and on the general path (ZUV_NO_FAST_PATHS=1).
 
-The planned comparison reads the right map's key first at the place the
-left map held it, and scans only where it is not there. Each seeded
+A small map's word key is read first at the place that key was last
+found in any map, and scanned for only where it is not there. Each seeded
 program makes maps whose keys stand in orders that agree, differ or
 partly agree, some with a key removed and put back, some with a key
 missing, an extra key, a key spelt in another case beside its usual
