@@ -28,6 +28,7 @@ namespace zuv::map {
 
 uint64_t text_key_probes = 0;
 uint64_t word_key_scans = 0;
+uint8_t key_places[KEY_PLACES] = {};
 uint64_t char_key_probes = 0;
 uint64_t integer_key_probes = 0;
 

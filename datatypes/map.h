@@ -99,6 +99,14 @@ cell_t* word_entry(const cell_t* map, int32_t symbol, bool case_);
 // counts report: a check that the short way is the one taken (count_lookup).
 extern uint64_t word_key_scans;
 
+// Where a word key was last found in a small map, by its symbol's low bits:
+// the cell a read of that key in the next map tries before its scan.
+// Records made alike (a sort comparator's a/k and b/k, a loop's r/k over
+// them) hold their keys at the same places. A place is only a guess, its
+// key checked where it is read, so that a stale or shared one costs a scan.
+constexpr uint32_t KEY_PLACES = 256;
+extern uint8_t key_places[KEY_PLACES];
+
 // word_entry's scan of the count cells of a small map's block at cells for
 // the set-word of symbol, where no other spelling can match (with case, or
 // a symbol with no case variants): the first such key, or nullptr.

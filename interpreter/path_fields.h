@@ -106,7 +106,9 @@ namespace zuv::interpreter {
 // map::find_word_entry for the word key: a small map's scan made here, as
 // word_entry makes it, with no call (a sort comparator's a/date = b/date
 // reads four keys a comparison), for a symbol with case variants by the
-// scan alone.
+// scan alone. A symbol with no case variants is tried first at the place
+// it was last found (map::key_places): the map holds that symbol's key
+// once, so a key of it met anywhere is the one the scan finds.
 [[gnu::always_inline]] inline cell_t* path_word_entry(const cell_t* map, const cell_t* key) {
     auto symbol = static_cast<int32_t>(key->data2);
     series_buffer_t* b = alloc::buffer(map::block_of(map));
@@ -115,8 +117,16 @@ namespace zuv::interpreter {
         [[likely]] {
         map::count_lookup(map::word_key_scans);
         const cell_t* symbols = symbol::cell_of(1);
-        if (!symbol::variants_q(symbols + symbol - 1)) [[likely]]
-            return map::scan_symbol(b->head_cell(), count, symbol);
+        if (!symbol::variants_q(symbols + symbol - 1)) [[likely]] {
+            cell_t* cells = b->head_cell();
+            uint8_t& place = map::key_places[static_cast<uint32_t>(symbol) % map::KEY_PLACES];
+            if (place < count && cells[place].data2 == static_cast<uint32_t>(symbol) &&
+                type_of(cells + place) == TYPE_set_word)
+                return cells + place;
+            cell_t* found = map::scan_symbol(cells, count, symbol);
+            if (found != nullptr) place = static_cast<uint8_t>(found - cells);
+            return found;
+        }
         return map::scan_variants_apart(b->head_cell(), count, symbol, symbols);
     }
     return map::find_word_entry(map, key);
