@@ -228,6 +228,7 @@ void print_counters() {
         {"map char keys", map::char_key_probes},
         {"map integer keys", map::integer_key_probes},
         {"map word key scans", map::word_key_scans},
+        {"map keys made by one probe", map::made_key_probes},
         {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
         {"quiet date compares", quiet_date_compares},
