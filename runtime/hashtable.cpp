@@ -756,10 +756,18 @@ void add_block(node_t table, int32_t start, int32_t step, bool quick) {
             continue;
         }
         // Nothing since the probe allocated: its free bucket still stands.
-        if (probed && room.bucket >= 0) enter_map_key(table, room, p);
-        else put(table, cells + p);
-        // String keys become copies, word keys set-words.
-        map::preprocess_key_at(static_cast<node_t>(record(table)->block), p);
+        // String keys become copies, word keys set-words: a probed word,
+        // integer or char key, valid already, is prepared in place (nothing
+        // to copy, nothing that allocates).
+        uint8_t kt = type_of(cells + p);
+        if (probed && room.bucket >= 0 && !string::any_string_q(kt)) {
+            enter_map_key(table, room, p);
+            if (kt != TYPE_integer && kt != TYPE_char_) cell::set_type(cells + p, TYPE_set_word);
+        } else {
+            if (probed && room.bucket >= 0) enter_map_key(table, room, p);
+            else put(table, cells + p);
+            map::preprocess_key_at(static_cast<node_t>(record(table)->block), p);
+        }
         p += step;
     }
 }
