@@ -234,7 +234,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
             "tallies", "stockroom", "lexicon", "clinic", "terrain", "poker", "election",
-            "elevators", "tills", "cursors", "seams"]
+            "elevators", "tills", "cursors", "seams", "catalog", "loans"]
 
 
 def output_of(argv):
