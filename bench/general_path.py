@@ -234,7 +234,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tictactoe", "standings", "parcels", "invoices", "batches", "buckets",
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
             "tallies", "stockroom", "lexicon", "clinic", "terrain", "poker", "election",
-            "elevators", "tills", "cursors", "seams", "shifts", "catalog"]
+            "elevators", "tills", "cursors", "seams", "shifts", "catalog", "shelves",
+            "loans"]
 
 
 def output_of(argv):

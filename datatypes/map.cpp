@@ -30,6 +30,7 @@ uint64_t text_key_probes = 0;
 uint64_t word_key_scans = 0;
 uint8_t key_places[KEY_PLACES] = {};
 uint64_t char_key_probes = 0;
+uint64_t made_key_probes = 0;
 uint64_t integer_key_probes = 0;
 
 namespace {
@@ -177,7 +178,7 @@ cell_t* make_at(cell_t* cell, const cell_t* block, int32_t capacity) {
     cell_t bc{TYPE_block, static_cast<uint32_t>(cell_count(node)), node, 0};
     node_t table = hashtable::init(entries_expected, &bc, hashtable::KIND_MAP, 0);
     collector::root_node keep_table(table, true);
-    hashtable::add_block(table, 0, 2);
+    hashtable::add_block(table, 0, 2, !interpreter::general_path_only);
     return write_map(cell, node, table);
 }
 

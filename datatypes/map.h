@@ -163,6 +163,11 @@ extern uint64_t integer_key_probes;
 // (hashtable::find_map_char), for the plans' counts report (count_lookup).
 extern uint64_t char_key_probes;
 
+// Keys of a map being made that were looked for and entered by one probe
+// (hashtable::add_block's quick way), for the plans' counts report
+// (count_lookup).
+extern uint64_t made_key_probes;
+
 // find_word_entry for a text key (string!, file!, url!, tag!, email!,
 // ref!): the key of a path's get-word.
 [[gnu::always_inline]] inline cell_t* find_text_entry(const cell_t* map, const cell_t* key) {

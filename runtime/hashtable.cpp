@@ -460,40 +460,6 @@ cell_t* put_with_status(node_t table, cell_t* value, int* status) {
     return block_cells(record(table)) + p;
 }
 
-void add_block(node_t table, int32_t start, int32_t step) {
-    if (step < 1) step = 1;
-    int32_t p = start;
-    while (p < block_length(record(table))) {
-        hashtable_t* t = record(table);
-        cell_t* cells = block_cells(t);
-        if (t->kind != KIND_MAP) {
-            int status = 0;
-            put_with_status(table, cells + p, &status);
-            if (status == STATUS_REBUILT) return;
-            p += step;
-            continue;
-        }
-        cell_t* found = get(table, cells + p, 0, 1, actions::cmp::STRICT_EQUAL, false, false);
-        t = record(table);
-        cells = block_cells(t);
-        if (found && found != cells + p) {
-            // A duplicate key: its value replaces the earlier one, and the
-            // pair leaves the block.
-            int32_t length = block_length(t);
-            if (p + 1 < length) copy_cell(cells + p + 1, found + 1);
-            int32_t drop = std::min(2, length - p);
-            std::memmove(cells + p, cells + p + drop,
-                         static_cast<size_t>(length - p - drop) * sizeof(cell_t));
-            alloc::buffer(static_cast<node_t>(t->block))->tail -= drop * 16;
-            continue;
-        }
-        put(table, cells + p);
-        // String keys become copies, word keys set-words.
-        map::preprocess_key_at(static_cast<node_t>(record(table)->block), p);
-        p += step;
-    }
-}
-
 // --- looking up ------------------------------------------------------------------
 
 cell_t* get(node_t table, const cell_t* key_cell, int32_t position, int32_t skip, int code,
@@ -717,6 +683,99 @@ void enter_map_key(node_t table, const free_bucket_t& room, int32_t p) {
     if (slot[room.bucket].hash == SLOT_EMPTY) t->occupied++;
     set_live(slot, room.bucket, p, room.hash);
     t->alive++;
+}
+
+namespace {
+
+// add_block's look for the key at key before entering it, for the keys the
+// map probes read in place: found is the key cell of the same key (nullptr
+// when none) and room where the new one goes. False, having looked at
+// nothing, for any other key, or where the table must grow first (put grows
+// it).
+bool quick_map_key(node_t table, const cell_t* key, cell_t** found, free_bucket_t* room) {
+    const hashtable_t* t = record(table);
+    if (t->occupied >= t->bound) return false;
+    uint8_t kt = type_of(key);
+    switch (kt) {
+    case TYPE_word:
+    case TYPE_set_word:
+    case TYPE_lit_word:
+    case TYPE_get_word: {
+        // Stored as set-words, which are the same key only of the same
+        // spelling: a case variant is a key of its own.
+        uint32_t symbol = key->data2;
+        uint32_t canonical =
+            symbol::ready_q() ? static_cast<uint32_t>(symbol::resolve(static_cast<int32_t>(symbol)))
+                              : symbol;
+        uint32_t h = fold(hash::mix(canonical));  // as hash::value of a word
+        *found = probe_map(table, h, room, [symbol](const cell_t* stored) {
+            return type_of(stored) == TYPE_set_word && stored->data2 == symbol;
+        });
+        break;
+    }
+    case TYPE_integer:
+        *found = find_map_integer(table, static_cast<int32_t>(key->data2), room);
+        break;
+    case TYPE_char_: *found = find_map_char(table, key->data2, room); break;
+    case TYPE_string:
+    case TYPE_file:
+    case TYPE_url:
+    case TYPE_tag:
+    case TYPE_email:
+    case TYPE_ref: *found = find_map_text(table, key, true, room); break;
+    default: return false;
+    }
+    map::count_lookup(map::made_key_probes);
+    return true;
+}
+
+}  // namespace
+
+void add_block(node_t table, int32_t start, int32_t step, bool quick) {
+    if (step < 1) step = 1;
+    int32_t p = start;
+    while (p < block_length(record(table))) {
+        hashtable_t* t = record(table);
+        cell_t* cells = block_cells(t);
+        if (t->kind != KIND_MAP) {
+            int status = 0;
+            put_with_status(table, cells + p, &status);
+            if (status == STATUS_REBUILT) return;
+            p += step;
+            continue;
+        }
+        free_bucket_t room{-1, 0};
+        cell_t* found = nullptr;
+        bool probed = quick && quick_map_key(table, cells + p, &found, &room);
+        if (!probed) found = get(table, cells + p, 0, 1, actions::cmp::STRICT_EQUAL, false, false);
+        t = record(table);
+        cells = block_cells(t);
+        if (found && found != cells + p) {
+            // A duplicate key: its value replaces the earlier one, and the
+            // pair leaves the block.
+            int32_t length = block_length(t);
+            if (p + 1 < length) copy_cell(cells + p + 1, found + 1);
+            int32_t drop = std::min(2, length - p);
+            std::memmove(cells + p, cells + p + drop,
+                         static_cast<size_t>(length - p - drop) * sizeof(cell_t));
+            alloc::buffer(static_cast<node_t>(t->block))->tail -= drop * 16;
+            continue;
+        }
+        // Nothing since the probe allocated: its free bucket still stands.
+        // String keys become copies, word keys set-words: a probed word,
+        // integer or char key, valid already, is prepared in place (nothing
+        // to copy, nothing that allocates).
+        uint8_t kt = type_of(cells + p);
+        if (probed && room.bucket >= 0 && !string::any_string_q(kt)) {
+            enter_map_key(table, room, p);
+            if (kt != TYPE_integer && kt != TYPE_char_) cell::set_type(cells + p, TYPE_set_word);
+        } else {
+            if (probed && room.bucket >= 0) enter_map_key(table, room, p);
+            else put(table, cells + p);
+            map::preprocess_key_at(static_cast<node_t>(record(table)->block), p);
+        }
+        p += step;
+    }
 }
 
 // --- removing --------------------------------------------------------------------

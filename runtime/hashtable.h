@@ -130,7 +130,12 @@ cell_t* put_int_key(node_t table, int32_t key);
 cell_t* get_int_key(node_t table, int32_t key);
 cell_t* delete_int_key(node_t table, int32_t key);
 
-void add_block(node_t table, int32_t start, int32_t step);
+// Indexes the block's values from start, step apart. A map's keys are each
+// looked for (a key met twice keeps its first place and its last value) and
+// then entered; quick lets a word-kind, integer, char or text key do both in
+// one probe (the map probes' own sameness, which is strict equality for
+// those kinds), where the table need not grow.
+void add_block(node_t table, int32_t start, int32_t step, bool quick = false);
 void rebuild(node_t table, int32_t size);
 void resize(node_t table, int32_t size);
 // Rebuilds a table hashed by address after a collection moved things.

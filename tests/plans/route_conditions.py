@@ -94,6 +94,8 @@ ROUTES = [
     ("select and put by a char", "map char keys",
      "w: H/m q: #\"c\" x: select w q put w q i put w #\"d\" x"),
     ("paths of a map by an integer", "map integer keys", "w: H/m q: 3 x: w/:q w/:q: i reduce [x w/3]"),
+    ("make a map of a block", "map keys made by one probe",
+     "w: make map! reduce ['a i \"k\" i 3 i #\"c\" i 'a H/m] reduce [w w/a]"),
     ("position actions of a block", "quiet native calls",
      "w: H/b x: length? w q: next w reduce [x tail? q index? q]"),
     ("pick of text", "text picks", "w: H/t x: pick w i"),
