@@ -39,6 +39,7 @@
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
 #include "interpreter/plans/shared.h"
+#include "interpreter/plans/siblings.h"
 #include "natives/ids.h"
 #include "natives/natives.h"
 #include "runtime/alloc.h"
@@ -214,7 +215,8 @@ void print_counters() {
                 {"helper picks", counters[C_HELPER_PICK]},
                 {"callee caches made", counters[C_CACHE_MADE]},
                 {"quiet get-word sets", counters[C_QUIET_GET_SET]},
-                {"quiet native calls", counters[C_QUIET_CALL]}});
+                {"quiet native calls", counters[C_QUIET_CALL]},
+                {"sibling plans", counters[C_SIBLING]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1891,7 +1893,8 @@ struct builder {
     }
 };
 
-// Compares the plan's blocks with their snapshots.
+}  // namespace
+
 bool blocks_unchanged(const pnode_t* head) {
     const cell_t* cells = snapshots_of(head);
     for (int32_t i = 1; i < head->aux; i++) {
@@ -1906,18 +1909,16 @@ bool blocks_unchanged(const pnode_t* head) {
     return true;
 }
 
-}  // namespace
-
 namespace {
 
 // The nodes' values the plan's holder keeps alive: each value that refers to
 // something once (a plan names the same words and operators many times, and
 // its numbers refer to nothing), so that a plan held by every object of a
 // prototype costs what its references do, not a cell per node.
-std::vector<cell_t> kept_values(const std::vector<pnode_t>& nodes) {
+std::vector<cell_t> kept_values(const pnode_t* nodes, int32_t count) {
     std::vector<cell_t> kept;
-    for (const pnode_t& n : nodes)
-        if (collector::refers_q(type_of(&n.value))) kept.push_back(n.value);
+    for (const pnode_t* n = nodes; n < nodes + count; n++)
+        if (collector::refers_q(type_of(&n->value))) kept.push_back(n->value);
     auto less = [](const cell_t& a, const cell_t& b) { return std::memcmp(&a, &b, 16) < 0; };
     auto same = [](const cell_t& a, const cell_t& b) { return std::memcmp(&a, &b, 16) == 0; };
     std::sort(kept.begin(), kept.end(), less);
@@ -1974,17 +1975,22 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     auto count = static_cast<int32_t>(b.nodes.size());
     b.nodes[0].aux = count;
     b.nodes[0].end = static_cast<int32_t>(epoch);
+    return hold_plan(b.nodes.data(), count, b.snapshots.data(),
+                     static_cast<int32_t>(b.snapshots.size()), keep_out);
+}
+
+pnode_t* hold_plan(const pnode_t* nodes, int32_t count, const cell_t* snapshots,
+                   int32_t snapshot_count, node_t* keep_out) {
     // The block first (it may collect): then nothing allocates until the
     // plan is registered and the caller holds the block.
-    std::vector<cell_t> kept = kept_values(b.nodes);
+    std::vector<cell_t> kept = kept_values(nodes, count);
     auto kept_count = static_cast<int32_t>(kept.size());
     node_t keep = alloc::alloc_unset_cells(int64_t{kept_count} + 2);
     size_t node_bytes = static_cast<size_t>(count) * sizeof(pnode_t);
-    size_t bytes = node_bytes + b.snapshots.size() * sizeof(cell_t);
-    auto* plan = static_cast<uint8_t*>(lowrt::allocate(bytes));
-    std::memcpy(plan, b.nodes.data(), node_bytes);
-    if (!b.snapshots.empty())
-        std::memcpy(plan + node_bytes, b.snapshots.data(), b.snapshots.size() * sizeof(cell_t));
+    size_t snapshot_bytes = static_cast<size_t>(snapshot_count) * sizeof(cell_t);
+    auto* plan = static_cast<uint8_t*>(lowrt::allocate(node_bytes + snapshot_bytes));
+    std::memcpy(plan, nodes, node_bytes);
+    if (snapshot_count > 0) std::memcpy(plan + node_bytes, snapshots, snapshot_bytes);
     int32_t entry = externals::add(reinterpret_cast<uintptr_t>(plan), plan_kind);
     series_buffer_t* kb = alloc::buffer(keep);
     cell_t* k = kb->head_cell();
@@ -2086,6 +2092,7 @@ void init() {
     plan_kind = static_cast<uint32_t>(externals::register_kind(0, release_plan));
     forget_blocks();
     forget_shared();
+    forget_siblings();
 }
 
 namespace {
@@ -2133,7 +2140,9 @@ const pnode_t* of_function(const cell_t* slot) {
         return nullptr;
     }
     if (const pnode_t* shared = share_plan(slot)) return shared;
-    pnode_t* p = build(slot);
+    pnode_t* p = sibling_plan(slot);
+    bool copied = p != nullptr;
+    if (!copied) p = build(slot);
     if (p == nullptr) {
         count(C_NOT_PLANNED);
         *function::more(slot, function::MORE_PLAN) = cell_t{TYPE_none, 0, 0, 0};
@@ -2141,7 +2150,10 @@ const pnode_t* of_function(const cell_t* slot) {
     }
     count(C_BUILD);
     if (p->binding == BOUND_OWNER) count(C_OWNER_PLAN);
-    offer_plan(slot, p);
+    if (!copied) {
+        offer_plan(slot, p);
+        offer_sibling(slot);
+    }
     if (dumping) [[unlikely]]
         dump(p);
     if (verify) [[unlikely]]

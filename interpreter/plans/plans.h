@@ -71,6 +71,14 @@ void dump(const pnode_t* head);
 // caller makes it reachable before anything else allocates.
 constexpr node_t NO_CONTEXT = ~node_t{0};
 pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t* keep);
+// The plan of count nodes and snapshot_count snapshot cells (their K_HEAD
+// first, its aux and end set), copied into memory of its own and
+// registered: build_body's last step, and a sibling's copy (siblings.cpp).
+// *keep as build_body's.
+pnode_t* hold_plan(const pnode_t* nodes, int32_t count, const cell_t* snapshots,
+                   int32_t snapshot_count, node_t* keep);
+// Whether every block of the plan is as its snapshot holds it.
+bool blocks_unchanged(const pnode_t* head);
 // Whether the plan holds at the current stamp (its blocks compared with
 // their snapshots once the stamp moved); a plan whose blocks changed is
 // dropped for good, marked so.
@@ -184,6 +192,9 @@ bool summary_made(const cell_t* fn);
 // planned way. C_QUIET_GET_SET: set-words whose value, a get-word's, was
 // stored with no frame (plan_quiet_set). C_QUIET_CALL: calls of natives
 // and actions made with no frame (quiet_calls.h), a set-word's among them.
+// C_SIBLING: plans of functions made afresh copied from a sibling made
+// from the same body instead of built (siblings.cpp), counted in C_BUILD
+// too.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -225,6 +236,7 @@ enum counter : int32_t {
     C_CACHE_MADE,
     C_QUIET_GET_SET,
     C_QUIET_CALL,
+    C_SIBLING,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];
