@@ -1975,22 +1975,23 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     auto count = static_cast<int32_t>(b.nodes.size());
     b.nodes[0].aux = count;
     b.nodes[0].end = static_cast<int32_t>(epoch);
-    return hold_plan(b.nodes.data(), count, b.snapshots.data(),
-                     static_cast<int32_t>(b.snapshots.size()), keep_out);
+    std::vector<cell_t> kept = kept_values(b.nodes.data(), count);
+    size_t node_bytes = static_cast<size_t>(count) * sizeof(pnode_t);
+    size_t snapshot_bytes = b.snapshots.size() * sizeof(cell_t);
+    auto* plan = static_cast<uint8_t*>(lowrt::allocate(node_bytes + snapshot_bytes));
+    std::memcpy(plan, b.nodes.data(), node_bytes);
+    if (snapshot_bytes > 0) std::memcpy(plan + node_bytes, b.snapshots.data(), snapshot_bytes);
+    auto kept_count = static_cast<int32_t>(kept.size());
+    node_t keep = plan_holder(reinterpret_cast<pnode_t*>(plan), kept_count);
+    std::copy(kept.begin(), kept.end(), alloc::buffer(keep)->head_cell() + 2);
+    *keep_out = keep;
+    return reinterpret_cast<pnode_t*>(plan);
 }
 
-pnode_t* hold_plan(const pnode_t* nodes, int32_t count, const cell_t* snapshots,
-                   int32_t snapshot_count, node_t* keep_out) {
-    // The block first (it may collect): then nothing allocates until the
-    // plan is registered and the caller holds the block.
-    std::vector<cell_t> kept = kept_values(nodes, count);
-    auto kept_count = static_cast<int32_t>(kept.size());
+node_t plan_holder(pnode_t* plan, int32_t kept_count) {
+    // It may collect: what the plan's values name is held by the caller
+    // until its cells are in the block.
     node_t keep = alloc::alloc_unset_cells(int64_t{kept_count} + 2);
-    size_t node_bytes = static_cast<size_t>(count) * sizeof(pnode_t);
-    size_t snapshot_bytes = static_cast<size_t>(snapshot_count) * sizeof(cell_t);
-    auto* plan = static_cast<uint8_t*>(lowrt::allocate(node_bytes + snapshot_bytes));
-    std::memcpy(plan, nodes, node_bytes);
-    if (snapshot_count > 0) std::memcpy(plan + node_bytes, snapshots, snapshot_bytes);
     int32_t entry = externals::add(reinterpret_cast<uintptr_t>(plan), plan_kind);
     series_buffer_t* kb = alloc::buffer(keep);
     cell_t* k = kb->head_cell();
@@ -1998,10 +1999,8 @@ pnode_t* hold_plan(const pnode_t* nodes, int32_t count, const cell_t* snapshots,
     auto address = reinterpret_cast<uintptr_t>(plan);
     k[1] = cell_t{TYPE_integer, static_cast<uint32_t>(address),
                   static_cast<uint32_t>(address >> 32), 0};
-    std::copy(kept.begin(), kept.end(), k + 2);
     kb->tail = kb->head + (kept_count + 2) * 16;
-    *keep_out = keep;
-    return reinterpret_cast<pnode_t*>(plan);
+    return keep;
 }
 
 bool current(pnode_t* head) {

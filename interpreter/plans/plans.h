@@ -71,12 +71,13 @@ void dump(const pnode_t* head);
 // caller makes it reachable before anything else allocates.
 constexpr node_t NO_CONTEXT = ~node_t{0};
 pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t* keep);
-// The plan of count nodes and snapshot_count snapshot cells (their K_HEAD
-// first, its aux and end set), copied into memory of its own and
-// registered: build_body's last step, and a sibling's copy (siblings.cpp).
-// *keep as build_body's.
-pnode_t* hold_plan(const pnode_t* nodes, int32_t count, const cell_t* snapshots,
-                   int32_t snapshot_count, node_t* keep);
+// The block that holds the plan (memory from lowrt::allocate, its nodes
+// and snapshots in place), kept_count cells after its two left unset for
+// the caller to fill with the values the plan's nodes refer to, before
+// anything else allocates: build_body's last step, and a sibling's copy
+// (siblings.cpp). Registers the plan, whose memory goes with the block. May
+// collect.
+node_t plan_holder(pnode_t* plan, int32_t kept_count);
 // Whether every block of the plan is as its snapshot holds it.
 bool blocks_unchanged(const pnode_t* head);
 // Whether the plan holds at the current stamp (its blocks compared with

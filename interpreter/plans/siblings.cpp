@@ -32,8 +32,6 @@
 #include "interpreter/plans/siblings.h"
 
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "datatypes/context.h"
 #include "datatypes/function.h"
@@ -43,6 +41,7 @@
 #include "runtime/alloc.h"
 #include "runtime/collector.h"
 #include "runtime/library_code.h"
+#include "runtime/lowrt.h"
 #include "runtime/stack.h"
 
 namespace zuv::interpreter::plan {
@@ -120,26 +119,38 @@ public:
         return pair(from->data2, to->data2) > 0 && same(from->data2, to->data2);
     }
 
-    // The new function's series for the old one's series node, 0 for one
-    // that is no body's own.
-    node_t to_of(node_t from) const {
-        for (const auto& [a, b] : pairs_)
-            if (a == from) return b;
-        return 0;
+    // The cell v of the old plan moved onto the new function: its words,
+    // its blocks. False for a value that is the sibling's own in any other
+    // way (its function, its context).
+    bool move(cell_t* v) const {
+        uint8_t t = type_of(v);
+        if (word_kind_q(t) && v->data1 == from_ctx_) {
+            v->data1 = to_ctx_;
+            return true;
+        }
+        if (copied_q(t)) {
+            for (int32_t i = 0; i < count_; i++)
+                if (pairs_[i].from == v->data2) {
+                    v->data2 = pairs_[i].to;
+                    break;
+                }
+            return true;
+        }
+        return v->data1 != from_ctx_ || !collector::refers_q(t);
     }
 
 private:
     // Bodies nesting more blocks than this are built again.
-    static constexpr size_t MAX_SERIES = 128;
+    static constexpr int32_t MAX_SERIES = 64;
 
     // 1: a new pair, 0: already paired so, -1: either side paired otherwise.
     int32_t pair(node_t from, node_t to) {
-        for (const auto& [a, b] : pairs_) {
-            if (a == from && b == to) return 0;
-            if (a == from || b == to) return -1;
+        for (int32_t i = 0; i < count_; i++) {
+            if (pairs_[i].from == from && pairs_[i].to == to) return 0;
+            if (pairs_[i].from == from || pairs_[i].to == to) return -1;
         }
-        if (pairs_.size() >= MAX_SERIES) return -1;
-        pairs_.emplace_back(from, to);
+        if (count_ == MAX_SERIES) return -1;
+        pairs_[count_++] = {from, to};
         return 1;
     }
 
@@ -157,32 +168,38 @@ private:
             const cell_t& a = was[i];
             const cell_t& c = now[i];
             uint8_t t = type_of(&a);
-            if (std::memcmp(&a, &c, sizeof a) == 0) {
+            bool paired = a.header == c.header && a.data3 == c.data3;
+            if (paired && a.data1 == c.data1 && a.data2 == c.data2) {
                 // A word of the old frame in the new body would be read as
                 // a word of another function's, not as one of its own, in
                 // a series both hold as well; such a series must stand for
                 // itself.
-                if (collector::refers_q(t) && a.data1 == from_ctx_) return false;
+                if (a.data1 == from_ctx_ && collector::refers_q(t)) return false;
                 if (!series::block_kind_q(t)) continue;
-                int32_t paired = pair(a.data2, a.data2);
-                if (paired < 0 || (paired > 0 && !same(a.data2, a.data2))) return false;
+                int32_t found = pair(a.data2, a.data2);
+                if (found < 0 || (found > 0 && !same(a.data2, a.data2))) return false;
                 continue;
             }
-            if (a.header != c.header || a.data3 != c.data3) return false;
+            if (!paired) return false;
             if (word_kind_q(t)) {
                 if (a.data2 != c.data2 || a.data1 != from_ctx_ || c.data1 != to_ctx_) return false;
                 continue;
             }
             if (!copied_q(t) || a.data1 != c.data1) return false;
-            int32_t paired = pair(a.data2, c.data2);
-            if (paired < 0 || (paired > 0 && !same(a.data2, c.data2))) return false;
+            int32_t found = pair(a.data2, c.data2);
+            if (found < 0 || (found > 0 && !same(a.data2, c.data2))) return false;
         }
         return true;
     }
 
+    struct series_pair {
+        node_t from;
+        node_t to;
+    };
     node_t from_ctx_;
     node_t to_ctx_;
-    std::vector<std::pair<node_t, node_t>> pairs_;
+    series_pair pairs_[MAX_SERIES];
+    int32_t count_ = 0;
 };
 
 // Whether the two specs are the same cells (func's literal spec is the
@@ -195,25 +212,11 @@ bool same_spec(node_t a, node_t b) {
            std::memcmp(x->head_cell(), y->head_cell(), static_cast<size_t>(x->used())) == 0;
 }
 
-// The sibling's node value moved onto the new function: its words, its
-// blocks. False for a value that is the sibling's own in any other way.
-bool moved(cell_t* v, const sibling_match& match, node_t from_ctx, node_t to_ctx) {
-    uint8_t t = type_of(v);
-    if (word_kind_q(t) && v->data1 == from_ctx) {
-        v->data1 = to_ctx;
-        return true;
-    }
-    if (copied_q(t)) {
-        if (node_t to = match.to_of(v->data2)) v->data2 = to;
-        return true;
-    }
-    return !(collector::refers_q(t) && v->data1 == from_ctx);
-}
-
 // The plan of the function at slot made from the sibling plan from, which
-// holds: nullptr when the bodies differ or the plan holds the sibling
-// itself. May allocate.
-pnode_t* copied_plan(const pnode_t* from, const cell_t* sibling, const cell_t* slot) {
+// holds (its holder from_keep): nullptr when the bodies differ or the plan
+// holds the sibling itself. May allocate.
+pnode_t* copied_plan(const pnode_t* from, node_t from_keep, const cell_t* sibling,
+                     const cell_t* slot) {
     node_t from_ctx = function::context_of(sibling);
     node_t to_ctx = function::context_of(slot);
     const cell_t* from_body = function::more(sibling, function::MORE_BODY);
@@ -222,26 +225,45 @@ pnode_t* copied_plan(const pnode_t* from, const cell_t* sibling, const cell_t* s
         return nullptr;
     sibling_match match(from_ctx, to_ctx);
     if (!match.bodies(from_body, to_body)) return nullptr;
-    std::vector<pnode_t> nodes(from, from + from->aux);
-    for (pnode_t& n : nodes)
-        if (!moved(&n.value, match, from_ctx, to_ctx)) return nullptr;
+    // The copy is made in place; its memory is the plan's once registered.
+    int32_t count = from->aux;
+    int32_t snapshot_count = 0;
+    for (int32_t i = 1; i < count; i++)
+        if (from[i].kind() == K_BLOCK) snapshot_count += from[i + 1].end;
+    size_t bytes = static_cast<size_t>(count) * sizeof(pnode_t) +
+                   static_cast<size_t>(snapshot_count) * sizeof(cell_t);
+    auto* plan = static_cast<pnode_t*>(lowrt::allocate(bytes));
+    std::memcpy(static_cast<void*>(plan), from, bytes);
+    bool moved = true;
+    for (int32_t i = 0; i < count && moved; i++) moved = match.move(&plan[i].value);
     // The snapshots are the new blocks' cells, which match the sibling's.
-    std::vector<cell_t> snapshots;
-    for (pnode_t& n : nodes) {
-        if (n.kind() != K_BLOCK) continue;
-        const pnode_t& snap = (&n)[1];
-        series_buffer_t* b = alloc::buffer(n.value.data2);
-        if ((b->used() >> 4) != snap.end) return nullptr;
-        if (static_cast<int32_t>(snapshots.size()) != snap.pos) return nullptr;
-        snapshots.insert(snapshots.end(), b->head_cell(), b->head_cell() + snap.end);
+    auto* snapshots = const_cast<cell_t*>(snapshots_of(plan));
+    for (int32_t i = 1; i < count && moved; i++) {
+        if (plan[i].kind() != K_BLOCK) continue;
+        const pnode_t& snap = plan[i + 1];
+        series_buffer_t* b = alloc::buffer(plan[i].value.data2);
+        if ((b->used() >> 4) != snap.end) moved = false;
+        else std::memcpy(snapshots + snap.pos, b->head_cell(), static_cast<size_t>(snap.end) * 16);
     }
-    auto snapshot_count = static_cast<int32_t>(snapshots.size());
-    nodes[0].end = static_cast<int32_t>(epoch);
-    node_t keep = 0;
-    pnode_t* plan = hold_plan(nodes.data(), from->aux, snapshots.data(), snapshot_count, &keep);
+    if (!moved) {
+        lowrt::release(plan);
+        return nullptr;
+    }
+    plan->end = static_cast<int32_t>(epoch);
+    // The sibling's holder keeps the values its plan refers to, moved as
+    // the nodes' are (one to one: still each once). The new holder may
+    // collect: the sibling is kept by its entry, the new body by slot.
+    int32_t kept = (alloc::buffer(from_keep)->used() >> 4) - 2;
+    node_t keep = plan_holder(plan, kept);
+    cell_t* k = alloc::buffer(keep)->head_cell() + 2;
+    const cell_t* was = alloc::buffer(from_keep)->head_cell() + 2;
+    for (int32_t i = 0; i < kept; i++) {
+        k[i] = was[i];
+        match.move(&k[i]);
+    }
     *function::more(slot, function::MORE_PLAN) = cell_t{TYPE_block, 0, keep, 0};
     // Written from now on, the new blocks move the stamp, as the builder's.
-    for (int32_t i = 1; i < plan->aux; i++)
+    for (int32_t i = 1; i < count; i++)
         if (plan[i].kind() == K_BLOCK)
             alloc::buffer(plan[i].value.data2)->flags |= series_flag::PLANNED;
     return plan;
@@ -282,7 +304,7 @@ pnode_t* sibling_plan(const cell_t* slot) {
         from->end = static_cast<int32_t>(epoch);
     }
     e->used = true;
-    pnode_t* plan = copied_plan(from, &sibling, slot);
+    pnode_t* plan = copied_plan(from, more_plan->data2, &sibling, slot);
     if (plan != nullptr) count(C_SIBLING);
     return plan;
 }
