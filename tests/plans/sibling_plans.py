@@ -17,7 +17,8 @@ constant, a recursive one, one reading a field of an object it was made
 in, one reading its maker's argument; calls each several times (the
 second builds or copies), and between rounds edits a body (of the first
 function, of the last made, of the literal all are made from), rebinds the
-globals the bodies call, and makes functions again.
+globals the bodies call, binds a body's words to an object, and makes
+functions again.
 
 The route check: comparators made for each sort, and closures made in a
 loop, copy their plans from the first sibling that built one.
@@ -67,6 +68,8 @@ EDITS = [
     "twice: func [v] [v * 3]",
     "poke body-of :last-made 1 'y",
     "append src [+ 2]",
+    "bind body-of :last-made context [x: 100 v: 5]",
+    "bind body-of :first-made obj-a",
     "clear made",
 ]
 
