@@ -120,6 +120,7 @@ react [R/b: R/a * 2]
 PY_SETUP = """
 import datetime
 import decimal
+import functools
 
 
 def g(v):
@@ -324,6 +325,17 @@ def rows():
         ("x: f 1 (f an argument)", "loop n [x: f 1]", py_loop("x = f(1)"), 1),
         ("f: :g  x: f 1", "h: :g loop n [x: h 1]", "h = g\n" + py_loop("x = h(1)"), 1),
         ("x: apply :g [1]", "loop n [x: apply :g [1]]", py_loop("x = g(*[1])"), 1),
+        ("f: func [x] [x + 1]  x: f 1 (made each turn)", "loop n [f: func [x] [x + 1] x: f 1]",
+         py_loop("def f(x):\n    return x + 1\nx = f(1)"), 1),
+        ("f: func [x] [x + 1], called 3 times a turn",
+         "loop n [f: func [x] [x + 1] x: f 1 x: f 2 x: f 3]",
+         py_loop("def f(x):\n    return x + 1\nx = f(1)\nx = f(2)\nx = f(3)"), 1),
+        ("sort/compare 5 pairs, comparator made each turn",
+         "b: [[2 1] [1 3] [2 3] [1 2] [0 9]] loop n [x: sort/compare copy b"
+         " func [p q] [either p/1 = q/1 [p/2 > q/2] [p/1 < q/1]]]",
+         "b = [[2, 1], [1, 3], [2, 3], [1, 2], [0, 9]]\n"
+         + py_loop("x = sorted(b, key=functools.cmp_to_key("
+                   "lambda p, q: (q[1] - p[1]) if p[0] == q[0] else (p[0] - q[0])))"), 1),
         ("foreach v b [x: f v], per element", "b: TEN loop n [foreach v b [x: f v]]",
          "b = TEN\n" + py_loop("for v in b:\n    x = f(v)"), 10),
         ("collect [.. keep f v], per element",

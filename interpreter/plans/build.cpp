@@ -40,6 +40,7 @@
 #include "interpreter/path_fields.h"
 #include "interpreter/plans/pick_helpers.h"
 #include "interpreter/plans/shared.h"
+#include "interpreter/plans/siblings.h"
 #include "natives/ids.h"
 #include "natives/natives.h"
 #include "runtime/alloc.h"
@@ -215,7 +216,8 @@ void print_counters() {
                 {"helper picks", counters[C_HELPER_PICK]},
                 {"callee caches made", counters[C_CACHE_MADE]},
                 {"quiet get-word sets", counters[C_QUIET_GET_SET]},
-                {"quiet native calls", counters[C_QUIET_CALL]}});
+                {"quiet native calls", counters[C_QUIET_CALL]},
+                {"sibling plans", counters[C_SIBLING]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1896,7 +1898,8 @@ struct builder {
     }
 };
 
-// Compares the plan's blocks with their snapshots.
+}  // namespace
+
 bool blocks_unchanged(const pnode_t* head) {
     const cell_t* cells = snapshots_of(head);
     for (int32_t i = 1; i < head->aux; i++) {
@@ -1911,18 +1914,16 @@ bool blocks_unchanged(const pnode_t* head) {
     return true;
 }
 
-}  // namespace
-
 namespace {
 
 // The nodes' values the plan's holder keeps alive: each value that refers to
 // something once (a plan names the same words and operators many times, and
 // its numbers refer to nothing), so that a plan held by every object of a
 // prototype costs what its references do, not a cell per node.
-std::vector<cell_t> kept_values(const std::vector<pnode_t>& nodes) {
+std::vector<cell_t> kept_values(const pnode_t* nodes, int32_t count) {
     std::vector<cell_t> kept;
-    for (const pnode_t& n : nodes)
-        if (collector::refers_q(type_of(&n.value))) kept.push_back(n.value);
+    for (const pnode_t* n = nodes; n < nodes + count; n++)
+        if (collector::refers_q(type_of(&n->value))) kept.push_back(n->value);
     auto less = [](const cell_t& a, const cell_t& b) { return std::memcmp(&a, &b, 16) < 0; };
     auto same = [](const cell_t& a, const cell_t& b) { return std::memcmp(&a, &b, 16) == 0; };
     std::sort(kept.begin(), kept.end(), less);
@@ -1979,17 +1980,23 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     auto count = static_cast<int32_t>(b.nodes.size());
     b.nodes[0].aux = count;
     b.nodes[0].end = static_cast<int32_t>(epoch);
-    // The block first (it may collect): then nothing allocates until the
-    // plan is registered and the caller holds the block.
-    std::vector<cell_t> kept = kept_values(b.nodes);
-    auto kept_count = static_cast<int32_t>(kept.size());
-    node_t keep = alloc::alloc_unset_cells(int64_t{kept_count} + 2);
+    std::vector<cell_t> kept = kept_values(b.nodes.data(), count);
     size_t node_bytes = static_cast<size_t>(count) * sizeof(pnode_t);
-    size_t bytes = node_bytes + b.snapshots.size() * sizeof(cell_t);
-    auto* plan = static_cast<uint8_t*>(lowrt::allocate(bytes));
+    size_t snapshot_bytes = b.snapshots.size() * sizeof(cell_t);
+    auto* plan = static_cast<uint8_t*>(lowrt::allocate(node_bytes + snapshot_bytes));
     std::memcpy(plan, b.nodes.data(), node_bytes);
-    if (!b.snapshots.empty())
-        std::memcpy(plan + node_bytes, b.snapshots.data(), b.snapshots.size() * sizeof(cell_t));
+    if (snapshot_bytes > 0) std::memcpy(plan + node_bytes, b.snapshots.data(), snapshot_bytes);
+    auto kept_count = static_cast<int32_t>(kept.size());
+    node_t keep = plan_holder(reinterpret_cast<pnode_t*>(plan), kept_count);
+    std::copy(kept.begin(), kept.end(), alloc::buffer(keep)->head_cell() + 2);
+    *keep_out = keep;
+    return reinterpret_cast<pnode_t*>(plan);
+}
+
+node_t plan_holder(pnode_t* plan, int32_t kept_count) {
+    // It may collect: what the plan's values name is held by the caller
+    // until its cells are in the block.
+    node_t keep = alloc::alloc_unset_cells(int64_t{kept_count} + 2);
     int32_t entry = externals::add(reinterpret_cast<uintptr_t>(plan), plan_kind);
     series_buffer_t* kb = alloc::buffer(keep);
     cell_t* k = kb->head_cell();
@@ -1997,10 +2004,8 @@ pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t*
     auto address = reinterpret_cast<uintptr_t>(plan);
     k[1] = cell_t{TYPE_integer, static_cast<uint32_t>(address),
                   static_cast<uint32_t>(address >> 32), 0};
-    std::copy(kept.begin(), kept.end(), k + 2);
     kb->tail = kb->head + (kept_count + 2) * 16;
-    *keep_out = keep;
-    return reinterpret_cast<pnode_t*>(plan);
+    return keep;
 }
 
 bool current(pnode_t* head) {
@@ -2091,6 +2096,7 @@ void init() {
     plan_kind = static_cast<uint32_t>(externals::register_kind(0, release_plan));
     forget_blocks();
     forget_shared();
+    forget_siblings();
 }
 
 namespace {
@@ -2150,7 +2156,9 @@ const pnode_t* of_function(const cell_t* slot) {
         }
     }
     if (const pnode_t* shared = share_plan(slot)) return shared;
-    pnode_t* p = build(slot);
+    pnode_t* p = sibling_plan(slot);
+    bool copied = p != nullptr;
+    if (!copied) p = build(slot);
     if (p == nullptr) {
         count(C_NOT_PLANNED);
         *function::more(slot, function::MORE_PLAN) = cell_t{TYPE_none, 0, 0, 0};
@@ -2158,7 +2166,10 @@ const pnode_t* of_function(const cell_t* slot) {
     }
     count(C_BUILD);
     if (p->binding == BOUND_OWNER) count(C_OWNER_PLAN);
-    offer_plan(slot, p);
+    if (!copied) {
+        offer_plan(slot, p);
+        offer_sibling(slot);
+    }
     if (dumping) [[unlikely]]
         dump(p);
     if (verify) [[unlikely]]

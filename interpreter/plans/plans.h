@@ -71,6 +71,15 @@ void dump(const pnode_t* head);
 // caller makes it reachable before anything else allocates.
 constexpr node_t NO_CONTEXT = ~node_t{0};
 pnode_t* build_body(const cell_t* body, node_t fn_ctx, const cell_t* fn, node_t* keep);
+// The block that holds the plan (memory from lowrt::allocate, its nodes
+// and snapshots in place), kept_count cells after its two left unset for
+// the caller to fill with the values the plan's nodes refer to, before
+// anything else allocates: build_body's last step, and a sibling's copy
+// (siblings.cpp). Registers the plan, whose memory goes with the block. May
+// collect.
+node_t plan_holder(pnode_t* plan, int32_t kept_count);
+// Whether every block of the plan is as its snapshot holds it.
+bool blocks_unchanged(const pnode_t* head);
 // Whether the plan holds at the current stamp (its blocks compared with
 // their snapshots once the stamp moved); a plan whose blocks changed is
 // dropped for good, marked so.
@@ -186,6 +195,9 @@ bool summary_made(const cell_t* fn);
 // planned way. C_QUIET_GET_SET: set-words whose value, a get-word's, was
 // stored with no frame (plan_quiet_set). C_QUIET_CALL: calls of natives
 // and actions made with no frame (quiet_calls.h), a set-word's among them.
+// C_SIBLING: plans of functions made afresh copied from a sibling made
+// from the same body instead of built (siblings.cpp), counted in C_BUILD
+// too.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -227,6 +239,7 @@ enum counter : int32_t {
     C_CACHE_MADE,
     C_QUIET_GET_SET,
     C_QUIET_CALL,
+    C_SIBLING,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -172,6 +172,8 @@ ROUTES = [
     ("method copies sharing a plan", "shared plans",
      "q: make object! [a: i m: func [] [a * 2]] w: copy [] loop 3 [append w make q []]"
      " loop 33 [foreach o w [o/m]] w/2/a: 7 reduce [w/1/m w/2/m]"),
+    ("functions made afresh copying a sibling's plan", "sibling plans",
+     "w: copy [] loop 3 [q: func [x] [x + i] append w q 1 append w q H/n] w"),
     ("quoted natives of leaves", "quoted leaf calls",
      "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
     ("loop nodes", "loop node turns",
