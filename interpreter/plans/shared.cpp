@@ -220,13 +220,7 @@ const pnode_t* share_plan(const cell_t* slot) {
     if (owner == 0) return nullptr;
     node_t spec = function::spec_node(slot);
     offered* e = entry_of(spec);
-    if (e->spec != spec) return nullptr;
-    if (e->plan == nullptr) {
-        // A refusal met again is kept past the next collection, as a
-        // plan taken is: the copies still being called keep to their count.
-        e->used = true;
-        return nullptr;
-    }
+    if (e->spec != spec || e->plan == nullptr) return nullptr;
     pnode_t* p = e->plan;
     if (p->pos < 0 || static_cast<uint32_t>(p->end) != epoch || !body_matches(p, slot, true))
         return nullptr;
