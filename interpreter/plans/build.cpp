@@ -2102,9 +2102,8 @@ void init() {
 namespace {
 
 // The calls a method copied into an object from a prototype makes before its
-// plan of its own is built (its 32nd call builds it), where it could take
-// no plan shared by the method's copies at its second call. Each copy would
-// build a plan of its own, some 9,000 instructions and 1.1 KB for a body of seven cells kept
+// plan is built (its 32nd call builds it). Each copy builds a plan of its
+// own, some 9,000 instructions and 1.1 KB for a body of seven cells kept
 // while the object lives, where a planned call of that body saves some 800
 // instructions. Programs that make objects by the ten thousand and run each
 // one's methods a few dozen times (tasks stepped to their end, shapes
@@ -2141,19 +2140,8 @@ const pnode_t* of_function(const cell_t* slot) {
     }
     if (t != TYPE_integer && t != TYPE_unset) return nullptr;
     if (t == TYPE_integer && integer::get(m) < calls_before_build(slot)) {
-        // A method copy's second call takes the plan another copy offered,
-        // or, when none did, builds the one its copies will share: one plan
-        // a prototype's method, not one a copy. Refused or taken by another
-        // method, the copy counts on to its own build.
-        if (integer::get(m) != 1) {
-            integer::make_at(m, integer::get(m) + 1);
-            return nullptr;
-        }
-        if (const pnode_t* shared = share_plan(slot)) return shared;
-        if (!none_offered(slot)) {
-            integer::make_at(m, integer::get(m) + 1);
-            return nullptr;
-        }
+        integer::make_at(m, integer::get(m) + 1);
+        return nullptr;
     }
     if (const pnode_t* shared = share_plan(slot)) return shared;
     pnode_t* p = sibling_plan(slot);

@@ -39,8 +39,8 @@ namespace {
 
 struct offered {
     node_t spec;  // 0: a free entry
-    node_t keep;  // the plan's holder (build_body); 0 with plan for a refusal
-    pnode_t* plan;  // nullptr: the method's plan could not be shared
+    node_t keep;  // the plan's holder (build_body)
+    pnode_t* plan;
     bool used;  // offered or taken since the last collection
 };
 constexpr int32_t OFFERED_BITS = 8;
@@ -52,7 +52,7 @@ void mark_offered() {
     for (offered& e : table) {
         if (e.spec == 0) continue;
         if (e.used) {
-            if (e.keep != 0) collector::mark_cells_node(e.keep);
+            collector::mark_cells_node(e.keep);
             e.used = false;
         } else {
             e = offered{};
@@ -220,7 +220,7 @@ const pnode_t* share_plan(const cell_t* slot) {
     if (owner == 0) return nullptr;
     node_t spec = function::spec_node(slot);
     offered* e = entry_of(spec);
-    if (e->spec != spec || e->plan == nullptr) return nullptr;
+    if (e->spec != spec) return nullptr;
     pnode_t* p = e->plan;
     if (p->pos < 0 || static_cast<uint32_t>(p->end) != epoch || !body_matches(p, slot, true))
         return nullptr;
@@ -233,19 +233,10 @@ const pnode_t* share_plan(const cell_t* slot) {
     return p;
 }
 
-bool none_offered(const cell_t* slot) { return entry_of(function::spec_node(slot))->spec == 0; }
-
 void offer_plan(const cell_t* slot, pnode_t* plan) {
     node_t owner = owner_of(slot);
     node_t frame = function::context_of(slot);
-    if (owner == 0) return;
-    if (!shareable_q(plan, owner, frame)) {
-        // Noted where nothing else is, so that the method's other copies
-        // keep to their own count (none_offered) until the next collection.
-        offered* e = entry_of(function::spec_node(slot));
-        if (e->spec == 0) *e = offered{function::spec_node(slot), 0, nullptr, true};
-        return;
-    }
+    if (owner == 0 || !shareable_q(plan, owner, frame)) return;
     // The object and frame context its snapshot's words are bound to where
     // another copy's are bound to its own; a none cell, which the holder
     // does not keep and nothing else reads.

@@ -18,11 +18,6 @@ const pnode_t* share_plan(const cell_t* slot);
 // more[MORE_PLAN]): offered to the copies that reach their build after it,
 // when nothing in it is the copy's own but what a run reads in the running
 // copy's object and frame.
-// Whether nothing is offered for the copies of the method at slot, nor
-// refused, since the last collection: a copy's early build (of_function)
-// then offers its plan to all of them.
-bool none_offered(const cell_t* slot);
-
 void offer_plan(const cell_t* slot, pnode_t* plan);
 
 // Verify mode, at a run of a shared plan by the function at fn: its body

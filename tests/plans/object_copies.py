@@ -3,10 +3,8 @@
 keep by the thousand, give the same output and status with plans off, on,
 verified and on the general path (ZUV_NO_FAST_PATHS=1).
 
-Each object's methods are its own copies: at its second call a copy takes
-the plan another copy of the method offered, or builds the one they will
-share; a method whose plan cannot be shared has its copies planned one by
-one as each reaches its 32nd call (a function of its own is planned at its
+Each object's methods are its own copies: they are planned one by one as
+each reaches its 32nd call (a function of its own is planned at its
 second), so many plans live at once and the collector runs between their
 builds and their runs. One object's method is then changed (its body
 appended to, a word of its body replaced, the method rebound) and every
@@ -18,10 +16,8 @@ changes them the same ways after their plans were built. Small maps are
 grown past three keys, emptied key by key and filled again, so the
 smallest tables meet every kind of key.
 
-A route check counts the plans built or taken: a copy of a method that
-can share gets one at its second call, one that cannot none before its
-32nd call (most of them one at it), a function of its own one at its
-second.
+A route check counts the plans built: a copy gets none before its 32nd
+call and one at it, a function of its own one at its second.
 
 Usage: object_copies.py ZUV
 """
@@ -220,8 +216,7 @@ print walk
 ]
 
 # The plans built by a program whose copies are called `copies` times each
-# and its own function `own` times; the method of UNSHARED is a case, whose
-# plan no other copy can take.
+# and its own function `own` times.
 ROUTE = """
 p: make object! [n: 0 step: func [] [n: n + 1]]
 objs: copy [] loop 40 [append objs make p []]
@@ -232,13 +227,10 @@ run %d
 """
 
 
-UNSHARED = ROUTE.replace("[n: n + 1]", "[case [n > 1000 [n: 0] true [n: n + 1]]]")
-
-
-def built(zuv, copies, own, route=ROUTE):
+def built(zuv, copies, own):
     """Plans built or taken: a copy that shares another's plan is planned
     at the same call as one that builds its own."""
-    status, errors = plans_run.run_counted(zuv, route % (copies, "f 1\n" * own))
+    status, errors = plans_run.run_counted(zuv, ROUTE % (copies, "f 1\n" * own))
     line = [t for t in errors if t.startswith("plans: built")]
     shared = [t for t in errors if t.startswith("plans: shared plans")]
     if status != 0 or not line:
@@ -247,29 +239,19 @@ def built(zuv, copies, own, route=ROUTE):
 
 
 def routes(zuv):
-    """The route checks that fail: copies planned at their second call (the
-    first copy's plan built then and taken by the others; the loop's body
-    planned at its second run besides) and none after, and a function of
-    its own at its second; copies of a method whose plan none can take
-    planned at their 32nd call, not before (a collection that forgets the
-    refusal may plan a few early)."""
-    base = built(zuv, 1, 1)
-    second = built(zuv, 2, 1)
-    unshared = built(zuv, 31, 1, UNSHARED)
-    # (name, count, count against, more, whether exactly that many more)
-    checks = [("40 copies at their second call", second, base, 40, False),
-              ("no copy's plan after its second call", built(zuv, 32, 1), second, 0, True),
-              ("a function of its own at its second call", built(zuv, 1, 2), base, 1, True),
-              ("unshared copies at their 32nd call", built(zuv, 32, 1, UNSHARED), unshared, 30,
-               False)]
+    """The route checks that fail: copies planned at their 32nd call, not
+    before, and a function of its own at its second."""
+    base = built(zuv, 31, 1)
+    checks = [("40 copies at their 32nd call", built(zuv, 32, 1), 40),
+              ("a function of its own at its second call", built(zuv, 31, 2), 1)]
     failed = 0
-    for name, count, against, more, exact in checks:
-        if against is None or count is None or (count - against != more if exact else
-                                                count - against < more):
+    for name, count, more in checks:
+        if base is None or count is None or count - base != more:
             failed += 1
             print("ROUTE: %s: %s plans built against %s, %d more expected" %
-                  (name, count, against, more))
+                  (name, count, base, more))
     return failed
+
 
 if __name__ == "__main__":
     plans_run.main(CASES + [("shapes_" + name, SHAPES + body) for name, body in SHAPE_CASES],

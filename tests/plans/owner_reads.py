@@ -87,13 +87,13 @@ loop %d [foreach o objs [o/m]]
 
 def routes(zuv):
     """The route check that fails: each of 40 copies reading a field runs a
-    plan of owner reads from its second call, the first one's built then and
+    plan of owner reads from its 32nd call, the first one's built then and
     taken by the 39 others (`shared plans`)."""
-    before = plans_run.counted(zuv, ROUTE % 1, "owner-read plans")
-    after = plans_run.counted(zuv, ROUTE % 2, "owner-read plans")
-    shared = plans_run.counted(zuv, ROUTE % 2, "shared plans")
+    before = plans_run.counted(zuv, ROUTE % 31, "owner-read plans")
+    after = plans_run.counted(zuv, ROUTE % 32, "owner-read plans")
+    shared = plans_run.counted(zuv, ROUTE % 32, "shared plans")
     if before[0] != 0 or after[0] != 0 or after[1] - before[1] + shared[1] != 40:
-        print("ROUTE: owner-read plans %s at 1 call, %s at 2 and %s shared, 40 more expected" %
+        print("ROUTE: owner-read plans %s at 31 calls, %s at 32 and %s shared, 40 more expected" %
               (before, after, shared))
         return 1
     return 0
