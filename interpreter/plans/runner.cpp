@@ -302,7 +302,8 @@ namespace {
         !helpers::quiet_empty(fn, arg, &empty))
         return false;
     logic::make_at(out, empty);
-    plan::count(plan::C_RUN);
+    // No run counted: empty?'s compiled entry runs no plan of its body,
+    // where the pick helpers' bodies are counted as the runs they stand for.
     plan::count(plan::C_HELPER_PICK);
     return true;
 }
