@@ -59,14 +59,12 @@ bool body_words_hold(body_words which);
 bool small_modulo(int32_t a, int32_t b, int32_t* r, bool quiet);
 
 // empty?'s answer for data with no call made, where fn holds empty?'s
-// entry and its body's words hold (empty_entry_q): into *empty, true. Only
+// entry and its body's words hold: into *empty, true. Only
 // none and the values whose length the series or map entry reads are
 // answered so, with nothing allocated, raised or moved; false, nothing
 // done, for any other (the call answers it). Asked by the plans' frameless
 // calls.
 bool quiet_empty(const cell_t* fn, const cell_t* data, bool* empty);
-// Whether fn holds empty?'s entry now.
-bool empty_entry_q(const cell_t* fn);
 
 // Entries, one file per family.
 void attempt();

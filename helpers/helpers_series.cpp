@@ -205,13 +205,11 @@ void empty_q() {
     stack::keep();
 }
 
-bool empty_entry_q(const cell_t* fn) {
-    return type_of(fn) == TYPE_function &&
-           routine::entry_at(function::code_of(fn)) == &helpers::empty_q;
-}
-
 bool quiet_empty(const cell_t* fn, const cell_t* data, bool* empty) {
-    if (!empty_entry_q(fn) || !body_words_hold(body_words::empty_q)) return false;
+    if (type_of(fn) != TYPE_function ||
+        routine::entry_at(function::code_of(fn)) != &helpers::empty_q ||
+        !body_words_hold(body_words::empty_q))
+        return false;
     uint8_t t = type_of(data);
     if (t == TYPE_none) {
         *empty = true;

@@ -51,6 +51,12 @@ bool same_values(cell_t* left, const cell_t* right) {
 }
 
 modulo_way_t modulo_way;
+empty_way_t empty_way;
+
+bool empty_function_q(const cell_t* fn) {
+    return empty_way.entry != nullptr && type_of(fn) == TYPE_function &&
+           routine::entry_at(function::code_of(fn)) == empty_way.entry;
+}
 
 bool modulo_op_q(const cell_t* op) {
     if (modulo_way.entry == nullptr || type_of(op) != TYPE_op ||

@@ -130,6 +130,17 @@ extern modulo_way_t modulo_way;
 // Whether op, an op!, wraps a function whose entry is modulo's.
 bool modulo_op_q(const cell_t* op);
 
+// What the library's empty? lends the plans, installed beside modulo's: its
+// entry, by which the builder knows a call of it, and its answer with no
+// call made (helpers::quiet_empty). Unset, every empty? takes its call.
+struct empty_way_t {
+    routine::entry_t entry = nullptr;
+    bool (*quiet)(const cell_t* fn, const cell_t* data, bool* empty) = nullptr;
+};
+extern empty_way_t empty_way;
+// Whether fn is a function whose entry is empty?'s.
+bool empty_function_q(const cell_t* fn);
+
 // The comparison f (fast_compare_q) of two values, not both integers, by the
 // left one's type's quiet compare (datatypes/registry.h): its logic! result
 // into left. False, having changed nothing, where that type has none, where

@@ -78,6 +78,7 @@ void install_hooks() {
     zuvbin::native_value = natives::value_of;
     zuvbin::action_value = library::action_value;
     interpreter::modulo_way = {helpers::modulo, helpers::small_modulo};
+    interpreter::empty_way = {helpers::empty_q, helpers::quiet_empty};
 }
 
 void start_platform() { platform::init(); }

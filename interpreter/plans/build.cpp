@@ -32,7 +32,6 @@
 #include "datatypes/symbol.h"
 #include "datatypes/typeset.h"
 #include "datatypes/word.h"
-#include "helpers/helpers.h"
 #include "interpreter/entry_arguments.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/internal.h"
@@ -1095,8 +1094,7 @@ struct builder {
                     nodes[head + 1].flags |= LEAF_PICK;
             }
             // empty?'s entry answers as a pick helper does (helper_emptied).
-            if (!user && n == 1 && helpers::empty_entry_q(&expected))
-                nodes[head + 1].flags |= LEAF_PICK;
+            if (!user && n == 1 && empty_function_q(&expected)) nodes[head + 1].flags |= LEAF_PICK;
             if (user && plain_function_q(&expected)) {
                 nodes[head + 1].flags |= PLAIN_CALL;
                 // Its one argument is seen to be a leaf below.

@@ -11,7 +11,6 @@
 #include "datatypes/quiet_to.h"
 #include "datatypes/time.h"
 #include "datatypes/tuple.h"
-#include "helpers/helpers.h"
 #include "interpreter/plans/pick_helpers.h"
 #include "interpreter/plans/quiet_calls.h"
 
@@ -299,7 +298,7 @@ namespace {
     bool empty;
     if (type_of(more + 1) != TYPE_block ||
         !typeset::has_q(alloc::buffer(more[1].data2)->head_cell(), type_of(arg)) ||
-        !helpers::quiet_empty(fn, arg, &empty))
+        empty_way.quiet == nullptr || !empty_way.quiet(fn, arg, &empty))
         return false;
     logic::make_at(out, empty);
     // No run counted: empty?'s compiled entry runs no plan of its body,
