@@ -91,9 +91,12 @@ void on_ending_signal(int sig) {
 void on_cont(int) {
     if (!raw_on && !stopped_raw) return;
     int saved_errno = errno;
-    stopped_raw = 0;
-    raw_on = 1;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_mode);
+    {
+        platform::restoring_signals_held held;
+        stopped_raw = 0;
+        raw_on = 1;
+        platform::set_modes(STDIN_FILENO, &raw_mode);
+    }
     resumed = 1;
     errno = saved_errno;
 }
@@ -130,8 +133,9 @@ bool enter_raw() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw_mode = raw;
-    raw_on = 1;  // before the change, so that a signal in between still restores
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+    platform::restoring_signals_held held;
+    raw_on = 1;  // before the change, so that an end in between still restores
+    if (platform::set_modes(STDIN_FILENO, &raw) != 0) {
         raw_on = 0;
         return false;
     }
@@ -157,7 +161,7 @@ void install_read_handlers() {
     sigemptyset(&wa.sa_mask);
     sigaction(SIGWINCH, &wa, &old_winch);
     tstp_installed = platform::take_if_default(SIGTSTP, on_tstp, &old_tstp);
-    cont_installed = platform::take_if_default(SIGCONT, on_cont, &old_cont);
+    cont_installed = platform::take_if_default(SIGCONT, on_cont, &old_cont, {SIGTSTP});
 }
 
 void remove_read_handlers() {
@@ -364,9 +368,12 @@ int32_t rows() { return rows_; }
 void set_complete_hook(complete_hook_t hook) { complete_hook = hook; }
 
 void restore_mode() {
+    platform::restoring_signals_held held;
     if (!raw_on) return;
+    // Marked given back only once it is: the wait for the output to drain
+    // is where a signal comes most often.
+    platform::set_modes(STDIN_FILENO, &saved_mode);
     raw_on = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode);
 }
 
 bool get_window_size() {

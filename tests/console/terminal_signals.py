@@ -36,6 +36,9 @@ notes the terminal's modes before and after.
   console waits on a program it started (call/wait) or on a timer (wait).
 - second_signal: an ending signal with a second one (ending, or a stop)
   right behind it, over the line editor, the windows and the debugger.
+- stop_then_end: an ending signal landing inside a stop's change of modes.
+- end_amid_leaving: an ending signal landing inside the change of modes of
+  a window closing, a line read or the debugger left.
 - halt_in_actor: halt in a window's actor at the console.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
@@ -52,9 +55,11 @@ checked while the program runs or is stopped.
 Exit status 0 passes, 1 fails, 77 skips (no tmux; under CI=true a missing tmux fails).
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -239,18 +244,26 @@ sys.exit(128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS
 class Run:
     """zuv in a state, in a pane of its own."""
 
-    def __init__(self, state, launch="job"):
+    def __init__(self, state, launch="job", preload=None):
         """launch: "job" runs zuv under sh's job control, "foreground" under
         FOREGROUND, "orphan" in the process group of the pane's shell,
-        which has no parent outside it."""
+        which has no parent outside it. preload: a library zuv starts with."""
         self.state = state
         self.pane = Pane("sleep 600")
         p = self.pane
         if state.script is not None:
             with open(os.path.join(p.dir, "t.zuv"), "w") as f:
                 f.write(state.script)
+        program = shell_quote(ZUV)
+        if preload is not None:
+            # The sanitizers' runtime wants to come first; the library only
+            # wraps one call of the C library's.
+            asan = os.environ.get("ASAN_OPTIONS", "")
+            program = "env LD_PRELOAD=%s ASAN_OPTIONS=%s %s" % (
+                shell_quote(preload), shell_quote(asan + (":" if asan else "") +
+                                                   "verify_asan_link_order=0"), program)
         run_zuv = ("echo $$ > pid.txt; TERM=xterm-256color HOME=\"$PWD\" XDG_CACHE_HOME=\"$PWD/cache\" "
-                   "exec %s%s" % (shell_quote(ZUV), "" if state.script is None else " t.zuv"))
+                   "exec %s%s" % (program, "" if state.script is None else " t.zuv"))
         if launch == "job":
             start = "set -m; sh -c %s" % shell_quote(run_zuv)
         elif launch == "orphan":
@@ -844,6 +857,77 @@ def case_second_signal():
                                                       signal.Signals(second).name, f))
             finally:
                 run.close()
+
+
+def slow_modes_library():
+    """tests/console/slow_modes.c built into a library in a folder of its own."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        raise Failure("no C compiler to build slow_modes.c")
+    folder = tempfile.mkdtemp(prefix="zuv-slow-modes-")
+    library = os.path.join(folder, "slow_modes.so")
+    subprocess.run([compiler, "-shared", "-fPIC", "-o", library,
+                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_modes.c"),
+                    "-ldl"], check=True)
+    return folder, library
+
+
+def case_stop_then_end():
+    """An ending signal that comes while a stop is giving the terminal back
+    (every change of modes slowed, so that it lands inside one): the stop
+    goes through with the shell's modes, and after SIGCONT the process ends
+    by the ending signal with the terminal given back. Before, the ending
+    signal's handler found the terminal marked as given back while the
+    change was still under way and ended the process on the program's modes."""
+    folder, library = slow_modes_library()
+    try:
+        for state in [STATES[0], STATES[1], STATES[2], PROMPT_STATES[0]]:
+            for ending in (signal.SIGHUP, signal.SIGTERM):
+                run = Run(state, "foreground", preload=library)
+                try:
+                    os.kill(run.pid, signal.SIGTSTP)
+                    time.sleep(0.1)  # inside the stop's change of modes
+                    os.kill(run.pid, ending)
+                    deadline = time.monotonic() + 15
+                    while (run.process_state() not in ("T", "Z", None) and
+                           time.monotonic() < deadline):
+                        time.sleep(0.05)
+                    if run.process_state() == "T":
+                        stopped_with_shell_modes(run)
+                        os.kill(run.pid, signal.SIGCONT)
+                    expect_restored_joined(run.pane, 128 + ending)
+                except Failure as f:
+                    raise Failure("%s, SIGTSTP then %s: %s" % (state.name,
+                                                              signal.Signals(ending).name, f))
+                finally:
+                    run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_end_amid_leaving():
+    """An ending signal that comes while the program gives the terminal back
+    on its own (a window closed, a line read, the debugger left), every
+    change of modes slowed: the process ends with the terminal given back,
+    by the signal or, if it got there first, by its own exit."""
+    folder, library = slow_modes_library()
+    try:
+        for state in [STATES[0], STATES[1], STATES[2], PROMPT_STATES[0]]:
+            run = Run(state, "foreground", preload=library)
+            try:
+                run.pane.keys(*state.leave)
+                time.sleep(0.1)  # inside the change of modes the key began
+                os.kill(run.pid, signal.SIGTERM)
+                shown = lambda: run.pane.tmux("capture-pane", "-p", "-J", "-t", "t")
+                run.pane.wait(lambda: "exit=143" in shown() or "exit=0" in shown(),
+                              "the end", timeout=15)
+                expect_restored_joined(run.pane, 143 if "exit=143" in shown() else 0)
+            except Failure as f:
+                raise Failure("%s, leaving then SIGTERM: %s" % (state.name, f))
+            finally:
+                run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def case_halt_in_actor():

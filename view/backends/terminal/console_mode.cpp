@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "runtime/lowrt.h"
+#include "runtime/platform/ending_signals.h"
 #include "view/backends/terminal/output.h"
 
 namespace zuv::tui {
@@ -26,10 +27,13 @@ bool exit_hook_added = false;
 // terminal is lent (suspended) the modes on it are the borrower's, a child
 // that may have set its own and be ended with us: they go too.
 void restore_on_exit() {
+    platform::restoring_signals_held held;
     if (!active && !suspended) return;
+    // Marked given back only once it is: an end that came during the wait
+    // for the output to drain would otherwise leave the UI's modes on.
+    platform::set_modes(input_fd, &saved_mode);
     active = 0;
     suspended = 0;
-    tcsetattr(input_fd, TCSADRAIN, &saved_mode);
 }
 
 }  // namespace
@@ -57,8 +61,9 @@ bool activate(int in_fd, int out_fd) {
     ui_mode = mode;
     input_fd = in_fd;
     out_fd_ = out_fd;
+    platform::restoring_signals_held held;
     active = 1;  // before the change, so that an end in between still restores
-    if (tcsetattr(in_fd, TCSADRAIN, &mode) != 0) {
+    if (platform::set_modes(in_fd, &mode) != 0) {
         active = 0;
         out_fd_ = STDOUT_FILENO;
         return false;
@@ -75,16 +80,18 @@ void deactivate() {
 bool active_q() { return active != 0; }
 
 void suspend() {
+    platform::restoring_signals_held held;
     if (!active) return;
     restore_on_exit();
     suspended = 1;
 }
 
 void resume() {
+    platform::restoring_signals_held held;
     if (!suspended && !active) return;
     suspended = 0;
     active = 1;
-    tcsetattr(input_fd, TCSADRAIN, &ui_mode);
+    platform::set_modes(input_fd, &ui_mode);
 }
 
 int output_fd() { return out_fd_; }

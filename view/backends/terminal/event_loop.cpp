@@ -13,6 +13,7 @@
 #include "runtime/exits.h"
 #include "runtime/fire.h"
 #include "runtime/lowrt.h"
+#include "runtime/platform/ending_signals.h"
 #include "runtime/platform/platform.h"
 #include "runtime/stack.h"
 #include "view/backends/terminal/console_mode.h"
@@ -161,12 +162,21 @@ void follow_mouse_event_flag() {
     if (!m.owned || !m.mouse_on) return;
     bool want = mouse_event_q();
     if (want == (m.motion_on != 0)) return;
-    m.motion_on = want ? 1 : 0;
-    if (want) set_mode(MOTION_MODE);
-    else reset_mode(MOTION_MODE);
+    // Marked on before it is set, off once it is reset (see show_cursor).
+    if (want) {
+        m.motion_on = 1;
+        set_mode(MOTION_MODE);
+    } else {
+        reset_mode(MOTION_MODE);
+        m.motion_on = 0;
+    }
 }
 
 void enter_ui_mode() {
+    // An ending signal waits until the terminal is marked as taken and the
+    // handlers that give it back are in place; before, it ended the process
+    // on the UI's modes.
+    platform::restoring_signals_held held;
     input_live = loop_io.enter();
     if (!active_q()) return;
     ui_mode().owned = 1;
@@ -174,8 +184,8 @@ void enter_ui_mode() {
     screen_t& sc = screen();
     if (sc.fullscreen) enter_fullscreen();
     else ask_cursor_report();
-    for (int mode : MOUSE_MODES) set_mode(mode);
     ui_mode().mouse_on = 1;
+    for (int mode : MOUSE_MODES) set_mode(mode);
     follow_mouse_event_flag();
 }
 

@@ -31,11 +31,17 @@ void reset_mode(int n) {
     write(seq.data(), seq.size());
 }
 
+// A mode is marked on before it is set and off only once it is reset: an
+// ending signal between the two then still gives it back.
 void show_cursor(bool shown) {
     if (shown == !cursor_hidden) return;
-    cursor_hidden = shown ? 0 : 1;
-    if (shown) set_mode(25);
-    else reset_mode(25);
+    if (shown) {
+        set_mode(25);
+        cursor_hidden = 0;
+    } else {
+        cursor_hidden = 1;
+        reset_mode(25);
+    }
 }
 
 void enter_fullscreen() {
@@ -47,8 +53,8 @@ void enter_fullscreen() {
 
 void leave_fullscreen() {
     if (!alternate_entered) return;
-    alternate_entered = 0;
     reset_mode(1049);
+    alternate_entered = 0;
 }
 
 bool cursor_hidden_q() { return cursor_hidden != 0; }

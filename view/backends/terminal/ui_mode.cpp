@@ -153,6 +153,7 @@ void on_cont(int sig) {
 ui_mode_t& ui_mode() { return mode; }
 
 void restore_terminal() {
+    platform::restoring_signals_held held;
     if (!mode.owned) return;
     mode.owned = 0;
     mode.lent = 0;
@@ -178,6 +179,7 @@ void restore_terminal() {
 bool terminal_owned() { return ui_mode().owned != 0; }
 
 void lend_terminal() {
+    platform::restoring_signals_held held;
     if (!mode.owned) return;
     if (mode.motion_on) raw_write("\x1b[?1003l");
     if (mode.mouse_on) raw_write("\x1b[?1006l\x1b[?1015l\x1b[?1002l\x1b[?1000l");
@@ -196,6 +198,7 @@ void lend_terminal() {
 }
 
 void take_terminal_back() {
+    platform::restoring_signals_held held;
     if (!mode.owned) return;
     resume();
     if (fullscreen_entered_q()) {
@@ -278,7 +281,7 @@ void install_signal_handlers() {
     sigemptyset(&wa.sa_mask);
     sigaction(SIGWINCH, &wa, &old_winch);
     tstp_replaced = platform::take_if_default(SIGTSTP, on_tstp, &old_tstp);
-    cont_replaced = platform::take_if_default(SIGCONT, on_cont, &old_cont);
+    cont_replaced = platform::take_if_default(SIGCONT, on_cont, &old_cont, {SIGTSTP});
 }
 
 void remove_signal_handlers() {
