@@ -134,6 +134,12 @@ def program(rng):
                          "%s[show [z/%s 1] print mold body-of :z/%s]" % (o, guard, m, m))
         else:
             lines.append("recycle")
+    # A hash! in a body is not copied with it: binding each copy's body binds
+    # its words in place, and the object made last holds them, whenever the
+    # copies' bodies are read.
+    lines.append("hp: make p0 [mh: func [] compose [(make hash! [a b])]]")
+    lines.append("hs: copy [] repeat i 3 [append hs make hp [a: i * 10]]")
+    lines.append("foreach o hs [print get first first body-of :o/mh]")
     # Every object's every method, last: copies still shared, copies run.
     lines.append("foreach o objs [foreach m [m0 m1 m2] [if in o m [show [o/:m 4]]]]")
     lines.append("foreach o objs [print mold o]")
