@@ -7,6 +7,7 @@
 #include "datatypes/registry.h"
 #include "datatypes/symbol.h"
 #include "datatypes/word.h"
+#include "interpreter/interpreter.h"
 #include "runtime/collector.h"
 #include "runtime/cycles.h"
 #include "runtime/hashtable.h"
@@ -96,6 +97,37 @@ void bind_word_below(node_t ctx, cell_t* word, int32_t count) {
     }
 }
 
+// The binding both walks of bind_series<true> give a word that is bound,
+// at a known index, to a context sharing its table with ctx or inner (the
+// body of a method copy is a copy of its source's, bound to the source
+// object and frame, whose tables the copy's object and frame share): the
+// index is the one the look-up would find, so no look-up is made. False
+// when the word needs the look-ups (any other word, self, a symbol the
+// frame may also hold); the general path (ZUV_NO_FAST_PATHS) always looks.
+bool rebind_by_index(cell_t* c, int32_t symbol, node_t ctx, int32_t ctx_words, int32_t self_sym,
+                     node_t inner, const word_filter_t& inner_filter) {
+    node_t at = c->data1;
+    auto index = static_cast<int32_t>(c->data3);
+    if (at == 0 || index < 0 || symbol::resolve(symbol) == self_sym) return false;
+    node_t table = table_of(at);
+    auto same_word = [&](node_t target) {
+        return index < word_count(target) &&
+               symbol::resolve(word::symbol_of(get_symbol_word(target, index))) ==
+                   symbol::resolve(symbol);
+    };
+    if (table == table_of(inner)) {
+        if (!same_word(inner)) return false;
+        c->data1 = inner;
+        return true;
+    }
+    if (table == table_of(ctx) && index < ctx_words && !inner_filter.may_hold(symbol)) {
+        if (!same_word(ctx)) return false;
+        c->data1 = ctx;
+        return true;
+    }
+    return false;
+}
+
 // The words of the series from head on, nested series included, bound to
 // ctx (self, when asked, to ctx as its own object), then, when inner is not
 // 0, to inner: the same as a walk for each, made once.
@@ -115,6 +147,10 @@ void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t sel
         uint8_t t = type_of(c);
         if (t >= TYPE_word && t <= TYPE_refinement) {
             int32_t symbol = word::symbol_of(c);
+            if (two && !interpreter::general_path_only &&
+                rebind_by_index(c, symbol, ctx, ctx_words, self ? self_sym : -1, inner,
+                                *inner_filter))
+                continue;
             if (self && is_self_q(c, self_sym)) {
                 c->data1 = ctx;
                 c->data3 = static_cast<uint32_t>(-1);

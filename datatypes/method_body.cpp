@@ -30,6 +30,7 @@ struct entry_t {
     int32_t head;
     node_t copy;
     uint32_t epoch;  // the stamp at which the copy was last found equal
+    bool eager;  // the copy holds a hash!: each copy binds its body now
 };
 
 // Every object made from a prototype copies each of its methods in turn:
@@ -61,6 +62,23 @@ void watch(node_t series) {
     }
 }
 
+// Whether a block the copy makes of series holds a hash!. The deep copy of
+// a body leaves a hash! the same series in every copy, and binding a copy's
+// body binds the words inside it in place: the object made last holds
+// them, which a copy bound at its first run instead of when its object was
+// made would change.
+bool holds_hash_q(node_t series) {
+    if (cycles::find_q(series)) return false;
+    cycles::guard g(series);
+    for (int32_t i = 0;; i++) {
+        series_buffer_t* s = alloc::buffer(series);
+        if (i >= s->used() / 16) return false;
+        const cell_t* c = s->head_cell() + i;
+        if (type_of(c) == TYPE_hash) return true;
+        if (copied_q(type_of(c)) && holds_hash_q(c->data2)) return true;
+    }
+}
+
 // Whether the body from head on is still what its copy holds (after the
 // stamp moved for a write that may have been another block's).
 bool same_q(node_t source, int32_t head, node_t copy) {
@@ -85,7 +103,8 @@ bool same_q(node_t source, int32_t head, node_t copy) {
 }
 
 // The template of the body: the one remembered while the body stays the
-// same, else a new deep copy (as function::push makes one).
+// same, else a new deep copy (as function::push makes one); 0 when the
+// copies must bind their bodies now (holds_hash_q).
 node_t template_of(const cell_t* body) {
     if (!marker_added) {
         collector::add_marker(mark_entries);
@@ -100,17 +119,18 @@ node_t template_of(const cell_t* body) {
     if (same(e) && (e.epoch == stamp::epoch || same_q(b.data2, head, e.copy))) {
         e.epoch = stamp::epoch;
         entries.taken(e);
-        return e.copy;
+        return e.eager ? 0 : e.copy;
     }
     collector::root_cell keep(&b);
     watch(b.data2);
     block::clone(&b, true, true);
     cell_t copy = *stack::top();
     cell::set_type(&copy, TYPE_block);
-    e = entry_t{b.data2, head, copy.data2, stamp::epoch};
+    bool eager = holds_hash_q(copy.data2);
+    e = entry_t{b.data2, head, copy.data2, stamp::epoch, eager};
     entries.taken(e);
     stack::pop(1);
-    return copy.data2;
+    return eager ? 0 : copy.data2;
 }
 
 }  // namespace
@@ -126,6 +146,7 @@ bool lazy_cell(const cell_t* body, node_t octx, int32_t bound, cell_t* out) {
     if (bound >= 0 && bound < words) words = bound;
     if (words < 0 || static_cast<uint32_t>(words) > function::LAZY_BODY_MAX_WORDS) return false;
     node_t copy = lazy ? body->data2 : template_of(body);
+    if (copy == 0) return false;
     out->header = TYPE_function | static_cast<uint32_t>(words) << function::LAZY_BODY_SHIFT;
     out->data1 = octx;
     out->data2 = copy;

@@ -54,7 +54,10 @@ BODIES = [
     # Enough turns for a copy's loop body to get its plan on the second call.
     "t: 0 loop 30 [t: t + a if t > 500 [t: t - k]] t",
     "m0 k + 1",
+    # c a local shadowing the field (method() gives this body /local t c).
+    "c: a + k t: c * 2 reduce [c t b]",
 ]
+SHADOWING = BODIES[-1]
 
 CHANGES = [
     "append body-of :{o}/{m} [+ 0]",
@@ -62,12 +65,17 @@ CHANGES = [
     "change find body-of :{o}/{m} first body-of :{o}/{m} first body-of :{o}/{m}",
     "clear body-of :{o}/{m} append body-of :{o}/{m} [k]",
     "bind body-of :{o}/{m} context [a: 1000 b: 2000]",
+    # The body's words bound to an object of the same words: a copy made
+    # from it binds them again by index, a local of the same name excepted.
+    "bind body-of :{o}/{m} {o}",
+    "bind body-of :{o}/{m} pick-obj 5",
 ]
 
 
 def method(rng, i):
-    body = rng.choice(BODIES[:-1] if i == 0 else BODIES)
-    return "m%d: func [k /local t] [%s]" % (i, body)
+    body = rng.choice(BODIES[:-2] if i == 0 else BODIES)
+    locals_ = "t c" if body == SHADOWING else "t"
+    return "m%d: func [k /local %s] [%s]" % (i, locals_, body)
 
 
 def prototype(rng, name, base):
@@ -111,7 +119,8 @@ def program(rng):
             lines.append("o: %s %s[print mold body-of :o/%s]" % (o, guard, m))
         elif kind == 5:
             change = rng.choice(CHANGES).format(o="o", m=m)
-            lines.append("o: %s %s[show [%s] show [o/%s 2]]" % (o, guard, change, m))
+            lines.append("o: %s %s[show [%s] show [o/%s 2] append objs make o [] "
+                         "show [(last objs)/%s 3]]" % (o, guard, change, m, m))
         elif kind == 6:
             p = rng.choice(protos)
             change = rng.choice(CHANGES).format(o=p, m="m0")
@@ -125,6 +134,12 @@ def program(rng):
                          "%s[show [z/%s 1] print mold body-of :z/%s]" % (o, guard, m, m))
         else:
             lines.append("recycle")
+    # A hash! in a body is not copied with it: binding each copy's body binds
+    # its words in place, and the object made last holds them, whenever the
+    # copies' bodies are read.
+    lines.append("hp: make p0 [mh: func [] compose [(make hash! [a b])]]")
+    lines.append("hs: copy [] repeat i 3 [append hs make hp [a: i * 10]]")
+    lines.append("foreach o hs [print get first first body-of :o/mh]")
     # Every object's every method, last: copies still shared, copies run.
     lines.append("foreach o objs [foreach m [m0 m1 m2] [if in o m [show [o/:m 4]]]]")
     lines.append("foreach o objs [print mold o]")
