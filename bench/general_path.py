@@ -189,6 +189,30 @@ same bytes (checked on every run; a difference stops the table):
   cursors    cursors walked over blocks and text: run lengths (tail?,
              next, max), windows moved by skip, a merge of sorted blocks,
              a word scanner (index?, odd?)
+  traffic    cars on a ring road of 3,000 cells over 600 steps: speeds
+             and positions in two blocks changed by pick and poke in
+             repeat loops, jams counted by foreach, rejoin and pad reports
+  markup     16,000 lines of a light markup turned into HTML: line kinds
+             told by parse rules, inline emphasis and code by parse with a
+             complemented charset, the page built by append and rejoin
+  polys      polynomials modulo a prime as blocks of coefficients: sums,
+             products (poke in nested repeat), derivatives, Horner values
+             over reversed copies, powers, composition, written by rejoin
+  library    500 books and 300 members as objects with methods calling
+             each other's (book/lend self), holds queued per book with
+             append and take, loans removed by remove find, fines paid
+  vending    a vending machine driven by 300,000 events: nested switch on
+             the state and event words, change made greedily from a till
+             block, tallies in maps keyed by words, sorted words-of
+  glob       15,000 file names matched against 11 glob patterns by a
+             recursive matcher walking string positions (first, next,
+             tail?, switch/default on chars, forever and until)
+  survey     40,000 answer lines split by split, tallies in maps of text
+             keys, histograms drawn with append/dup, rankings by
+             sort/skip/reverse/all of [count key] pairs
+  wordsearch words found in a 60x60 grid of letters from every cell in
+             eight directions: pick pick of a block of strings, foreach
+             over pairs of steps and over a word's chars, early return
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -235,7 +259,8 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "bookings", "legs", "shipments", "gradebook", "sprites", "stages",
             "tallies", "stockroom", "lexicon", "clinic", "terrain", "poker", "election",
             "elevators", "tills", "cursors", "seams", "shifts", "catalog", "shelves",
-            "loans"]
+            "loans", "traffic", "markup", "polys", "library", "vending", "glob", "survey",
+            "wordsearch"]
 
 
 def output_of(argv):
