@@ -327,15 +327,31 @@ struct key_order {
     bool reverse;
 };
 
+// The value of a key or constant node, nullptr for any other.
+[[gnu::always_inline]] inline const cell_t* leaf(const key_order& o, const key_node& n,
+                                                 const cell_t* a, const cell_t* b) {
+    if (n.k == kind::key) return (n.arg == 0 ? a : b) + n.slot;
+    if (n.k == kind::constant) return &o.c.constants[static_cast<size_t>(n.slot)];
+    return nullptr;
+}
+
 bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b, cell_t* out) {
     const key_node& n = o.c.nodes[static_cast<size_t>(node)];
     switch (n.k) {
-    case kind::key: *out = (n.arg == 0 ? a : b)[n.slot]; return true;
-    case kind::constant: *out = o.c.constants[static_cast<size_t>(n.slot)]; return true;
+    case kind::key:
+    case kind::constant: *out = *leaf(o, n, a, b); return true;
     case kind::op: {
-        cell_t right;
-        if (!evaluate(o, n.first, a, b, out) || !evaluate(o, n.second, a, b, &right)) return false;
-        return fast_compute(n.op, out, &right);
+        // Most operators stand between two values read: taken in place.
+        const cell_t* left = leaf(o, o.c.nodes[static_cast<size_t>(n.first)], a, b);
+        const cell_t* right = leaf(o, o.c.nodes[static_cast<size_t>(n.second)], a, b);
+        if (left != nullptr) *out = *left;
+        else if (!evaluate(o, n.first, a, b, out)) return false;
+        cell_t computed;
+        if (right == nullptr) {
+            if (!evaluate(o, n.second, a, b, &computed)) return false;
+            right = &computed;
+        }
+        return fast_compute(n.op, out, right);
     }
     case kind::either:
         if (!evaluate(o, n.first, a, b, out)) return false;
