@@ -322,6 +322,7 @@ struct refused {};
 
 struct key_order {
     const comparator& c;
+    const key_node* nodes;
     const std::vector<cell_t>& keys;
     size_t width;
     bool reverse;
@@ -336,14 +337,14 @@ struct key_order {
 }
 
 bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b, cell_t* out) {
-    const key_node& n = o.c.nodes[static_cast<size_t>(node)];
+    const key_node& n = o.nodes[node];
     switch (n.k) {
     case kind::key:
     case kind::constant: *out = *leaf(o, n, a, b); return true;
     case kind::op: {
         // Most operators stand between two values read: taken in place.
-        const cell_t* left = leaf(o, o.c.nodes[static_cast<size_t>(n.first)], a, b);
-        const cell_t* right = leaf(o, o.c.nodes[static_cast<size_t>(n.second)], a, b);
+        const cell_t* left = leaf(o, o.nodes[n.first], a, b);
+        const cell_t* right = leaf(o, o.nodes[n.second], a, b);
         if (left != nullptr) *out = *left;
         else if (!evaluate(o, n.first, a, b, out)) return false;
         cell_t computed;
@@ -413,7 +414,7 @@ bool sort_by_keys(const cell_t* fn, const cell_t* records, int32_t count, int32_
         for (size_t s = 0; s < width; s++)
             if (!read_key(c.slots[s], v, &keys[static_cast<size_t>(r) * width + s])) return false;
     }
-    key_order order{c, keys, width, reverse};
+    key_order order{c, c.nodes.data(), keys, width, reverse};
     auto user = reinterpret_cast<uintptr_t>(&order);
     try {
         if (stable) sort::mergesort(index, static_cast<size_t>(count), sizeof(uint32_t), user, 0,
