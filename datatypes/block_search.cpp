@@ -444,8 +444,8 @@ void sort_by_function(cell_t* self, cell_t* fn, int32_t start, int32_t records, 
     std::vector<uint32_t> index(static_cast<size_t>(records));
     for (int32_t i = 0; i < records; i++) index[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
     if ((flags & SORT_ALL) ||
-        !interpreter::sort_by_keys(fn_slot, copy_slot, records, skip,
-                                   (flags & SORT_REVERSE) != 0, stable, index.data())) {
+        !interpreter::sort_by_keys(fn_slot, copy_slot, records, skip, (flags & SORT_REVERSE) != 0,
+                                   stable, index.data())) {
         interpreter::repeated_call call(fn_slot, 2, interpreter::callback::SORT);
         call_order_t order{call, copy_slot, pass_a, pass_b, skip, flags};
         auto user = reinterpret_cast<uintptr_t>(&order);

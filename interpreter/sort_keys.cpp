@@ -51,7 +51,7 @@ enum class kind : uint8_t { key, constant, op, either, any, all, case_, not_ };
 struct key_node {
     kind k;
     fast_op op = FAST_NONE;
-    int32_t arg = 0;   // key: 0 the first argument, 1 the second
+    int32_t arg = 0;  // key: 0 the first argument, 1 the second
     int32_t slot = 0;  // key: the value read; constant: its index
     int32_t first = -1, second = -1, third = -1;  // operands, branches
     int32_t count = 0;  // any, all, case: children are the nodes children[first..]
@@ -417,10 +417,11 @@ bool sort_by_keys(const cell_t* fn, const cell_t* records, int32_t count, int32_
     key_order order{c, c.nodes.data(), keys, width, reverse};
     auto user = reinterpret_cast<uintptr_t>(&order);
     try {
-        if (stable) sort::mergesort(index, static_cast<size_t>(count), sizeof(uint32_t), user, 0,
-                                    keys_compare);
-        else sort::qsort(index, static_cast<size_t>(count), sizeof(uint32_t), user, 0,
-                         keys_compare);
+        if (stable)
+            sort::mergesort(index, static_cast<size_t>(count), sizeof(uint32_t), user, 0,
+                            keys_compare);
+        else
+            sort::qsort(index, static_cast<size_t>(count), sizeof(uint32_t), user, 0, keys_compare);
     } catch (const refused&) {
         for (int32_t i = 0; i < count; i++) index[i] = static_cast<uint32_t>(i);
         return false;

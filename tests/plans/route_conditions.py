@@ -124,8 +124,8 @@ ROUTES = [
      "w: H/b sort/compare/reverse append copy w w :cmp"),
     ("a text's sort, its frame kept", "kept comparator frames", "sort/compare copy H/t :cmp"),
     ("a comparator read as keys", "comparator key sorts",
-     "w: H/bs sort/compare copy H/b func [a b] [a > b] sort/compare/reverse copy w func [a b] "
-     "[either a = b [false] [(a/1) < (b/1)]]"),
+     "w: H/b sort/compare copy w func [a b] [a > b] sort/compare/reverse copy w func [a b] "
+     "[either a = b [false] [(a) < (b)]]"),
     ("objects of one shape sorted", "shaped object compares",
      "q: make object! [a: 0 b: H/t] w: reduce [make q [a: i] make q [a: 1] make q [b: \"a\"]] sort w"),
     ("records sorted by float keys", "float key sorts",
