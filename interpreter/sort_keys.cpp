@@ -21,6 +21,7 @@
 #include "datatypes/logic.h"
 #include "datatypes/native.h"
 #include "datatypes/op.h"
+#include "datatypes/typeset.h"
 #include "interpreter/arguments_cache.h"
 #include "interpreter/fast_ops.h"
 #include "interpreter/internal.h"
@@ -59,6 +60,7 @@ struct key_node {
 
 struct comparator {
     node_t context = 0;
+    node_t cache = 0;  // the arguments cache: its first two cells the arguments' types
     int32_t root = -1;
     std::vector<key_node> nodes;
     std::vector<int32_t> children;
@@ -290,8 +292,8 @@ bool read_comparator(const cell_t* fn, comparator& c) {
     const cell_t* cache = arguments_cache(fn);
     if (type_of(cache) != TYPE_block) return false;
     call_summary_t summary = cached_summary(cache);
-    if (!call_summary::simple_with(summary, 2, 0) || !call_summary::any_types_q(summary))
-        return false;
+    if (!call_summary::simple_with(summary, 2, 0)) return false;
+    c.cache = cache->data2;
     const cell_t* body = function::more(fn, function::MORE_BODY);
     if (type_of(body) != TYPE_block) return false;
     c.context = function::context_of(fn);
@@ -408,9 +410,12 @@ bool sort_by_keys(const cell_t* fn, const cell_t* records, int32_t count, int32_
     if (!read_comparator(fn, c)) return false;
     size_t width = c.slots.size();
     std::vector<cell_t> keys(static_cast<size_t>(count) * width);
+    // A record of a type an argument does not take is the call's error.
+    const cell_t* types = alloc::buffer(c.cache)->head_cell();
     for (int32_t r = 0; r < count; r++) {
         const cell_t* v = block::rs_abs_at(records, r * skip);
-        if (seldom_q(v)) return false;
+        if (!typeset::has_q(types, type_of(v)) || !typeset::has_q(types + 1, type_of(v)))
+            return false;
         for (size_t s = 0; s < width; s++)
             if (!read_key(c.slots[s], v, &keys[static_cast<size_t>(r) * width + s])) return false;
     }

@@ -115,7 +115,8 @@ def expression(rng, kind, names, depth):
     return c()
 
 
-# Comparators that must be called: impure, a call, another frame.
+# Comparators that must be called (impure, a call, another frame) or whose
+# arguments' types refuse some records (the first call's error).
 CALLED = [
     ("[a b]", "calls: calls + 1 {E}"),
     ("[a b]", "limit: limit + 1 {E}"),
@@ -124,6 +125,8 @@ CALLED = [
     ("[a b /local t]", "t: {K} t < {L}"),
     ("[a b c]", "{E}"),
     ("[a [object! map! block!] b]", "{E}"),
+    ("[a [object! map! block!] b [object! map! block! none!]]", "{E}"),
+    ("[a [map!] b [block! map!]]", "{E}"),
     ("[a b]", "return {E}"),
 ]
 FORMS = ["sort/compare", "sort/stable/compare", "sort/reverse/compare",
