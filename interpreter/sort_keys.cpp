@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "datatypes/actions.h"
 #include "datatypes/block.h"
 #include "datatypes/block_search.h"
 #include "datatypes/function.h"
+#include "datatypes/integer.h"
 #include "datatypes/logic.h"
 #include "datatypes/native.h"
 #include "datatypes/op.h"
+#include "datatypes/string.h"
 #include "datatypes/typeset.h"
 #include "interpreter/arguments_cache.h"
 #include "interpreter/fast_ops.h"
@@ -47,7 +50,7 @@ constexpr uint32_t CASE_INDEX = natives::slot_of(natives::id::case_);
 constexpr size_t MAX_NODES = 64;
 constexpr size_t MAX_SLOTS = 16;
 
-enum class kind : uint8_t { key, constant, op, either, any, all, case_, not_ };
+enum class kind : uint8_t { key, constant, op, either, any, all, case_, not_, length };
 
 struct key_node {
     kind k;
@@ -105,6 +108,11 @@ uint32_t native_of(const comparator& c, const cell_t* w) {
     const cell_t* v = outer_value(c, w);
     if (v == nullptr || type_of(v) != TYPE_native) return UINT32_MAX;
     return v->data1;
+}
+
+bool length_action_q(const comparator& c, const cell_t* w) {
+    const cell_t* v = outer_value(c, w);
+    return v != nullptr && type_of(v) == TYPE_action && v->data1 + 1 == ACT_length_q;
 }
 
 int32_t add(comparator& c, const key_node& n) {
@@ -190,7 +198,7 @@ int32_t parse_each(comparator& c, kind k, const cell_t* block) {
 }
 
 // One operand: a value read from an argument, a literal scalar, a paren,
-// or a call of either, any, all or not (*prefix set: nothing infix may
+// or a call of either, any, all, case, not or length? (*prefix set: nothing infix may
 // follow it, as it would take the call's last argument for its left).
 int32_t parse_operand(comparator& c, const cell_t* cells, int32_t* pos, int32_t end, bool* prefix) {
     if (*pos >= end) return -1;
@@ -246,8 +254,8 @@ int32_t parse_operand(comparator& c, const cell_t* cells, int32_t* pos, int32_t 
         kind k = native == ANY_INDEX ? kind::any : native == ALL_INDEX ? kind::all : kind::case_;
         return parse_each(c, k, cells + (*pos)++);
     }
-    if (native == NOT_INDEX) {
-        key_node n{kind::not_};
+    if (native == NOT_INDEX || length_action_q(c, x)) {
+        key_node n{native == NOT_INDEX ? kind::not_ : kind::length};
         n.first = parse_expression(c, cells, pos, end);
         return n.first < 0 ? -1 : add(c, n);
     }
@@ -362,6 +370,13 @@ bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b
     case kind::not_:
         if (!evaluate(o, n.first, a, b, out)) return false;
         logic::make_at(out, !logic::truthy(out));
+        return true;
+    case kind::length:
+        // Of a block or text, the action's own entry; any other value's
+        // length? is the call's.
+        if (!evaluate(o, n.first, a, b, out)) return false;
+        if (type_of(out) != TYPE_block && !string::any_string_q(type_of(out))) return false;
+        integer::make_at(out, actions::length_q(out));
         return true;
     case kind::case_:
         for (int32_t i = 0; i < n.count; i += 2) {

@@ -10,7 +10,8 @@ read by index) whose fields take few values, so that ties are common and
 an unstable sort shows any change in the sequence of comparisons, and
 sorts them by comparators drawn from a grammar: comparisons of fields
 (either argument on either side, in parens or not), either, case, any,
-all, not, and, or, differences, literals and words of plain values. Some
+all, not, and, or, differences, length? of texts (and of integers, which
+it refuses), literals and words of plain values. Some
 records lack a field, hold none or a value of another type (the
 comparisons then raise or cannot be made inline, and the sort calls the
 function from the start); some comparators are impure (they count, print,
@@ -92,7 +93,7 @@ def expression(rng, kind, names, depth):
         return compare(rng, kind, names)
     c = lambda: compare(rng, kind, names)  # noqa: E731
     e = lambda: expression(rng, kind, names, depth - 1)  # noqa: E731
-    form = rng.randrange(10)
+    form = rng.randrange(11)
     if form == 0:
         return "either %s [%s] [%s]" % (c(), e(), e())
     if form == 1:
@@ -109,6 +110,11 @@ def expression(rng, kind, names, depth):
         return "(%s) %s (%s)" % (c(), rng.choice(["and", "or", "xor"]), e())
     if form == 6:
         return "not %s" % c()
+    if form == 8:
+        name = rng.choice(["s", "k"])
+        x, y = ("a", "b") if rng.random() < 0.7 else ("b", "a")
+        return "(length? %s) %s (length? %s)" % (read(kind, x, name), rng.choice(OPS),
+                                                read(kind, y, name))
     if form == 7:
         name = rng.choice(["k", "id", "f"])
         return "%s - %s" % (read(kind, "b", name), read(kind, "a", name))
