@@ -346,6 +346,27 @@ struct key_order {
     return nullptr;
 }
 
+bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b, cell_t* out);
+
+// A condition's or branch's value, the common ones (a value read, an
+// operator between two) with no call of evaluate.
+[[gnu::always_inline]] inline bool child(const key_order& o, int32_t node, const cell_t* a,
+                                         const cell_t* b, cell_t* out) {
+    const key_node& n = o.nodes[node];
+    if (n.k == kind::op) {
+        const cell_t* left = leaf(o, o.nodes[n.first], a, b);
+        const cell_t* right = leaf(o, o.nodes[n.second], a, b);
+        if (left != nullptr && right != nullptr) {
+            *out = *left;
+            return fast_compute(n.op, out, right);
+        }
+    } else if (const cell_t* v = leaf(o, n, a, b)) {
+        *out = *v;
+        return true;
+    }
+    return evaluate(o, node, a, b, out);
+}
+
 bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b, cell_t* out) {
     const key_node& n = o.nodes[node];
     switch (n.k) {
@@ -365,8 +386,8 @@ bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b
         return fast_compute(n.op, out, right);
     }
     case kind::either:
-        if (!evaluate(o, n.first, a, b, out)) return false;
-        return evaluate(o, logic::truthy(out) ? n.second : n.third, a, b, out);
+        if (!child(o, n.first, a, b, out)) return false;
+        return child(o, logic::truthy(out) ? n.second : n.third, a, b, out);
     case kind::not_:
         if (!evaluate(o, n.first, a, b, out)) return false;
         logic::make_at(out, !logic::truthy(out));
@@ -381,16 +402,15 @@ bool evaluate(const key_order& o, int32_t node, const cell_t* a, const cell_t* b
     case kind::case_:
         for (int32_t i = 0; i < n.count; i += 2) {
             const int32_t* pair = &o.c.children[static_cast<size_t>(n.first + i)];
-            if (!evaluate(o, pair[0], a, b, out)) return false;
-            if (logic::truthy(out)) return evaluate(o, pair[1], a, b, out);
+            if (!child(o, pair[0], a, b, out)) return false;
+            if (logic::truthy(out)) return child(o, pair[1], a, b, out);
         }
         *out = none_value;
         return true;
     case kind::any:
     case kind::all:
         for (int32_t i = 0; i < n.count; i++) {
-            if (!evaluate(o, o.c.children[static_cast<size_t>(n.first + i)], a, b, out))
-                return false;
+            if (!child(o, o.c.children[static_cast<size_t>(n.first + i)], a, b, out)) return false;
             bool truth = logic::truthy(out);
             if (n.k == kind::any && truth) return true;
             if (n.k == kind::all && !truth) break;
