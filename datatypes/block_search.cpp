@@ -45,14 +45,18 @@ int32_t call_comparator(interpreter::repeated_call& fn, const cell_t* first, con
     cell_t result;
     // An exit in flight has unwound the frames already: let it pass.
     if (!fn.call(args, &result)) throw exit_pending{};
-    switch (type_of(&result)) {
-    case TYPE_logic: return result.data1 ? 1 : -1;
+    return order_of_result(&result);
+}
+
+int32_t order_of_result(const cell_t* result) {
+    switch (type_of(result)) {
+    case TYPE_logic: return result->data1 ? 1 : -1;
     case TYPE_integer: {
-        int32_t n = static_cast<int32_t>(result.data2);
+        int32_t n = static_cast<int32_t>(result->data2);
         return n > 0 ? -1 : n < 0 ? 1 : 0;
     }
     case TYPE_float_: {
-        double d = cell::get_float(&result);
+        double d = cell::get_float(result);
         return d > 0.0 ? -1 : d < 0.0 ? 1 : 0;
     }
     case TYPE_none: return -1;
@@ -437,15 +441,20 @@ void sort_by_function(cell_t* self, cell_t* fn, int32_t start, int32_t records, 
         pass_b = stack::push_slot();
         make_at(pass_b, skip);
     }
-    interpreter::repeated_call call(fn_slot, 2, interpreter::callback::SORT);
-    call_order_t order{call, copy_slot, pass_a, pass_b, skip, flags};
     std::vector<uint32_t> index(static_cast<size_t>(records));
     for (int32_t i = 0; i < records; i++) index[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
-    auto user = reinterpret_cast<uintptr_t>(&order);
-    if (stable)
-        sort::mergesort(index.data(), index.size(), sizeof(uint32_t), user, 0, function_compare);
-    else sort::qsort(index.data(), index.size(), sizeof(uint32_t), user, 0, function_compare);
-    call.finish();
+    if ((flags & SORT_ALL) ||
+        !interpreter::sort_by_keys(fn_slot, copy_slot, records, skip, (flags & SORT_REVERSE) != 0,
+                                   stable, index.data())) {
+        interpreter::repeated_call call(fn_slot, 2, interpreter::callback::SORT);
+        call_order_t order{call, copy_slot, pass_a, pass_b, skip, flags};
+        auto user = reinterpret_cast<uintptr_t>(&order);
+        if (stable)
+            sort::mergesort(index.data(), index.size(), sizeof(uint32_t), user, 0,
+                            function_compare);
+        else sort::qsort(index.data(), index.size(), sizeof(uint32_t), user, 0, function_compare);
+        call.finish();
+    }
     // Written back by index: a function that shrank the block gets only
     // what still fits.
     int32_t room = std::max(0, abs_length(self) - start) / skip;

@@ -79,6 +79,8 @@ struct exit_pending {};
 // integer n -n; a float above 0 -1, below 0 1, 0 or NaN 0; none -1; any
 // other value 1. The arguments are copied onto the argument stack first.
 int32_t call_comparator(interpreter::repeated_call& fn, const cell_t* first, const cell_t* second);
+// The order call_comparator gives for the comparator's result.
+int32_t order_of_result(const cell_t* result);
 
 }  // namespace search
 }  // namespace zuv

@@ -1218,4 +1218,6 @@ void call_routine(const cell_t* r) {
     entry();
 }
 
+bool plain_function_q(const cell_t* fn) { return plain_callee_q(fn); }
+
 }  // namespace zuv::interpreter

@@ -77,6 +77,11 @@ constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
 // interpreter.cpp
 [[gnu::noinline]] void native_stack_exceeded();
 
+// calls.cpp
+// Whether a call of the function fn runs by the plain call now (no tracer,
+// the short ways on, a body of its own).
+bool plain_function_q(const cell_t* fn);
+
 // eval.cpp
 [[gnu::cold, gnu::noinline]] const cell_t* traced_operator(const cell_t* code, int32_t pos,
                                                            int32_t* end, const cell_t** cells);

@@ -397,6 +397,18 @@ private:
     cell_t* saved_top_ = nullptr;
 };
 
+// Orders count records (every skip cells of the block records, from its
+// start) as a sort with the function comparator fn would, where fn's body
+// only reads values from its two arguments and compares them: each
+// record's values read once, no call made. index holds 0 .. count - 1 and
+// gets the records' order; false, index as it was, where the comparator
+// must be called (any other function, a read or a comparison the
+// operators' inline ways decline). reverse and stable as the sort's.
+bool sort_by_keys(const cell_t* fn, const cell_t* records, int32_t count, int32_t skip,
+                  bool reverse, bool stable, uint32_t* index);
+// The sorts sort_by_keys made (ZUV_PLAN_COUNTS: "comparator key sorts").
+extern uint64_t key_sorts;
+
 // Runs a routine whose arguments are in place in the current frame.
 void call_routine(const cell_t* routine);
 

@@ -244,6 +244,7 @@ void print_counters() {
         {"plain block scans", block::plain_scans},
         {"float key sorts", block::float_key_sorts},
         {"typed key sorts", block::typed_key_sorts},
+        {"comparator key sorts", key_sorts},
         {"block heads taken", series::heads_taken},
         {"collect keeps", routine::entry_keeps},
         {"spec caches reused", spec_caches_reused},

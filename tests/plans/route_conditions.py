@@ -60,7 +60,7 @@ fresh: func [extra] [make object! append copy/deep fields extra]
 H: fresh []
 k: 2
 arg: does [k]
-cmp: func [a b] [a > b]
+cmp: func [a b] [greater? a b]
 G: func [x] [x + 1]
 RX: reactor [c: 0 a: 0]
 react [print ["reacted" RX/a]]
@@ -123,6 +123,9 @@ ROUTES = [
     ("sort's comparator, its frame kept", "kept comparator frames",
      "w: H/b sort/compare/reverse append copy w w :cmp"),
     ("a text's sort, its frame kept", "kept comparator frames", "sort/compare copy H/t :cmp"),
+    ("a comparator read as keys", "comparator key sorts",
+     "w: H/b sort/compare copy w func [a b] [a > b] sort/compare/reverse copy w func [a b] "
+     "[either a = b [false] [(a) < (b)]]"),
     ("objects of one shape sorted", "shaped object compares",
      "q: make object! [a: 0 b: H/t] w: reduce [make q [a: i] make q [a: 1] make q [b: \"a\"]] sort w"),
     ("records sorted by float keys", "float key sorts",

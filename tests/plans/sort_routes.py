@@ -229,12 +229,19 @@ def program(rng):
 # Sorts whose comparator calls must all but the first take the repeated
 # call's way (the plans' count "repeated calls"): (comparator, how many
 # calls at least of the sort of 64 records, or of the string, at most as
-# many as the sort's comparisons).
+# many as the sort's comparisons). 0: a comparator that only reads and
+# compares its arguments' values, which the sort answers from the values
+# with no call (the count "comparator key sorts"); the same bodies with a
+# word set before them are called.
 ROUTE_SHAPES = [
-    ("func [a b] [a/k < b/k]", 64),
-    ("func [a b] [either a/d = b/d [a/k < b/k] [a/d < b/d]]", 64),
-    ("func [a b] [case [a/k <> b/k [a/k < b/k] true [a/id < b/id]]]", 64),
-    ("func [a b] [any [a/k < b/k all [a/k = b/k a/id < b/id]]]", 64),
+    ("func [a b] [a/k < b/k]", 0),
+    ("func [a b] [either a/d = b/d [a/k < b/k] [a/d < b/d]]", 0),
+    ("func [a b] [case [a/k <> b/k [a/k < b/k] true [a/id < b/id]]]", 0),
+    ("func [a b] [any [a/k < b/k all [a/k = b/k a/id < b/id]]]", 0),
+    ("func [a b] [n: 0 a/k < b/k]", 64),
+    ("func [a b] [n: 0 either a/d = b/d [a/k < b/k] [a/d < b/d]]", 64),
+    ("func [a b] [n: 0 case [a/k <> b/k [a/k < b/k] true [a/id < b/id]]]", 64),
+    ("func [a b] [n: 0 any [a/k < b/k all [a/k = b/k a/id < b/id]]]", 64),
     ("func [a b /local t] [t: a/k t < b/k]", 64),
     ("func [a b c] [a/k < b/k]", 64),
     ("func [a b] [if a/k <> b/k [return a/k < b/k] a/id < b/id]", 64),
@@ -256,13 +263,21 @@ def counted(errors, name):
 def routes(zuv):
     """1 for each sort whose comparisons did not take the repeated call, or
     whose repeated calls after the first did not keep the frame the one
-    before left marked."""
+    before left marked; or that made calls where its comparator is read
+    as keys."""
     failed = 0
     for fn, least in ROUTE_SHAPES:
         source = ROUTE % fn
         status, errors = plans_run.run_counted(zuv, source)
         calls = counted(errors, "repeated calls")
         kept = counted(errors, "kept comparator frames")
+        if least == 0:
+            keyed = counted(errors, "comparator key sorts")
+            if status != 0 or calls != 0 or keyed != 1:
+                print("ROUTE LEFT: %d repeated calls, %d comparator key sorts, status %d\n%s"
+                      % (calls, keyed, status, source))
+                failed += 1
+            continue
         if status != 0 or calls < least or kept != calls - 1:
             print("ROUTE LEFT: %d repeated calls (%d at least), %d of them in a kept frame, "
                   "status %d\n%s" % (calls, least, kept, status, source))
