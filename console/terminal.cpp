@@ -3,6 +3,7 @@
 #include "console/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,10 +74,13 @@ volatile sig_atomic_t installed[NSIG];
 struct sigaction old_winch, old_tstp, old_cont;
 bool tstp_installed = false, cont_installed = false;
 volatile sig_atomic_t window_changed = 0;
+// The thread that reads, whose changes of modes hold the signals below.
+pthread_t reader_thread;
 
 // A signal that ends the process while a read waits for a key: the
 // terminal gets its modes back before the signal takes its course.
 void on_ending_signal(int sig) {
+    if (platform::passed_on(reader_thread, sig)) return;
     restore_mode();
     if (sig > 0 && sig < NSIG && installed[sig]) {
         installed[sig] = 0;
@@ -88,9 +92,13 @@ void on_ending_signal(int sig) {
 
 // Continued after a stop of any kind (SIGTSTP, SIGSTOP, a read or a mode
 // change from the background): the shell has set its own modes meanwhile.
-void on_cont(int) {
+void on_cont(int sig) {
     if (!raw_on && !stopped_raw) return;
     int saved_errno = errno;
+    if (platform::passed_on(reader_thread, sig)) {
+        errno = saved_errno;
+        return;
+    }
     {
         platform::restoring_signals_held held;
         stopped_raw = 0;
@@ -103,8 +111,12 @@ void on_cont(int) {
 
 // Stops with the shell's modes back (Ctrl-Z itself is a key in raw mode:
 // this is a SIGTSTP sent from outside).
-void on_tstp(int) {
+void on_tstp(int sig) {
     int saved_errno = errno;
+    if (platform::passed_on(reader_thread, sig)) {
+        errno = saved_errno;
+        return;
+    }
     stopped_raw = raw_on;
     restore_mode();
     platform::stop_by_default();
@@ -146,6 +158,7 @@ bool enter_raw() {
 // program keeps its own. A signal that is ignored or has a handler of the
 // program's own is left alone.
 void install_read_handlers() {
+    reader_thread = pthread_self();
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     platform::mask_while_restoring(&sa.sa_mask);

@@ -39,6 +39,8 @@ notes the terminal's modes before and after.
 - stop_then_end: an ending signal landing inside a stop's change of modes.
 - end_amid_leaving: an ending signal landing inside the change of modes of
   a window closing, a line read or the debugger left.
+- stop_amid_leaving, nested_stop_amid_leaving: a stop landing inside that
+  change, where the program then takes the terminal again for its next read.
 - halt_in_actor: halt in a window's actor at the console.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
@@ -928,6 +930,63 @@ def case_end_amid_leaving():
                 run.close()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+# Keys that make the program give the terminal back and, but for the
+# windows (whose key ends the script), take it again: a line run at the
+# console or an open block closed, a loop's next ask, alert, requester or
+# debugger's stop.
+AGAIN_KEYS = {"line": ("1", "Enter"), "open_block": ("]", "Enter"), "debugger": ("c", "Enter"),
+              "debugger_in_window": ("c", "Enter")}
+# How to see the read or dialog is back where the state's ready step would
+# start it anew (for the ones an actor starts, with a key).
+BACK_READY = {"ask_in_window": prompt_after_window, "ask_in_fullscreen": prompt_after_window,
+              "debugger_in_window": debugger_after_window, "alert_in_window": inner_ready}
+
+
+def stop_amid_leaving(states):
+    """A stop that comes while the program gives the terminal back after a
+    key, every change of modes slowed so that it lands inside one: stopped
+    with the shell's modes, and after SIGCONT the program has its own again
+    (or, the window closed, has ended) and ends with the terminal as it
+    began. Before, the line editor's handler ran on the thread that only
+    waits, beside the change under way: it noted the terminal given back
+    once the next read had taken it, and the end left it raw."""
+    folder, library = slow_modes_library()
+    try:
+        for state in states:
+            run = Run(state, "foreground", preload=library)
+            try:
+                run.pane.keys(*AGAIN_KEYS.get(state.name, state.leave))
+                time.sleep(0.1)  # inside the change of modes the key began
+                os.kill(run.pid, signal.SIGTSTP)
+                run.pane.wait(lambda: run.process_state() in ("T", "Z", None), "the stop",
+                              timeout=15)
+                if run.process_state() == "T":
+                    stopped_with_shell_modes(run)
+                    os.kill(run.pid, signal.SIGCONT)
+                if state.name in ("window", "fullscreen"):
+                    expect_restored_joined(run.pane, 0)
+                    continue
+                run.pane.wait(lambda: run.process_state() not in ("T", None), "the process going on")
+                BACK_READY.get(state.name, state.ready)(run.pane)
+                run.expect_program_modes("after SIGCONT")
+                state.answers(run.pane, 2)
+                run.end()
+            except Failure as f:
+                raise Failure("%s, leaving then SIGTSTP: %s" % (state.name, f))
+            finally:
+                run.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_stop_amid_leaving():
+    stop_amid_leaving(STATES + PROMPT_STATES)
+
+
+def case_nested_stop_amid_leaving():
+    stop_amid_leaving(NESTED_STATES)
 
 
 def case_halt_in_actor():

@@ -78,11 +78,7 @@ pthread_t ui_thread;
 
 // A signal that reached the thread that only waits goes on to the one
 // that draws, whose writes it then interrupts rather than runs beside.
-bool passed_on(int sig) {
-    if (pthread_equal(pthread_self(), ui_thread)) return false;
-    pthread_kill(ui_thread, sig);
-    return true;
-}
+bool passed_on(int sig) { return platform::passed_on(ui_thread, sig); }
 
 void on_ending_signal(int sig) {
     if (passed_on(sig)) return;
