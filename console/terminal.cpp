@@ -65,6 +65,9 @@ volatile sig_atomic_t stopped_raw = 0;
 // Continued with raw mode set again: the line is owed a redraw, as the
 // shell wrote over the screen meanwhile.
 volatile sig_atomic_t resumed = 0;
+// The read's line is drawn (begun): until then a continue has no line of
+// its own to redraw, and the editor still holds the last read's prompt.
+bool line_begun = false;
 bool exit_hook_added = false;
 
 // By signal number: the action found before the read's, and whether the
@@ -189,6 +192,7 @@ void remove_read_handlers() {
     tstp_installed = cont_installed = false;
     stopped_raw = 0;
     resumed = 0;
+    line_begun = false;
 }
 
 // Raw mode and the read's handlers end with the read, however it ends.
@@ -252,7 +256,7 @@ private:
                 get_window_size();
                 editor.set_columns(columns_);
             }
-            if (resumed) {
+            if (resumed && line_begun) {
                 resumed = 0;
                 get_window_size();
                 editor.resume(columns_);
@@ -477,7 +481,10 @@ int32_t _read_input(const cell_t* prompt, bool hidden) {
         editor.cursor = static_cast<int32_t>(held_line.data1);
         editor.complete = complete_hook;
         editor.out.clear();  // what a read that ended in an error left unsent
+        // Drawn whole, where the cursor is since any continue before.
+        resumed = 0;
         editor.begin(prompt_text, hidden, columns_, start < 0 ? 0 : start, &history);
+        line_begun = true;
         write_out(editor.out);
         for (;;) {
             int32_t key = keys.read();

@@ -212,13 +212,18 @@ void take_terminal_back() {
     wake();
 }
 
+// Lent and marked lent with the signals held over both: a stop held over
+// the lending would otherwise come between the two, and its SIGCONT take
+// the terminal back for the borrower to find the UI's modes and screen.
 void lend_for_while() {
+    platform::restoring_signals_held held;
     if (!mode.owned) return;
     lend_terminal();
     mode.lent = 1;
 }
 
 void take_back_after_while() {
+    platform::restoring_signals_held held;
     if (!mode.lent) return;
     mode.lent = 0;
     take_terminal_back();
