@@ -949,25 +949,6 @@ BACK_READY = {"ask_in_window": prompt_after_window, "ask_in_fullscreen": prompt_
               "debugger_in_window": debugger_after_window, "alert_in_window": inner_ready}
 
 
-def end_slowed(run):
-    """Run.end with every change of modes slowed: a dialog shown again in a
-    loop takes its modes a while after its last frame shows, and a key
-    typed in that gap was seen lost now and then under the sanitizers (the
-    modes are what these cases check): the key is typed again until the
-    program ends."""
-    with open(os.path.join(run.pane.dir, "stop.txt"), "w"):
-        pass
-    for _ in range(3):
-        run.pane.keys(*run.state.leave)
-        try:
-            run.pane.wait(lambda: "exit=" in run.pane.tmux("capture-pane", "-p", "-J", "-t", "t"),
-                          "the end", timeout=5)
-            break
-        except Failure:
-            pass
-    tui_loop.expect_restored(run.pane, 0)
-
-
 def stop_amid_change(states, delay, keys=None):
     """A stop that comes while the program changes the terminal's modes
     after a key, every change of modes slowed so that it lands inside one
@@ -1005,7 +986,7 @@ def stop_amid_change(states, delay, keys=None):
                     check(flags == "0000001", "the window's escape modes on during the read "
                           "(flags %s)" % flags)
                 state.answers(run.pane, 2)
-                end_slowed(run)
+                run.end()
             except Failure as f:
                 raise Failure("%s, %.2f s after the key, SIGTSTP: %s" % (state.name, delay, f))
             finally:
