@@ -61,6 +61,7 @@ The terminal's modes are read from outside with `stty -F`, so they can be
 checked while the program runs or is stopped.
 Exit status 0 passes, 1 fails, 77 skips (no tmux; under CI=true a missing tmux fails).
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -879,6 +880,16 @@ def slow_modes_library():
     return folder, library
 
 
+@contextlib.contextmanager
+def slowed_modes():
+    """slow_modes_library's library, its folder gone after."""
+    folder, library = slow_modes_library()
+    try:
+        yield library
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_stop_then_end():
     """An ending signal that comes while a stop is giving the terminal back
     (every change of modes slowed, so that it lands inside one): the stop
@@ -958,8 +969,7 @@ def stop_amid_change(states, delay, keys=None):
     the window closed, has ended) and ends with the terminal as it began.
     keys: by state, the keys that begin the change (AGAIN_KEYS, else the
     state's own leave)."""
-    folder, library = slow_modes_library()
-    try:
+    with slowed_modes() as library:
         for state in states:
             run = Run(state, "foreground", preload=library)
             try:
@@ -991,8 +1001,6 @@ def stop_amid_change(states, delay, keys=None):
                 raise Failure("%s, %.2f s after the key, SIGTSTP: %s" % (state.name, delay, f))
             finally:
                 run.close()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def case_stop_amid_leaving():
@@ -1035,8 +1043,7 @@ def case_child_stop_amid_lending():
     them, the UI's once it ends. Before, the SIGCONT took the terminal back
     for the UI before it was marked lent, and the child ran on the UI's
     modes, screen and mouse reports."""
-    folder, library = slow_modes_library()
-    try:
+    with slowed_modes() as library:
         for state in child_states():
             run = Run(state, "foreground", preload=library)
             try:
@@ -1062,8 +1069,6 @@ def case_child_stop_amid_lending():
                 raise Failure("%s: %s" % (state.name, f))
             finally:
                 run.close()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def case_halt_in_actor():
