@@ -3,6 +3,7 @@
 #include "console/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,6 +65,9 @@ volatile sig_atomic_t stopped_raw = 0;
 // Continued with raw mode set again: the line is owed a redraw, as the
 // shell wrote over the screen meanwhile.
 volatile sig_atomic_t resumed = 0;
+// The read's line is drawn (begun): until then a continue has no line of
+// its own to redraw, and the editor still holds the last read's prompt.
+bool line_begun = false;
 bool exit_hook_added = false;
 
 // By signal number: the action found before the read's, and whether the
@@ -73,10 +77,13 @@ volatile sig_atomic_t installed[NSIG];
 struct sigaction old_winch, old_tstp, old_cont;
 bool tstp_installed = false, cont_installed = false;
 volatile sig_atomic_t window_changed = 0;
+// The thread that reads, whose changes of modes hold the signals below.
+pthread_t reader_thread;
 
 // A signal that ends the process while a read waits for a key: the
 // terminal gets its modes back before the signal takes its course.
 void on_ending_signal(int sig) {
+    if (platform::passed_on(reader_thread, sig)) return;
     restore_mode();
     if (sig > 0 && sig < NSIG && installed[sig]) {
         installed[sig] = 0;
@@ -88,9 +95,13 @@ void on_ending_signal(int sig) {
 
 // Continued after a stop of any kind (SIGTSTP, SIGSTOP, a read or a mode
 // change from the background): the shell has set its own modes meanwhile.
-void on_cont(int) {
+void on_cont(int sig) {
     if (!raw_on && !stopped_raw) return;
     int saved_errno = errno;
+    if (platform::passed_on(reader_thread, sig)) {
+        errno = saved_errno;
+        return;
+    }
     {
         platform::restoring_signals_held held;
         stopped_raw = 0;
@@ -103,8 +114,12 @@ void on_cont(int) {
 
 // Stops with the shell's modes back (Ctrl-Z itself is a key in raw mode:
 // this is a SIGTSTP sent from outside).
-void on_tstp(int) {
+void on_tstp(int sig) {
     int saved_errno = errno;
+    if (platform::passed_on(reader_thread, sig)) {
+        errno = saved_errno;
+        return;
+    }
     stopped_raw = raw_on;
     restore_mode();
     platform::stop_by_default();
@@ -146,6 +161,7 @@ bool enter_raw() {
 // program keeps its own. A signal that is ignored or has a handler of the
 // program's own is left alone.
 void install_read_handlers() {
+    reader_thread = pthread_self();
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     platform::mask_while_restoring(&sa.sa_mask);
@@ -176,6 +192,7 @@ void remove_read_handlers() {
     tstp_installed = cont_installed = false;
     stopped_raw = 0;
     resumed = 0;
+    line_begun = false;
 }
 
 // Raw mode and the read's handlers end with the read, however it ends.
@@ -239,7 +256,7 @@ private:
                 get_window_size();
                 editor.set_columns(columns_);
             }
-            if (resumed) {
+            if (resumed && line_begun) {
                 resumed = 0;
                 get_window_size();
                 editor.resume(columns_);
@@ -464,7 +481,10 @@ int32_t _read_input(const cell_t* prompt, bool hidden) {
         editor.cursor = static_cast<int32_t>(held_line.data1);
         editor.complete = complete_hook;
         editor.out.clear();  // what a read that ended in an error left unsent
+        // Drawn whole, where the cursor is since any continue before.
+        resumed = 0;
         editor.begin(prompt_text, hidden, columns_, start < 0 ? 0 : start, &history);
+        line_begun = true;
         write_out(editor.out);
         for (;;) {
             int32_t key = keys.read();

@@ -67,6 +67,18 @@ private:
     sigset_t before_;
 };
 
+// A signal process-wide goes to the first thread that does not hold it,
+// most often the one that only waits for the runtime's to end: a handler
+// run there would change the modes beside a change under way in the
+// runtime's thread, which holds the signals over it in vain. Such a signal
+// goes on to owner (the thread whose handlers these are) and answers true;
+// it then waits there until the change is done.
+inline bool passed_on(pthread_t owner, int sig) {
+    if (pthread_equal(pthread_self(), owner)) return false;
+    pthread_kill(owner, sig);
+    return true;
+}
+
 // Sets the terminal's modes once the output written so far has drained,
 // however often a signal interrupts the wait (the modes are not set when
 // it does).

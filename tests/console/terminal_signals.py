@@ -39,6 +39,13 @@ notes the terminal's modes before and after.
 - stop_then_end: an ending signal landing inside a stop's change of modes.
 - end_amid_leaving: an ending signal landing inside the change of modes of
   a window closing, a line read or the debugger left.
+- stop_amid_leaving, nested_stop_amid_leaving: a stop landing inside that
+  change, where the program then takes the terminal again for its next read.
+- stop_amid_entering, nested_stop_amid_entering: a stop landing inside the
+  change of modes that takes the terminal again, or that a window makes to
+  lend it to a read or dialog its actor starts.
+- child_stop_amid_lending: a stop landing inside the change of modes that
+  lends the terminal to a child a window's actor calls.
 - halt_in_actor: halt in a window's actor at the console.
 - child: a program started by `call` from the console and from a window's
   actor finds the shell's modes (a cooked terminal, no escape modes) and the
@@ -54,6 +61,7 @@ The terminal's modes are read from outside with `stty -F`, so they can be
 checked while the program runs or is stopped.
 Exit status 0 passes, 1 fails, 77 skips (no tmux; under CI=true a missing tmux fails).
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -872,6 +880,16 @@ def slow_modes_library():
     return folder, library
 
 
+@contextlib.contextmanager
+def slowed_modes():
+    """slow_modes_library's library, its folder gone after."""
+    folder, library = slow_modes_library()
+    try:
+        yield library
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_stop_then_end():
     """An ending signal that comes while a stop is giving the terminal back
     (every change of modes slowed, so that it lands inside one): the stop
@@ -928,6 +946,129 @@ def case_end_amid_leaving():
                 run.close()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+# Keys that make the program give the terminal back and, but for the
+# windows (whose key ends the script), take it again: a line run at the
+# console or an open block closed, a loop's next ask, alert, requester or
+# debugger's stop.
+AGAIN_KEYS = {"line": ("1", "Enter"), "open_block": ("]", "Enter"), "debugger": ("c", "Enter"),
+              "debugger_in_window": ("c", "Enter")}
+# How to see the read or dialog is back where the state's ready step would
+# start it anew (for the ones an actor starts, with a key).
+BACK_READY = {"ask_in_window": prompt_after_window, "ask_in_fullscreen": prompt_after_window,
+              "debugger_in_window": debugger_after_window, "alert_in_window": inner_ready}
+
+
+def stop_amid_change(states, delay, keys=None):
+    """A stop that comes while the program changes the terminal's modes
+    after a key, every change of modes slowed so that it lands inside one
+    (delay after the key: 0.1 s into the first change, giving the terminal
+    back; 0.45 s into the second, taking it again): stopped with the
+    shell's modes, and after SIGCONT the program has its own again (or,
+    the window closed, has ended) and ends with the terminal as it began.
+    keys: by state, the keys that begin the change (AGAIN_KEYS, else the
+    state's own leave)."""
+    with slowed_modes() as library:
+        for state in states:
+            run = Run(state, "foreground", preload=library)
+            try:
+                run.pane.keys(*(keys or AGAIN_KEYS).get(state.name, state.leave))
+                time.sleep(delay)  # inside the change of modes the key began
+                try:
+                    os.kill(run.pid, signal.SIGTSTP)
+                except ProcessLookupError:
+                    pass  # a window closed and its script ended first
+                run.pane.wait(lambda: run.process_state() in ("T", "Z", None), "the stop",
+                              timeout=15)
+                if run.process_state() == "T":
+                    stopped_with_shell_modes(run)
+                    os.kill(run.pid, signal.SIGCONT)
+                if state.name in ("window", "fullscreen"):
+                    expect_restored_joined(run.pane, 0)
+                    continue
+                run.pane.wait(lambda: run.process_state() not in ("T", None), "the process going on")
+                BACK_READY.get(state.name, state.ready)(run.pane)
+                run.expect_program_modes("after SIGCONT")
+                if state.name in START_KEYS and state.raw_modes == RAW_MODES:
+                    # The line editor reads with the shell's screen and cursor.
+                    flags = mode_flags(run.pane)
+                    check(flags == "0000001", "the window's escape modes on during the read "
+                          "(flags %s)" % flags)
+                state.answers(run.pane, 2)
+                run.end()
+            except Failure as f:
+                raise Failure("%s, %.2f s after the key, SIGTSTP: %s" % (state.name, delay, f))
+            finally:
+                run.close()
+
+
+def case_stop_amid_leaving():
+    """Before, the line editor's handler ran on the thread that only waits,
+    beside the change under way: it noted the terminal given back once the
+    next read had taken it, and the end left it raw."""
+    stop_amid_change(STATES + PROMPT_STATES, 0.1)
+
+
+def case_nested_stop_amid_leaving():
+    stop_amid_change(NESTED_STATES, 0.1)
+
+
+def case_stop_amid_entering():
+    stop_amid_change(STATES + PROMPT_STATES, 0.45)
+
+
+# The keys an actor's read or dialog starts with, for the states that
+# begin at the window (the nested states' own ready steps type them).
+START_KEYS = {"ask_in_window": ("a",), "ask_in_fullscreen": ("a",), "debugger_in_window": ("d",),
+              "alert_in_window": ("l",)}
+
+
+def case_nested_stop_amid_entering():
+    """The window lends the terminal to the read or dialog its actor starts:
+    a stop inside the lending (0.1 s) or the read's own change (0.45 s).
+    Before, a stop that came while the window gave the terminal back took
+    it again on SIGCONT before it was marked lent, and the line editor
+    then read with the window's screen, mouse reports and modes."""
+    for delay in (0.1, 0.45):
+        states = [State(s.name, s.script, marker_ready, s.answers, s.leave, s.raw_modes)
+                  for s in NESTED_STATES]
+        stop_amid_change(states, delay, START_KEYS)
+
+
+def case_child_stop_amid_lending():
+    """A stop that comes while a window gives the terminal back for a child
+    its actor calls (the change slowed, so that the stop lands inside it):
+    stopped with the shell's modes, and after SIGCONT the child still finds
+    them, the UI's once it ends. Before, the SIGCONT took the terminal back
+    for the UI before it was marked lent, and the child ran on the UI's
+    modes, screen and mouse reports."""
+    with slowed_modes() as library:
+        for state in child_states():
+            run = Run(state, "foreground", preload=library)
+            try:
+                run.pane.text("c")
+                time.sleep(0.1)  # inside the change of modes of the lending
+                os.kill(run.pid, signal.SIGTSTP)
+                run.pane.wait(lambda: run.process_state() == "T", "the process stopped")
+                stopped_with_shell_modes(run)
+                os.kill(run.pid, signal.SIGCONT)
+                run.pane.wait(lambda: run.pane.file("child.txt"), "the child's modes", timeout=15)
+                flags = mode_flags(run.pane)
+                modes = run.pane.file("child.txt").split()
+                with open(os.path.join(run.pane.dir, "go"), "w"):
+                    pass
+                check("icanon" in modes and "echo" in modes,
+                      "the child found the UI's modes: %s" % " ".join(modes))
+                check(flags == "0000001", "escape modes on while the child runs (flags %s)" % flags)
+                tui_loop.wait_log(run.pane, "called")
+                state.answers(run.pane, 3)
+                run.expect_program_modes("after the child")
+                run.end()
+            except Failure as f:
+                raise Failure("%s: %s" % (state.name, f))
+            finally:
+                run.close()
 
 
 def case_halt_in_actor():

@@ -123,6 +123,12 @@ TEST(TuiInput, LoneEscapeIsTheKey) {
     // After other bytes an ESC waits a frame for the rest of its sequence.
     EXPECT_EQ(decode({"a\x1b", ""}), (std::vector<std::string>{key('a'), key(27)}));
     EXPECT_EQ(decode({"a\x1b", "[B"}), (std::vector<std::string>{key('a'), special(KEY_DOWN)}));
+    // Escape typed just ahead of a sequence in the same read: before, the
+    // two ESCs and the next byte went as one unknown sequence, the key was
+    // lost and the rest of the sequence came as typed text.
+    EXPECT_EQ(decode({"\x1b\x1b[A"}), (std::vector<std::string>{key(27), special(KEY_UP)}));
+    EXPECT_EQ(decode({"\x1b\x1b[7;12R"}), (std::vector<std::string>{key(27), "report 6 11"}));
+    EXPECT_EQ(decode({"\x1b\x1b", ""}), (std::vector<std::string>{key(27), key(27)}));
 }
 
 TEST(TuiInput, SequencesCutByReadsFinishLater) {

@@ -128,6 +128,14 @@ size_t input_decoder::scan_escape(item_t& item) {
         return buffer_.size();
     }
     if (x == '[') return scan_csi(item);
+    if (x == ESC) {
+        // Escape typed just ahead of a sequence (a key, or the cursor report
+        // a window asks for as it opens): the key alone, and the second ESC
+        // begins the next item rather than taking its first bytes with it.
+        item.kind = item_t::KEY;
+        item.key = ESC;
+        return pos_ + 1;
+    }
     if (pos_ + 2 >= buffer_.size()) return NEED_MORE;
     uint8_t y = static_cast<uint8_t>(buffer_[pos_ + 2]);
     if (x == 'O') {

@@ -78,11 +78,7 @@ pthread_t ui_thread;
 
 // A signal that reached the thread that only waits goes on to the one
 // that draws, whose writes it then interrupts rather than runs beside.
-bool passed_on(int sig) {
-    if (pthread_equal(pthread_self(), ui_thread)) return false;
-    pthread_kill(ui_thread, sig);
-    return true;
-}
+bool passed_on(int sig) { return platform::passed_on(ui_thread, sig); }
 
 void on_ending_signal(int sig) {
     if (passed_on(sig)) return;
@@ -216,13 +212,18 @@ void take_terminal_back() {
     wake();
 }
 
+// Lent and marked lent with the signals held over both: a stop held over
+// the lending would otherwise come between the two, and its SIGCONT take
+// the terminal back for the borrower to find the UI's modes and screen.
 void lend_for_while() {
+    platform::restoring_signals_held held;
     if (!mode.owned) return;
     lend_terminal();
     mode.lent = 1;
 }
 
 void take_back_after_while() {
+    platform::restoring_signals_held held;
     if (!mode.lent) return;
     mode.lent = 0;
     take_terminal_back();
