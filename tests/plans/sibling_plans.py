@@ -142,8 +142,9 @@ def programs(count, first):
 
 
 # Comparators made for each of 30 sorts, and closures made in a loop: every
-# one but the first copies the first's plan.
-ROUTE = """srt: func [b] [sort/compare copy b func [p q] [either p/1 = q/1 [p/2 > q/2] [p/1 < q/1]]]
+# one but the first copies the first's plan. The comparator sets a word, so
+# that sort calls it rather than reading its records' keys once.
+ROUTE = """srt: func [b] [sort/compare copy b func [p q] [k: p/1 either k = q/1 [p/2 > q/2] [k < q/1]]]
 repeat n 30 [srt reduce [[2 1] reduce [1 n] [2 3] [1 2] [0 9] [4 4]]]
 repeat n 30 [f: func [x] [x + 1] f n f n]
 """
