@@ -238,6 +238,7 @@ void print_counters() {
         {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
         {"quiet date compares", quiet_date_compares},
+        {"quiet float compares", quiet_float_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},
