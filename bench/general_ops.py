@@ -219,6 +219,21 @@ def py_rep(body):
     return py_loop(body, "for k in range(n):")
 
 
+# Two values of a kind compared, Zuv's and Python's: (kind, Zuv left, Zuv
+# right, Python left, Python right).
+COMPARED = [
+    ("strings", '"alpha"', '"alpin"', '"alpha"', '"alpin"'),
+    ("chars", '#"a"', '#"b"', '"a"', '"b"'),
+    ("floats", "1.5", "2.5", "1.5", "2.5"),
+    ("words", "'alpha", "'beta", '"alpha"', '"beta"'),
+    ("pairs", "1x2", "3x4", "(1, 2)", "(3, 4)"),
+    ("tuples", "1.2.3", "1.2.4", "(1, 2, 3)", "(1, 2, 4)"),
+    ("dates", "1-Jan-2024", "2-Jan-2024", "datetime.date(2024, 1, 1)",
+     "datetime.date(2024, 1, 2)"),
+    ("money", "$1.50", "$2.25", 'decimal.Decimal("1.50")', 'decimal.Decimal("2.25")'),
+]
+
+
 # name, Zuv function body, Python function body, elements per iteration.
 # Each body sets up its locals, then loops n times (`loop n` or `repeat k n`).
 # A row of ten elements per iteration runs a tenth of the iterations.
@@ -229,18 +244,7 @@ def rows():
         ("x: i < j (integers)", "i: 3 j: 4 loop n [x: i < j]", "i = 3\nj = 4\n"
          + py_loop("x = i < j"), 1),
     ]
-    compares = [
-        ("strings", '"alpha"', '"alpin"', '"alpha"', '"alpin"'),
-        ("chars", '#"a"', '#"b"', '"a"', '"b"'),
-        ("floats", "1.5", "2.5", "1.5", "2.5"),
-        ("words", "'alpha", "'beta", '"alpha"', '"beta"'),
-        ("pairs", "1x2", "3x4", "(1, 2)", "(3, 4)"),
-        ("tuples", "1.2.3", "1.2.4", "(1, 2, 3)", "(1, 2, 4)"),
-        ("dates", "1-Jan-2024", "2-Jan-2024", "datetime.date(2024, 1, 1)",
-         "datetime.date(2024, 1, 2)"),
-        ("money", "$1.50", "$2.25", 'decimal.Decimal("1.50")', 'decimal.Decimal("2.25")'),
-    ]
-    for kind, za, zb, pa, pb in compares:
+    for kind, za, zb, pa, pb in COMPARED:
         ops = ["<", "="] + (["<>", ">="] if kind == "strings" else [])
         for op in ops:
             pop = {"=": "==", "<>": "!="}.get(op, op)
@@ -424,6 +428,7 @@ def rows():
     ]
     r += scalar_rows()
     r += operator_rows()
+    r += wide_rows()
     r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
@@ -687,6 +692,76 @@ def operator_rows():
     ]
     return [("x: " + name + " (ops)", zs + " loop n [x: " + ze + "]",
              ps + "\n" + py_loop("x = " + pe), 1) for name, zs, ze, ps, pe in table]
+
+
+
+# The wide table: ordinary one-line operations a user writes, each beside its
+# CPython twin, so that the worst ratios can be ranked. Their names end in
+# "(wide)", for --only. b is a block of ten integers, w "listen", s and t two
+# values compared, o an object, m a map of word keys.
+def wide_rows():
+    setup_z = ('b: copy TEN w: copy "listen" i: 3 j: 4 o: the-obj m: the-map '
+               'h: func [v /twice] [either twice [v * 2] [v + 1]] ')
+    setup_p = ("b = TEN[:]\nw = \"listen\"\ni = 3\nj = 4\no = THE_OBJ\nm = THE_MAP\n"
+               "def h(v, twice=False):\n    return v * 2 if twice else v + 1\n")
+    compared = [("integers", "3", "4", "3", "4")] + [
+        c for c in COMPARED if c[0] in ("strings", "floats", "dates", "chars", "money")]
+    table = [
+        ("x: last b", "x = b[-1]"),
+        ("x: first b", "x = b[0]"),
+        ("x: at b 3", "x = b[2:]"),
+        ("x: skip b 2", "x = b[2:]"),
+        ("x: find b 7", "x = b.index(7)"),
+        ("x: select b 7", "x = b[b.index(7) + 1]"),
+        ("x: length? b", "x = len(b)"),
+        ("x: empty? b", "x = not b"),
+        ("x: tail? b", "x = not b"),
+        ("x: copy b", "x = b[:]"),
+        ("x: copy/part b 3", "x = b[:3]"),
+        ("x: reverse copy b", "x = b[::-1]"),
+        ("x: sort copy b", "x = sorted(b)"),
+        ("insert b 1 remove b", "b.insert(0, 1)\ndel b[0]"),
+        ("append b 1 take/last b", "b.append(1)\nb.pop()"),
+        ("poke b 2 i", "b[1] = i"),
+        ("x: b/2", "x = b[1]"),
+        ("b/2: i", "b[1] = i"),
+        ("x: i + j * 2", "x = (i + j) * 2"),
+        ("x: i // j", "x = i % j"),
+        ("x: i / j", "x = i / j"),
+        ("x: h 1", "x = h(1)"),
+        ("x: h/twice 1", "x = h(1, True)"),
+        ("if i < j [x: 1]", "if i < j:\n    x = 1"),
+        ("if empty? b [x: 1]", "if not b:\n    x = 1"),
+        ("either i < j [x: 1] [x: 2]", "x = 1 if i < j else 2"),
+        ("unless i > j [x: 1]", "if not i > j:\n    x = 1"),
+        ("case [i > j [x: 1] i < j [x: 2]]", "if i > j:\n    x = 1\nelif i < j:\n    x = 2"),
+        ("while [i > j] [x: 1]", "while i > j:\n    x = 1"),
+        ("until [x: 1 true]", "while True:\n    x = 1\n    break"),
+        ("repeat k 1 [x: k]", "for k in range(1):\n    x = k"),
+        ("foreach v [1] [x: v]", "for v in [1]:\n    x = v"),
+        ("forall b []", "for _ in range(len(b)):\n    pass"),
+        ("x: o/tx + 1", "x = o.tx + 1"),
+        ("x: m/tx + 1", "x = m[\"tx\"] + 1"),
+        ("x: rejoin [w \"-\"]", "x = w + \"-\""),
+        ("x: form i", "x = str(i)"),
+        ("x: mold b", "x = repr(b)"),
+        ("x: form b", "x = \" \".join(map(str, b))"),
+        ("x: uppercase w", "w = w.upper()"),
+        ("x: find w \"st\"", "x = w.find(\"st\")"),
+        ("x: pick w 2", "x = w[1]"),
+    ]
+    r = []
+    for body, pbody in table:
+        r.append((body + " (wide)", setup_z + "loop n [" + body + "]",
+                  setup_p + py_loop(pbody), 1))
+    for kind, za, zb, pa, pb in compared:
+        r.append(("if s < t [x: 1] (%s) (wide)" % kind,
+                  "s: %s t: %s loop n [if s < t [x: 1]]" % (za, zb),
+                  "s = %s\nt = %s\n" % (pa, pb) + py_loop("if s < t:\n    x = 1"), 1))
+        r.append(("either s = t [x: 1] [x: 2] (%s) (wide)" % kind,
+                  "s: %s t: %s loop n [either s = t [x: 1] [x: 2]]" % (za, zb),
+                  "s = %s\nt = %s\n" % (pa, pb) + py_loop("x = 1 if s == t else 2"), 1))
+    return r
 
 
 SORT_N = 50000

@@ -22,6 +22,7 @@ namespace zuv::interpreter {
 
 uint64_t quiet_char_compares = 0;
 uint64_t quiet_date_compares = 0;
+uint64_t quiet_float_compares = 0;
 
 bool compare_values(fast_op f, cell_t* left, const cell_t* right) {
     uint8_t lt = type_of(left);

@@ -20,6 +20,7 @@
 
 #include "datatypes/actions.h"
 #include "datatypes/date.h"
+#include "datatypes/float.h"
 #include "datatypes/integer.h"
 #include "datatypes/none.h"
 #include "datatypes/op.h"
@@ -196,10 +197,42 @@ extern uint64_t quiet_date_compares;
     return true;
 }
 
-// compare_values, two chars compared inline (compare_chars).
+// Comparisons of two floats that compare_floats answered inline, counted
+// as quiet_char_compares is.
+extern uint64_t quiet_float_compares;
+
+// The comparison f (fast_compare_q) of two floats into left, inline where
+// neither is NaN: `=` and `<>` within the float's tolerance (float::
+// almost_equal_q), `==` exact, the orderings by value, as the float's
+// compare answers them. A condition or comparator of two floats went through
+// compare_values' table call and the float's compare, some 85 instructions
+// for a test of two doubles. NaN, and ZUV_NO_FAST_PATHS, by compare_values.
+[[gnu::always_inline]] inline bool compare_floats(fast_op f, cell_t* left, const cell_t* right) {
+    double a = cell::get_float(left);
+    double b = cell::get_float(right);
+    if (general_path_only || a != a || b != b) [[unlikely]]
+        return compare_values(f, left, right);
+    if (plan::counting) [[unlikely]]
+        quiet_float_compares++;
+    bool truth;
+    switch (f) {
+    case FAST_EQUAL: truth = float_::almost_equal_q(a, b); break;
+    case FAST_NOT_EQUAL: truth = !float_::almost_equal_q(a, b); break;
+    case FAST_STRICT_EQUAL: truth = a == b; break;
+    default: truth = actions::truth_of((a > b) - (a < b), f - FAST_EQUAL); break;
+    }
+    left->header = TYPE_logic;
+    left->data1 = truth ? 1u : 0u;
+    return true;
+}
+
+// compare_values, two chars, two dates and two floats compared inline
+// (compare_chars, compare_dates, compare_floats).
 [[gnu::always_inline]] inline bool compare_quiet(fast_op f, cell_t* left, const cell_t* right) {
-    if (type_of(left) == TYPE_char_ && type_of(right) == TYPE_char_)
-        return compare_chars(f, left, right);
+    uint8_t lt = type_of(left);
+    if (lt == TYPE_char_ && type_of(right) == TYPE_char_) return compare_chars(f, left, right);
+    if (lt == TYPE_float_ && type_of(right) == TYPE_float_) return compare_floats(f, left, right);
+    if (lt == TYPE_date) return compare_dates(f, left, right);
     return compare_values(f, left, right);
 }
 
@@ -327,6 +360,7 @@ template <bool chars = false>
             if (lt == TYPE_char_) return compare_chars(f, left, right);
         }
         if (lt == TYPE_date) return compare_dates(f, left, right);
+        if (lt == TYPE_float_) return compare_floats(f, left, right);
         return compare_values(f, left, right);
     }
     if (f == FAST_SAME) return same_values(left, right);

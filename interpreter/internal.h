@@ -64,9 +64,11 @@ constexpr int32_t no_refinements[MAX_REFINEMENTS] = {-1, -1, -1, -1, -1, -1, -1,
 // The table slot of the `return` native.
 constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
 // The table indexes of `if` and `either`, whose branches the interpreter runs
-// itself (see run_conditional).
+// itself (see run_conditional), and of `unless`, which the plans run as an
+// `if` of the condition's opposite.
 constexpr uint32_t IF_INDEX = natives::slot_of(natives::id::if_);
 constexpr uint32_t EITHER_INDEX = natives::slot_of(natives::id::either);
+constexpr uint32_t UNLESS_INDEX = natives::slot_of(natives::id::unless);
 // The loops a plan's loop node runs (plans/loops.cpp).
 constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
 constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
@@ -564,6 +566,18 @@ inline void run_entry(uint8_t t, const cell_t* callee, const int32_t* refs) {
 [[gnu::always_inline]] inline int32_t conditional_branch(bool either, const cell_t* condition) {
     return branch_taken(either,
                         either ? logic::truthy_strict(condition) : logic::truthy(condition));
+}
+
+// branch_taken for the conditional native in the table's slot index (`if`,
+// `either` or `unless`): `unless` takes its one branch where `if` would not.
+[[gnu::always_inline]] inline int32_t native_branch_taken(uint32_t index, bool truthy) {
+    return branch_taken(index == EITHER_INDEX, index == UNLESS_INDEX ? !truthy : truthy);
+}
+
+// conditional_branch for the conditional native in the table's slot index.
+[[gnu::always_inline]] inline int32_t native_branch(uint32_t index, const cell_t* condition) {
+    if (index == EITHER_INDEX) return conditional_branch(true, condition);
+    return native_branch_taken(index, logic::truthy(condition));
 }
 
 // `if` and `either` with their arguments in place and checked: the natives'

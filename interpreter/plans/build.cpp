@@ -125,6 +125,10 @@ namespace {
 constexpr uint32_t RETURN_SLOT = natives::slot_of(natives::id::return_);
 constexpr uint32_t IF_INDEX = natives::slot_of(natives::id::if_);
 constexpr uint32_t EITHER_INDEX = natives::slot_of(natives::id::either);
+constexpr uint32_t UNLESS_INDEX = natives::slot_of(natives::id::unless);
+constexpr bool conditional_native_q(uint32_t slot) {
+    return slot == IF_INDEX || slot == EITHER_INDEX || slot == UNLESS_INDEX;
+}
 constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
 constexpr uint32_t UNTIL_INDEX = natives::slot_of(natives::id::until);
 constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
@@ -137,7 +141,7 @@ constexpr uint32_t FORALL_INDEX = natives::slot_of(natives::id::forall);
 constexpr bool quoted_loop_q(uint32_t slot) {
     return slot == REPEAT_INDEX || slot == FOREACH_INDEX || slot == FORALL_INDEX;
 }
-static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT,
+static_assert(IF_INDEX <= SMALL_LIMIT && EITHER_INDEX <= SMALL_LIMIT && UNLESS_INDEX <= SMALL_LIMIT,
               "a conditional's node names its native in the small field");
 constexpr uint32_t ALL_INDEX = natives::slot_of(natives::id::all);
 constexpr uint32_t ANY_INDEX = natives::slot_of(natives::id::any);
@@ -234,6 +238,7 @@ void print_counters() {
         {"shaped object compares", object::shaped_compares},
         {"quiet char compares", quiet_char_compares},
         {"quiet date compares", quiet_date_compares},
+        {"quiet float compares", quiet_float_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
         {"text char scans", string::text_chars_scanned},
@@ -1049,10 +1054,9 @@ struct builder {
         if (vt == TYPE_native && expected.data1 == RETURN_SLOT) {
             if (!call_summary::simple_with(summary, 1, 0)) return -1;
             call_head(K_RETURN, c, &expected, pos, summary, 1);
-        } else if (vt == TYPE_native &&
-                   (expected.data1 == IF_INDEX || expected.data1 == EITHER_INDEX)) {
-            // `if` takes a condition and a branch, `either` two branches: the
-            // runner counts on that.
+        } else if (vt == TYPE_native && conditional_native_q(expected.data1)) {
+            // `if` and `unless` take a condition and a branch, `either` two
+            // branches: the runner counts on that.
             if (n != (expected.data1 == EITHER_INDEX ? 3 : 2) ||
                 !call_summary::later_blocks_q(summary) || native_table == nullptr ||
                 native_table[expected.data1] == nullptr)
@@ -1184,8 +1188,7 @@ struct builder {
         uint32_t act = expected->data1 + 1;
         if ((vt != TYPE_native && vt != TYPE_action) ||
             (nodes[head + 1].flags & (FAST_NATIVE | QUOTED_ARGS)) ||
-            (vt == TYPE_native &&
-             (expected->data1 == IF_INDEX || expected->data1 == EITHER_INDEX)) ||
+            (vt == TYPE_native && conditional_native_q(expected->data1)) ||
             (vt == TYPE_action &&
              ((act == ACT_pick && count == 2) || (act == ACT_poke && count == 3) ||
               (act == ACT_to && count == 2))))

@@ -1,5 +1,6 @@
-// The runner's planned `if` and `either`: a condition and branches run
-// from their nodes, and the quiet ways of a condition that runs nothing.
+// The runner's planned `if`, `either` and `unless`: a condition and
+// branches run from their nodes, and the quiet ways of a condition that runs
+// nothing.
 
 #include "interpreter/plans/runner.h"
 
@@ -35,7 +36,7 @@ namespace {
         fire_resumed_call(slot, code, pos);
     if (planned) {
         cell_t* args = stack::arguments;
-        int32_t k = conditional_branch(plan::native_slot(n) == EITHER_INDEX, args);
+        int32_t k = native_branch(plan::native_slot(n), args);
         if (k < 0) {
             args->header = TYPE_none;
             stack::top_slot = args + 1;
@@ -204,7 +205,7 @@ conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     if (last->probe() && !(plan::wordref_flags_of(n) & plan::OWN_WORD_AFTER) &&
         op_probed(x, last, last, code, last->end)) [[unlikely]]
         return false;
-    int32_t k = branch_taken(either, truthy);
+    int32_t k = native_branch_taken(plan::native_slot(n), truthy);
     if (quiet_value<chain>(x, first, k, slot, args)) [[likely]] {
         *next = conditional_next(x, n, code, end, infix, last);
         return true;
@@ -319,7 +320,7 @@ template <bool chain = false>
     branch_cells(x, first, last, code, top);
     stack::top_slot = top + (either ? 2 : 1);
     cell_t* args = slot + 1;
-    int32_t k = conditional_branch(either, args);
+    int32_t k = native_branch(plan::native_slot(n), args);
     if (k < 0) {
         args->header = TYPE_none;
         return conditional_value(x, n, code, end, infix, slot, args, last);
@@ -352,7 +353,6 @@ template <bool chain = false>
     const pnode_t* first = plan::leaf_condition_branches(n);
     // The last branch ends the conditional's nodes; `if` has one.
     const pnode_t* last = n + n->aux - 1;
-    bool either = last != first;
     // The last branch's probe reads the word the lookahead reads.
     int32_t done = QUIET_END;
     if (plan::wordref_flags_of(n) & plan::OWN_WORD_AFTER) {
@@ -377,7 +377,7 @@ template <bool chain = false>
     uint8_t t = type_of(condition);
     if (t != TYPE_logic && (((NOT_PLAIN | SELDOM_TYPES) >> (t & 63)) & 1)) [[unlikely]]
         return QUIET_NOT;
-    int32_t k = branch_taken(either, logic::truthy(condition));
+    int32_t k = native_branch_taken(plan::native_slot(n), logic::truthy(condition));
     cell_t* slot = stack::top_slot;
     if (quiet_value(x, first, k, slot, condition)) [[likely]]
         return done;

@@ -319,7 +319,7 @@ inline uint32_t probe_slot(const pnode_t* holder) { return small_of(holder, SMAL
 inline int32_t argument_count(const pnode_t* call) {
     return static_cast<int32_t>(small_of(call, SMALL_ARGUMENTS));
 }
-// K_COND: `if`'s or `either`'s slot in the natives' table; K_ALLANY: `all`'s
+// K_COND: `if`'s, `either`'s or `unless`'s slot in the natives' table; K_ALLANY: `all`'s
 // or `any`'s; K_CASE, K_CASE_ALL: case's; K_LOOP: while's, until's, loop's,
 // repeat's, foreach's or forall's.
 inline uint32_t native_slot(const pnode_t* cond) { return small_of(cond, SMALL_NATIVE); }

@@ -138,6 +138,8 @@ ROUTES = [
     ("a function value set", "quiet get-word sets", "w: :G x: w i q: :w either same? :q :G [x] [q]"),
     ("dates compared", "quiet date compares",
      "w: H/d + i x: w < 1-Jan-2000 either w = 1-Mar-2024 [w] [reduce [x w >= H/d]]"),
+    ("floats compared", "quiet float compares",
+     "w: i * 0.5 x: w < 2.5 either w = 1.5 [w] [reduce [x w >= 0.5 w == 1.0]]"),
     ("a text compared with itself", "same text compares",
      "w: H/t x: w = H/t either w <> H/t [i] [reduce [x w < H/t]]"),
     ("pair math", None, "x: H/p + i"),
