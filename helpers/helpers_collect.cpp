@@ -74,12 +74,12 @@ void find_collect_layout(const cell_t* collect_fn) {
     if (type_of(body) != TYPE_block) return;
     int32_t n = block::abs_length(body);
     const cell_t* cells = alloc::buffer(body->data2)->head_cell();
-    // unless collected [..]  ctx: make object! [..]  ctx/keep: func .. make object! [..]
+    // unless collected [..]  ctx: make object! [..]
     // do bind copy/deep/types body any-block! ctx  either ..
-    if (n != 25 || !word_q(cells + 3, TYPE_set_word, sym.ctx) ||
-        !word_q(cells + 4, TYPE_word, sym.make) || !word_q(cells + 15, TYPE_word, sym.do_))
+    if (n != 17 || !word_q(cells + 3, TYPE_set_word, sym.ctx) ||
+        !word_q(cells + 4, TYPE_word, sym.make) || !word_q(cells + 7, TYPE_word, sym.do_))
         return;
-    layout.do_at = 15;
+    layout.do_at = 7;
     layout.keep_code = routine::add_entry(keep);
 }
 
