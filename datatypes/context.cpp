@@ -228,9 +228,6 @@ node_t make_shared(node_t table, node_t sharer) {
     return ctx;
 }
 
-namespace {
-
-// A function context that shares the symbols table of another.
 node_t make_shared_frame(node_t table, uint32_t header) {
     node_t ctx = alloc::alloc_cells(2 + FRAME_ROOM);
     series_buffer_t* s = alloc::buffer(ctx);
@@ -241,8 +238,6 @@ node_t make_shared_frame(node_t table, uint32_t header) {
     s->tail = s->head + 2 * 16;
     return ctx;
 }
-
-}  // namespace
 
 void unfold(node_t ctx) {
     if (cell_of(ctx)->data2 != ctx) return;
