@@ -61,17 +61,34 @@ bool descend_q(uint8_t type) {
 // misses with one test and no look-up in the context's table; a bit that is
 // set only says "look". Binding adds no words, so the filter holds for a
 // whole bind.
+//
+// A context of a few words (a function's frame, keep's buffer object, an
+// object of a field or two made per call) keeps its words' canonical
+// symbols too: a word that passes the bits is found by a scan of those, not
+// a probe of the context's table, the same index the table gives (a
+// context holds each canonical word once, at its place in the table's
+// block).
+constexpr int32_t FILTER_SCAN_WORDS = 8;
 struct word_filter_t {
     bool all = true;
+    int32_t scan_count = 0;  // 0: look words up in the table
     uint64_t bits[4] = {};
-    void add(int32_t canon) {
-        auto b = static_cast<uint32_t>(canon) & 255;
+    int32_t canon[FILTER_SCAN_WORDS] = {};
+    void add(int32_t canon_symbol) {
+        auto b = static_cast<uint32_t>(canon_symbol) & 255;
         bits[b >> 6] |= uint64_t{1} << (b & 63);
     }
     bool may_hold(int32_t symbol) const {
         if (all) return true;
         auto b = static_cast<uint32_t>(symbol::resolve(symbol)) & 255;
         return (bits[b >> 6] >> (b & 63) & 1) != 0;
+    }
+    // The index of the word in a scanned context; -1: none.
+    int32_t scan(int32_t symbol) const {
+        int32_t c = symbol::resolve(symbol);
+        for (int32_t i = 0; i < scan_count; i++)
+            if (canon[i] == c) return i;
+        return -1;
     }
 };
 
@@ -85,6 +102,10 @@ word_filter_t word_filter(node_t ctx) {
     filter.all = false;
     const cell_t* w = get_symbol_word(ctx, 0);
     for (int32_t i = 0; i < n; i++) filter.add(symbol::resolve(word::symbol_of(w + i)));
+    if (n <= FILTER_SCAN_WORDS) {
+        filter.scan_count = n;
+        for (int32_t i = 0; i < n; i++) filter.canon[i] = symbol::resolve(word::symbol_of(w + i));
+    }
     return filter;
 }
 
@@ -155,8 +176,17 @@ void bind_series(node_t series, int32_t head, node_t ctx, bool self, int32_t sel
                 c->data1 = ctx;
                 c->data3 = static_cast<uint32_t>(-1);
             } else if (filter.may_hold(symbol)) {
-                if (ctx_words == INT32_MAX) bind_word(ctx, c);
-                else bind_word_below(ctx, c, ctx_words);
+                if (filter.scan_count > 0) {
+                    int32_t index = filter.scan(symbol);
+                    if (index >= 0 && index < ctx_words) {
+                        c->data1 = ctx;
+                        c->data3 = static_cast<uint32_t>(index);
+                    }
+                } else if (ctx_words == INT32_MAX) {
+                    bind_word(ctx, c);
+                } else {
+                    bind_word_below(ctx, c, ctx_words);
+                }
             }
             if (two && inner_filter->may_hold(symbol)) bind_word(inner, c);
         } else if (descend_q(t)) {
@@ -234,9 +264,6 @@ node_t make_shared(node_t table, node_t sharer) {
     return ctx;
 }
 
-namespace {
-
-// A function context that shares the symbols table of another.
 node_t make_shared_frame(node_t table, uint32_t header) {
     node_t ctx = alloc::alloc_cells(2 + FRAME_ROOM);
     series_buffer_t* s = alloc::buffer(ctx);
@@ -247,8 +274,6 @@ node_t make_shared_frame(node_t table, uint32_t header) {
     s->tail = s->head + 2 * 16;
     return ctx;
 }
-
-}  // namespace
 
 void unfold(node_t ctx) {
     if (cell_of(ctx)->data2 != ctx) return;

@@ -94,6 +94,10 @@ node_t clone_table(node_t ctx);
 // A heap object context of the given table's words (shared with its other
 // users, which are flagged too), every value unset!.
 node_t make_shared(node_t table, node_t sharer);
+// A function context (header's kind and flags) on the given table, shared
+// with the other frames on it: its values live on the stack, FRAME_ROOM
+// cells of room after its two.
+node_t make_shared_frame(node_t table, uint32_t header);
 // Flags ctx as sharing its table (whose words then name no context).
 void share(node_t ctx);
 // Gives a context that keeps its values in its own series a values series

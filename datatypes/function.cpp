@@ -5,6 +5,7 @@
 
 #include "datatypes/block.h"
 #include "datatypes/context.h"
+#include "datatypes/frame_tables.h"
 #include "datatypes/integer.h"
 #include "datatypes/method_body.h"
 #include "datatypes/op.h"
@@ -157,8 +158,7 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
         block::set_head_index(bp, block::abs_length(bp));
 
     bool own_context = ctx == 0;
-    if (own_context)
-        ctx = _context::make(sp, true, true, _context::KIND_FUNCTION, _context::FRAME_ROOM);
+    if (own_context) ctx = frame_tables::make_frame(sp);
     collector::root_node keep_ctx(ctx);
 
     // Compiled code is the only far cell known now; an op! made of the
@@ -554,6 +554,7 @@ int32_t compare(cell_t* value1, cell_t* value2, int32_t op) {
 }
 
 void init() {
+    frame_tables::reset();
     datatype::record_t r(TYPE_function, TYPE_context, "function!");
     r.own<ACT_make>(make);
     r.own<ACT_reflect>(reflect);
