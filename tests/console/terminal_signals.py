@@ -824,6 +824,18 @@ def stopped_with_shell_modes(run):
     check(flags == "0000001", "escape modes left on while stopped (flags %s)" % flags)
 
 
+def continue_if_stopped(run):
+    """Waits for the process to stop or end (a loaded machine takes more
+    than a moment); if it stopped, checks it did so with the shell's modes
+    and continues it."""
+    deadline = time.monotonic() + 15
+    while run.process_state() not in ("T", "Z", None) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if run.process_state() == "T":
+        stopped_with_shell_modes(run)
+        os.kill(run.pid, signal.SIGCONT)
+
+
 def case_second_signal():
     """A second signal while the first is being handled: an ending signal
     and a stop sent together stop the process with the shell's modes, and
@@ -843,15 +855,8 @@ def case_second_signal():
                 except ProcessLookupError:
                     pass  # the first ended it and it is gone: no second to race
                 if second == signal.SIGTSTP:
-                    # The first may end it before the stop arrives: wait for
-                    # either (a loaded machine takes more than a moment).
-                    deadline = time.monotonic() + 15
-                    while (run.process_state() not in ("T", "Z", None) and
-                           time.monotonic() < deadline):
-                        time.sleep(0.05)
-                    if run.process_state() == "T":
-                        stopped_with_shell_modes(run)
-                        os.kill(run.pid, signal.SIGCONT)
+                    # The first may end it before the stop arrives.
+                    continue_if_stopped(run)
                     expect_restored_joined(run.pane, 128 + first)
                 else:
                     run.pane.wait(lambda: any(("exit=%d" % (128 + s)) in run.pane.tmux(
@@ -867,24 +872,19 @@ def case_second_signal():
                 run.close()
 
 
-def slow_modes_library():
-    """tests/console/slow_modes.c built into a library in a folder of its own."""
+@contextlib.contextmanager
+def slowed_modes():
+    """tests/console/slow_modes.c built into a library in a folder of its
+    own, the folder gone after."""
     compiler = shutil.which("cc") or shutil.which("gcc")
     if compiler is None:
         raise Failure("no C compiler to build slow_modes.c")
     folder = tempfile.mkdtemp(prefix="zuv-slow-modes-")
-    library = os.path.join(folder, "slow_modes.so")
-    subprocess.run([compiler, "-shared", "-fPIC", "-o", library,
-                    os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_modes.c"),
-                    "-ldl"], check=True)
-    return folder, library
-
-
-@contextlib.contextmanager
-def slowed_modes():
-    """slow_modes_library's library, its folder gone after."""
-    folder, library = slow_modes_library()
     try:
+        library = os.path.join(folder, "slow_modes.so")
+        subprocess.run([compiler, "-shared", "-fPIC", "-o", library,
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "slow_modes.c"),
+                        "-ldl"], check=True)
         yield library
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -897,8 +897,7 @@ def case_stop_then_end():
     by the ending signal with the terminal given back. Before, the ending
     signal's handler found the terminal marked as given back while the
     change was still under way and ended the process on the program's modes."""
-    folder, library = slow_modes_library()
-    try:
+    with slowed_modes() as library:
         for state in [STATES[0], STATES[1], STATES[2], PROMPT_STATES[0]]:
             for ending in (signal.SIGHUP, signal.SIGTERM):
                 run = Run(state, "foreground", preload=library)
@@ -906,21 +905,13 @@ def case_stop_then_end():
                     os.kill(run.pid, signal.SIGTSTP)
                     time.sleep(0.1)  # inside the stop's change of modes
                     os.kill(run.pid, ending)
-                    deadline = time.monotonic() + 15
-                    while (run.process_state() not in ("T", "Z", None) and
-                           time.monotonic() < deadline):
-                        time.sleep(0.05)
-                    if run.process_state() == "T":
-                        stopped_with_shell_modes(run)
-                        os.kill(run.pid, signal.SIGCONT)
+                    continue_if_stopped(run)
                     expect_restored_joined(run.pane, 128 + ending)
                 except Failure as f:
                     raise Failure("%s, SIGTSTP then %s: %s" % (state.name,
                                                               signal.Signals(ending).name, f))
                 finally:
                     run.close()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def case_end_amid_leaving():
@@ -928,8 +919,7 @@ def case_end_amid_leaving():
     on its own (a window closed, a line read, the debugger left), every
     change of modes slowed: the process ends with the terminal given back,
     by the signal or, if it got there first, by its own exit."""
-    folder, library = slow_modes_library()
-    try:
+    with slowed_modes() as library:
         for state in [STATES[0], STATES[1], STATES[2], PROMPT_STATES[0]]:
             run = Run(state, "foreground", preload=library)
             try:
@@ -944,8 +934,6 @@ def case_end_amid_leaving():
                 raise Failure("%s, leaving then SIGTERM: %s" % (state.name, f))
             finally:
                 run.close()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 # Keys that make the program give the terminal back and, but for the
