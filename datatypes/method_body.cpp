@@ -45,6 +45,13 @@ struct entry_t {
 // replaced each other at every object made, and each object held fresh
 // templates (a 20,000-object program grew by a third).
 remembered_sets<entry_t, 4, 8> entries;
+// Where the first word of a body bound elsewhere than the same word of its
+// template is: its series (one of the body's blocks) and index.
+struct moved_t {
+    node_t series = 0;
+    int32_t index = 0;
+};
+
 // Library bodies of functions made per call (func's body of `func spec
 // bind [..] object` in a helper), one template each: every call binds the
 // same literal to a new object before func copies it.
@@ -53,6 +60,7 @@ struct made_entry_t {
     int32_t head;
     node_t copy;  // 0: none (seen once, or the body holds a hash!)
     bool seen;  // made once from this body: the next make takes a template
+    moved_t moved;  // where the body's word bound to the object was last
 };
 remembered_sets<made_entry_t, 3, 2> made_entries;
 bool marker_added = false;
@@ -67,6 +75,7 @@ void mark_entries() {
         if (e.source == 0) continue;
         collector::mark_cells_node(e.source);
         if (e.copy != 0) collector::mark_cells_node(e.copy);
+        if (e.moved.series != 0) collector::mark_cells_node(e.moved.series);
     }
 }
 
@@ -198,44 +207,50 @@ struct target_t {
 
 bool word_kind_q(uint8_t t) { return t >= TYPE_word && t <= TYPE_refinement; }
 
-// The context of the first word of the body bound elsewhere than the same
-// word of its template; 0 when none is, or (changed set) when the cells up
-// to it differ otherwise.
-node_t moved_to(node_t source, int32_t head, node_t copy, bool& changed) {
-    if (cycles::find_q(source)) return 0;
+// Finds that word; false when there is none, or (changed set) when the
+// cells up to it differ otherwise.
+bool moved_to(node_t source, int32_t head, node_t copy, bool& changed, moved_t& at) {
+    if (cycles::find_q(source)) return false;
     cycles::guard g(source);
     int32_t n = alloc::buffer(source)->used() / 16 - head;
     if (n < 0 || alloc::buffer(copy)->used() / 16 != n) {
         changed = true;
-        return 0;
+        return false;
     }
+    // Nothing here allocates: the buffers stay where they are.
+    const cell_t* as = alloc::buffer(source)->head_cell() + head;
+    const cell_t* bs = alloc::buffer(copy)->head_cell();
     for (int32_t i = 0; i < n; i++) {
-        const cell_t* a = alloc::buffer(source)->head_cell() + head + i;
-        const cell_t* b = alloc::buffer(copy)->head_cell() + i;
+        const cell_t* a = as + i;
+        const cell_t* b = bs + i;
         if (a->header != b->header) {
             changed = true;
-            return 0;
+            return false;
         }
         if (copied_q(type_of(a))) {
-            node_t found = moved_to(a->data2, static_cast<int32_t>(a->data1), b->data2, changed);
-            if (found != 0 || changed) return found;
+            if (moved_to(a->data2, static_cast<int32_t>(a->data1), b->data2, changed, at) ||
+                changed)
+                return !changed;
         } else if (word_kind_q(type_of(a)) && a->data2 == b->data2 && a->data1 != b->data1) {
-            return a->data1;
+            at = {source, head + i};
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
-// Whether the template, bound to obj's first words as own() binds it, holds
-// what the body from head on holds, cell for cell.
+// Whether the template, bound to the target's object as own() binds it,
+// holds what the body from head on holds, cell for cell.
 bool same_bound_q(node_t source, int32_t head, node_t copy, const target_t& target) {
     if (cycles::find_q(source)) return false;
     cycles::guard g(source);
     int32_t n = alloc::buffer(source)->used() / 16 - head;
     if (n < 0 || alloc::buffer(copy)->used() / 16 != n) return false;
+    const cell_t* as = alloc::buffer(source)->head_cell() + head;
+    const cell_t* bs = alloc::buffer(copy)->head_cell();
     for (int32_t i = 0; i < n; i++) {
-        const cell_t* a = alloc::buffer(source)->head_cell() + head + i;
-        const cell_t* b = alloc::buffer(copy)->head_cell() + i;
+        const cell_t* a = as + i;
+        const cell_t* b = bs + i;
         if (a->header != b->header) return false;
         uint8_t t = type_of(a);
         if (copied_q(t)) {
@@ -252,6 +267,16 @@ bool same_bound_q(node_t source, int32_t head, node_t copy, const target_t& targ
     return true;
 }
 
+// The object the body's moved word is bound to, or 0.
+node_t object_at(const moved_t& at) {
+    if (at.series == 0) return 0;
+    series_buffer_t* s = alloc::buffer(at.series);
+    if (at.index >= s->used() / 16) return 0;
+    const cell_t* w = s->head_cell() + at.index;
+    if (!word_kind_q(type_of(w)) || w->data1 == 0) return 0;
+    return _context::kind_of(_context::cell_of(w->data1)) == _context::KIND_OBJECT ? w->data1 : 0;
+}
+
 }  // namespace
 
 bool lazy_made_cell(const cell_t* body, cell_t* out) {
@@ -265,26 +290,35 @@ bool lazy_made_cell(const cell_t* body, cell_t* out) {
     if (!same(e)) {
         // A body met once (a user's block given to a helper) takes no
         // template: most are never met again.
-        e = made_entry_t{b.data2, head, 0, true};
+        e = made_entry_t{b.data2, head, 0, true, {}};
         made_entries.taken(e);
         return false;
     }
-    {
-        if (e.copy == 0 && !e.seen) return false;
-        bool changed = e.copy == 0;
-        node_t obj = changed ? 0 : moved_to(b.data2, head, e.copy, changed);
-        if (obj != 0 && _context::kind_of(_context::cell_of(obj)) == _context::KIND_OBJECT) {
-            int32_t words = _context::word_count(obj);
-            if (static_cast<uint32_t>(words) <= function::LAZY_BODY_MAX_WORDS &&
-                same_bound_q(b.data2, head, e.copy, target_t(obj, words, self_symbol()))) {
-                made_entries.taken(e);
-                out->header = TYPE_function | LAZY_LIBRARY |
-                              static_cast<uint32_t>(words) << function::LAZY_BODY_SHIFT;
-                out->data1 = obj;
-                out->data2 = e.copy;
-                out->data3 = 0;
-                return true;
-            }
+    if (e.copy == 0 && !e.seen) return false;
+    bool changed = e.copy == 0;
+    auto shared = [&](node_t obj) {
+        if (obj == 0) return false;
+        int32_t words = _context::word_count(obj);
+        if (static_cast<uint32_t>(words) > function::LAZY_BODY_MAX_WORDS ||
+            !same_bound_q(b.data2, head, e.copy, target_t(obj, words, self_symbol())))
+            return false;
+        made_entries.taken(e);
+        out->header = TYPE_function | LAZY_LIBRARY |
+                      static_cast<uint32_t>(words) << function::LAZY_BODY_SHIFT;
+        out->data1 = obj;
+        out->data2 = e.copy;
+        out->data3 = 0;
+        return true;
+    };
+    if (!changed) {
+        // The word found last time names this call's object when the body
+        // is bound as before; the walk checks every cell whichever object
+        // is taken.
+        if (shared(object_at(e.moved))) return true;
+        moved_t at;
+        if (moved_to(b.data2, head, e.copy, changed, at)) {
+            e.moved = at;
+            if (shared(object_at(at))) return true;
         }
         // Bound another way than the template shows: copied as ever.
         if (!changed) return false;
@@ -295,7 +329,7 @@ bool lazy_made_cell(const cell_t* body, cell_t* out) {
     block::clone(&b, true, true);
     cell_t copy = *stack::top();
     bool eager = holds_hash_q(copy.data2);
-    e = made_entry_t{b.data2, head, eager ? 0 : copy.data2, false};
+    e = made_entry_t{b.data2, head, eager ? 0 : copy.data2, false, {}};
     made_entries.taken(e);
     stack::pop(1);
     return false;
