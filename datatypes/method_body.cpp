@@ -45,6 +45,11 @@ struct entry_t {
 // replaced each other at every object made, and each object held fresh
 // templates (a 20,000-object program grew by a third).
 remembered_sets<entry_t, 4, 8> entries;
+// The blocks within blocks a made function's body is compared to its
+// template through: a walk counts them, where a guard against a block
+// holding itself would look each one up.
+constexpr int32_t WALK_DEPTH = 32;
+
 // Where the first word of a body bound elsewhere than the same word of its
 // template is: its series (one of the body's blocks) and index.
 struct moved_t {
@@ -209,9 +214,13 @@ bool word_kind_q(uint8_t t) { return t >= TYPE_word && t <= TYPE_refinement; }
 
 // Finds that word; false when there is none, or (changed set) when the
 // cells up to it differ otherwise.
-bool moved_to(node_t source, int32_t head, node_t copy, bool& changed, moved_t& at) {
-    if (cycles::find_q(source)) return false;
-    cycles::guard g(source);
+bool moved_to(node_t source, int32_t head, node_t copy, bool& changed, moved_t& at,
+              int32_t depth = 0) {
+    // A body deeper than this (or holding itself) is copied as ever.
+    if (depth > WALK_DEPTH) {
+        changed = true;
+        return false;
+    }
     int32_t n = alloc::buffer(source)->used() / 16 - head;
     if (n < 0 || alloc::buffer(copy)->used() / 16 != n) {
         changed = true;
@@ -228,7 +237,8 @@ bool moved_to(node_t source, int32_t head, node_t copy, bool& changed, moved_t& 
             return false;
         }
         if (copied_q(type_of(a))) {
-            if (moved_to(a->data2, static_cast<int32_t>(a->data1), b->data2, changed, at) ||
+            if (moved_to(a->data2, static_cast<int32_t>(a->data1), b->data2, changed, at,
+                         depth + 1) ||
                 changed)
                 return !changed;
         } else if (word_kind_q(type_of(a)) && a->data2 == b->data2 && a->data1 != b->data1) {
@@ -241,9 +251,9 @@ bool moved_to(node_t source, int32_t head, node_t copy, bool& changed, moved_t& 
 
 // Whether the template, bound to the target's object as own() binds it,
 // holds what the body from head on holds, cell for cell.
-bool same_bound_q(node_t source, int32_t head, node_t copy, const target_t& target) {
-    if (cycles::find_q(source)) return false;
-    cycles::guard g(source);
+bool same_bound_q(node_t source, int32_t head, node_t copy, const target_t& target,
+                  int32_t depth = 0) {
+    if (depth > WALK_DEPTH) return false;
     int32_t n = alloc::buffer(source)->used() / 16 - head;
     if (n < 0 || alloc::buffer(copy)->used() / 16 != n) return false;
     const cell_t* as = alloc::buffer(source)->head_cell() + head;
@@ -254,7 +264,8 @@ bool same_bound_q(node_t source, int32_t head, node_t copy, const target_t& targ
         if (a->header != b->header) return false;
         uint8_t t = type_of(a);
         if (copied_q(t)) {
-            if (!same_bound_q(a->data2, static_cast<int32_t>(a->data1), b->data2, target))
+            if (!same_bound_q(a->data2, static_cast<int32_t>(a->data1), b->data2, target,
+                              depth + 1))
                 return false;
         } else if (word_kind_q(t)) {
             if (a->data2 != b->data2) return false;
