@@ -76,10 +76,12 @@ void mark_entries() {
         collector::mark_cells_node(e.source);
         collector::mark_cells_node(e.copy);
     }
+    // A body only seen once is not kept: its node, freed and taken again,
+    // only makes the next make take a template it compares in full.
     for (made_entry_t& e : made_entries) {
-        if (e.source == 0) continue;
+        if (e.copy == 0) continue;
         collector::mark_cells_node(e.source);
-        if (e.copy != 0) collector::mark_cells_node(e.copy);
+        collector::mark_cells_node(e.copy);
         if (e.moved.series != 0) collector::mark_cells_node(e.moved.series);
     }
 }
