@@ -7,10 +7,11 @@ Elsewhere a keep shares one template of its body until something reads it.
 
 Each program takes keeps out of their collects at different calls and, after
 later collects have bound the literal to their own objects, reads them in
-every way that shows a body: body-of, mold, source-like probes of the words
-its body binds (whose buffer, which context), a call of each (so each lands
-in its own call's block), a keep called before and after another is made,
-nested collects, and an edit of a body read out. A small program then runs
+every way that shows a body: body-of, mold, probes of the words its body
+binds (whose buffer, which context), a call of each (so each lands in its
+own call's block or text; a keep into text runs its body), a keep called
+before and after another is made, nested collects, and an edit of a body
+read out. A small program then runs
 under collector stress (a collection at every allocation) against its own
 unstressed bytes.
 
@@ -49,6 +50,9 @@ def take(rng, depth):
     if depth < 1 and rng.random() < 0.4:
         inner = " keep/only %s" % take(rng, depth + 1)
     body = rng.choice(["keep 1", "foreach v b [keep v]", "keep/only [a b]", "keep 'w"])
+    if depth == 0 and rng.random() < 0.3:
+        # Text: keep runs its body, made at its first call.
+        return "collect/into [append ks :keep %s%s] copy \"s\"" % (body, inner)
     return "collect [append ks :keep %s%s]" % (body, inner)
 
 
