@@ -180,7 +180,8 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
     cell_t body_copy = none_value;
     // A helper's function made per call may share its body's template until
     // the body is used (datatypes/method_body.h).
-    bool lazy = has_body && own_context && code == 0 && method_body::lazy_made_cell(bp, &body_copy);
+    bool lazy = has_body && own_context && code == 0 && library_code::library_q(bp->data2) &&
+                method_body::lazy_made_cell(bp, &body_copy);
     if (has_body && !lazy) {
         block::clone(bp, true, true);
         body_copy = *stack::top();
