@@ -214,7 +214,8 @@ struct target_t {
 
 bool word_kind_q(uint8_t t) { return t >= TYPE_word && t <= TYPE_refinement; }
 
-// Finds that word; false when there is none, or (changed set) when the
+// Finds the first word of the body bound elsewhere than the same word of
+// the template (at); false when there is none, or (changed set) when the
 // cells up to it differ otherwise.
 bool moved_to(node_t source, int32_t head, node_t copy, bool& changed, moved_t& at,
               int32_t depth = 0) {
