@@ -178,7 +178,11 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
     *_context::get_self_value(ctx) = *out;
 
     cell_t body_copy = none_value;
-    if (has_body) {
+    // A helper's function made per call may share its body's template until
+    // the body is used (datatypes/method_body.h).
+    bool lazy = has_body && own_context && code == 0 && library_code::library_q(bp->data2) &&
+                method_body::lazy_made_cell(bp, &body_copy);
+    if (has_body && !lazy) {
         block::clone(bp, true, true);
         body_copy = *stack::top();
         cell::set_type(&body_copy, TYPE_block);
@@ -191,7 +195,7 @@ node_t push(const cell_t* spec, const cell_t* body, node_t ctx, int32_t code, no
     m[MORE_BODY] = body_copy;
     if (code != 0) integer::make_at(&m[static_cast<int32_t>(MORE_CODE)], code);
     if (object_ctx != 0) integer::make_at(&m[MORE_OWNER], static_cast<int32_t>(object_ctx));
-    if (own_context && has_body) _context::bind(&m[MORE_BODY], ctx, false);
+    if (own_context && has_body && !lazy) _context::bind(&m[MORE_BODY], ctx, false);
 
     stack::pop(2);  // spec and body; the function stays as the last pushed cell
     return ctx;

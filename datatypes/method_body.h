@@ -26,6 +26,17 @@ namespace zuv::method_body {
 // made. May allocate; body is read first.
 bool lazy_cell(const cell_t* body, node_t octx, int32_t words, cell_t* out);
 
+// A lazy cell whose body is library code: its own body is marked so.
+constexpr uint32_t LAZY_LIBRARY = 1u << 8;
+
+// The lazy cell of a function func makes per call from a body of library
+// code bound to a new object each call (`func spec bind [..] object` in a
+// helper), or false when the function must copy its body now. The template
+// is the body as an earlier call left it; it stands for this call's body
+// only when, bound to the object as own() binds it, it holds the body's
+// cells one for one. May allocate; body is read first.
+bool lazy_made_cell(const cell_t* body, cell_t* out);
+
 // Gives fn (a function with a lazy body) its own body.
 void own(const cell_t* fn);
 

@@ -18,6 +18,7 @@
 #include "datatypes/routine.h"
 #include "datatypes/series.h"
 #include "datatypes/symbol.h"
+#include "datatypes/word.h"
 #include "helpers/helpers.h"
 #include "helpers/helpers_frame.h"
 #include "interpreter/interpreter.h"
@@ -53,14 +54,36 @@ struct collect_layout_t {
 collect_layout_t layout;
 
 // keep's body, `either only [append/only buffer :value] [append buffer :value] :value`:
-// the word `buffer` of its second block, or nullptr.
+// the word `buffer` of its second block, or nullptr. A body not yet made
+// (datatypes/method_body.h) is read in its template.
 const cell_t* buffer_word(const cell_t* fn) {
     const cell_t* body = function::more(fn, function::MORE_BODY);
+    cell_t shared;
+    if (function::lazy_body_q(fn)) {
+        block::init_value(&shared, TYPE_block, body->data2);
+        body = &shared;
+    }
     if (type_of(body) != TYPE_block || block::abs_length(body) != 5) return nullptr;
     const cell_t* plain = alloc::buffer(body->data2)->head_cell() + 3;
     if (type_of(plain) != TYPE_block || block::abs_length(plain) != 3) return nullptr;
     const cell_t* word = alloc::buffer(plain->data2)->head_cell() + 1;
     return word_q(word, TYPE_word, sym.buffer) ? word : nullptr;
+}
+
+// The value keep appends to: that of the word `buffer` of its body, or, for
+// a body not yet made, of the word its binding will give it (the object's,
+// unless keep's frame holds the word too); nullptr when there is none.
+const cell_t* buffer_of(const cell_t* fn) {
+    const cell_t* word = buffer_word(fn);
+    if (word == nullptr) return nullptr;
+    if (!function::lazy_body_q(fn)) return _context::get(word);
+    const cell_t* lazy = function::more(fn, function::MORE_BODY);
+    auto words = static_cast<int32_t>((lazy->header & ~FLAG_NEW_LINE) >> function::LAZY_BODY_SHIFT);
+    int32_t symbol = word::symbol_of(word);
+    if (_context::find_word(function::context_of(fn), symbol, true) >= 0) return nullptr;
+    int32_t index = _context::find_word(lazy->data1, symbol, true);
+    if (index < 0 || index >= words) return nullptr;
+    return _context::value_at(lazy->data1, index);
 }
 
 }  // namespace
@@ -122,9 +145,7 @@ void collect() {
 void keep() {
     const cell_t* fn = stack::arguments - 1;
     if (!interpreter::short_ways || !body_words_hold(body_words::keep)) return run_body();
-    const cell_t* word = buffer_word(fn);
-    if (word == nullptr) return run_body();
-    const cell_t* buffer = _context::get(word);
+    const cell_t* buffer = buffer_of(fn);
     // Another series, or one whose owner hears of the change, takes the body.
     if (buffer == nullptr || type_of(buffer) != TYPE_block || series::owned_q(buffer))
         return run_body();

@@ -15,6 +15,7 @@
 #include "datatypes/context.h"
 #include "datatypes/error.h"
 #include "datatypes/function.h"
+#include "datatypes/method_body.h"
 #include "datatypes/series.h"
 #include "interpreter/interpreter.h"
 #include "runtime/collector.h"
@@ -71,8 +72,10 @@ bool runs_library(const call_frame_t* f) {
     int32_t i = _context::find_word(f->context, static_cast<int32_t>(frame::symbol_of(f)), true);
     const cell_t* fn = i < 0 ? nullptr : _context::value_at(f->context, i);
     if (fn == nullptr || type_of(fn) != TYPE_function) return true;  // a path's head
-    // A method copy not yet run: its body, made from a user's, is the user's.
-    if (function::lazy_body_q(fn)) return false;
+    // A function not yet run: a method copy's body, made from a user's, is
+    // the user's; a helper's function made per call is library code.
+    if (function::lazy_body_q(fn))
+        return (function::more(fn, function::MORE_BODY)->header & method_body::LAZY_LIBRARY) != 0;
     const cell_t* body = function::more(fn, function::MORE_BODY);
     return !series::block_kind_q(type_of(body)) || library_code::library_q(body->data2);
 }
