@@ -132,8 +132,10 @@ constexpr bool conditional_native_q(uint32_t slot) {
 constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
 constexpr uint32_t UNTIL_INDEX = natives::slot_of(natives::id::until);
 constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
+constexpr uint32_t FOREVER_INDEX = natives::slot_of(natives::id::forever);
 constexpr bool loop_native_q(uint32_t slot) {
-    return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX;
+    return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX ||
+           slot == FOREVER_INDEX;
 }
 constexpr uint32_t REPEAT_INDEX = natives::slot_of(natives::id::repeat);
 constexpr uint32_t FOREACH_INDEX = natives::slot_of(natives::id::foreach);
@@ -150,8 +152,9 @@ static_assert(ALL_INDEX <= SMALL_LIMIT && ANY_INDEX <= SMALL_LIMIT,
 constexpr uint32_t CASE_INDEX = natives::slot_of(natives::id::case_);
 
 static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT &&
-                  LOOP_INDEX <= SMALL_LIMIT && REPEAT_INDEX <= SMALL_LIMIT &&
-                  FOREACH_INDEX <= SMALL_LIMIT && FORALL_INDEX <= SMALL_LIMIT,
+                  LOOP_INDEX <= SMALL_LIMIT && FOREVER_INDEX <= SMALL_LIMIT &&
+                  REPEAT_INDEX <= SMALL_LIMIT && FOREACH_INDEX <= SMALL_LIMIT &&
+                  FORALL_INDEX <= SMALL_LIMIT,
               "a loop's node names its native in the small field");
 
 // Bodies deeper or longer than this are left to the interpreter.
@@ -220,7 +223,8 @@ void print_counters() {
                 {"callee caches made", counters[C_CACHE_MADE]},
                 {"quiet get-word sets", counters[C_QUIET_GET_SET]},
                 {"quiet native calls", counters[C_QUIET_CALL]},
-                {"sibling plans", counters[C_SIBLING]}});
+                {"sibling plans", counters[C_SIBLING]},
+                {"returns landed near", counters[C_NEAR_RETURN]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1308,7 +1312,7 @@ struct builder {
         return p + 1;
     }
 
-    // A call of while, until or loop whose blocks are written in the call
+    // A call of while, until, forever or loop whose blocks are written in the call
     // (`while [x < n] [...]`): a K_LOOP, each block a K_BRANCH whose nested
     // plan the node runs turn by turn (plans/loops.cpp), loop's count an
     // expression before its block. Library code keeps the native, whose
@@ -1319,8 +1323,9 @@ struct builder {
         uint32_t which = expected->data1;
         int32_t count = call_summary::args(summary);
         const cell_t* types = argument_types(expected);
-        if (count != (which == UNTIL_INDEX ? 1 : 2) || !call_summary::simple_q(summary) ||
-            types == nullptr || native_table == nullptr || native_table[which] == nullptr)
+        int32_t blocks = which == UNTIL_INDEX || which == FOREVER_INDEX ? 1 : 2;
+        if (count != blocks || !call_summary::simple_q(summary) || types == nullptr ||
+            native_table == nullptr || native_table[which] == nullptr)
             return -1;
         auto head = static_cast<int32_t>(nodes.size());
         call_head(K_LOOP, c, expected, pos, summary, which);
