@@ -1780,10 +1780,9 @@ struct builder {
         }
     }
 
-    // Marks BODY_RETURN the conditionals that are statements of a
-    // function's body (its block is the first planned) with a branch of
-    // `return leaf`. After COMPOUND is set: the statements are walked by
-    // their sizes.
+    // Marks BODY_RETURN the conditionals of a function's plan with a branch
+    // of `return leaf`: the statements of its body (its block is the first
+    // planned) and those of every nested block (a loop's, a branch's).
     void body_returns() {
         if (type_of(&fn) != TYPE_function) return;
         auto returns_leaf = [this](const pnode_t& branch) {
@@ -1793,7 +1792,7 @@ struct builder {
             uint8_t k = a.kind();
             return (k == K_LOCAL || k == K_WORD || k == K_LIT) && !(a.flags & PROBE);
         };
-        for (size_t i = 3; nodes[i].kind() != K_END; i += static_cast<size_t>(size_of(&nodes[i]))) {
+        for (size_t i = 0; i < nodes.size(); i++) {
             if (nodes[i].kind() != K_COND) continue;
             size_t last = i + static_cast<size_t>(nodes[i].aux) - 1;
             size_t first = last - (nodes[i].small() == EITHER_INDEX ? 1 : 0);

@@ -5,7 +5,8 @@ at the first call, and with every fast path off.
 
 A return whose function's frame lies past only loops' and natives' frames
 (loops, conditionals, a loop in a conditional) lands there with no walk of
-the frames, and forever written in the call is a loop node of its caller's
+the frames, a conditional's branch of `return leaf` so with no frame of
+its own either, and forever written in the call is a loop node of its caller's
 plan. Seeded random functions nest while, until, forever, loop, repeat and
 foreach one to three deep, each inside a random wrapper (if, either,
 unless, case, switch, catch, attempt, do, all, a paren, a function that
@@ -139,6 +140,16 @@ loop 3 [show [r 3]]
 o: make object! [x: 0 on-change*: func [w old new] [forever [if new > 1 [return none] break]]]
 hf: func [] [repeat i 3 [o/x: i] o/x]
 loop 3 [show [hf]]
+; Returns of a leaf from conditionals that are no statement of the body: in
+; parens, as operands, in a branch, in loops; each ends the function.
+p1: func [] [x: (if true [return 1]) 2]
+p2: func [a] [x: 1 + either a > 0 [return a] [0] x]
+p3: func [a] [(loop 2 [if a > 0 [(either a > 1 [return 'big] [return 'small])]]) 'after]
+p4: func [a] [t: 0 while [t < 5] [t: t + 1 unless t < a [return t]] t: t * 100]
+p5: func [a] [foreach v [1 2 3] [either v = a [return reduce [v]] [if v > a [return [1 2]]]] 0]
+p6: func [a] [repeat i 3 [all [i = a (if true [return i])]] 'none]
+loop 3 [show [p1]]
+foreach a [0 1 2] [loop 3 [show [p2 a] show [p3 a] show [p4 a] show [p5 a] show [p6 a]]]
 ; forever redefined after the plan saw the native, then given back.
 fv: function [n] [t: 0 forever [t: t + 1 if t > n [return t]]]
 loop 3 [show [fv 3]]
