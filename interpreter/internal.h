@@ -511,6 +511,22 @@ inline call_frame_t* near_exit_target(call_frame_t* own) {
     return nullptr;
 }
 
+// The loop frame a break from the frame own lands on when only natives'
+// frames stand between them (a conditional's), none a function's body:
+// those restore nothing, so the break lands where throw_break would land
+// it. nullptr where any other frame, the bottom, or more than a few frames
+// come first: throw_break decides there.
+inline call_frame_t* near_loop_frame(call_frame_t* own) {
+    constexpr int32_t FRAMES = 8;
+    call_frame_t* f = own - 1;
+    for (int32_t i = 0; i < FRAMES && f > stack::cbottom; i++, f--) {
+        uint32_t k = frame::kind_of(f);
+        if (k == frame::KIND_LOOP) return f;
+        if (k != frame::KIND_NATIVE || (f->header & frame::EXIT_TARGET)) return nullptr;
+    }
+    return nullptr;
+}
+
 // return's argument is in place: checked, then straight to the exit.
 inline void return_fetched(const cell_t* slot, call_summary_t summary) {
     if (check_needed(summary, stack::top_slot - 1)) {

@@ -224,7 +224,8 @@ void print_counters() {
                 {"quiet get-word sets", counters[C_QUIET_GET_SET]},
                 {"quiet native calls", counters[C_QUIET_CALL]},
                 {"sibling plans", counters[C_SIBLING]},
-                {"returns landed near", counters[C_NEAR_RETURN]}});
+                {"returns landed near", counters[C_NEAR_RETURN]},
+                {"breaks landed near", counters[C_NEAR_BREAK]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -199,6 +199,40 @@ template <bool chains = false>
     return true;
 }
 
+constexpr uint32_t BREAK_INDEX = natives::slot_of(natives::id::break_);
+
+// A taken branch (its block given) of `break` alone, the word holding the
+// native, where only natives' frames lie between the conditional and its
+// loop's frame (near_loop_frame): the break lands there as throw_break
+// would land it, the position left where the break leaves it (the branch
+// at its head), with neither the conditional's frame nor the break's
+// marked; nothing could see them between their marking and the exit that
+// pops them, and the room they take is checked instead. False, nothing
+// changed, for anything else.
+[[gnu::always_inline]] inline bool plan_branch_break(const plan_run& x, const pnode_t* branch,
+                                                     const pnode_t* block, cell_t* slot,
+                                                     const cell_t* code) {
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    const pnode_t* b = plan::statements_of(block);
+    if (b->kind() != plan::K_NATIVE || plan::argument_count(b) != 0 || b->probe()) return false;
+    const cell_t* v = plan_expected(b);
+    if (v == nullptr || type_of(v) != TYPE_native || v->data1 != BREAK_INDEX || !short_ways ||
+        slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend)
+        return false;
+    call_frame_t* target = near_loop_frame(stack::ctop);
+    if (target == nullptr) return false;
+    plan::count(plan::C_NEAR_BREAK);
+    *x.where = *nested_code(x, branch, code);
+    x.where->data1 = static_cast<uint32_t>(block->pos);
+    cell_t* base = stack::cell_at(target[1].prev);
+    *base = cell_t{TYPE_unset, 0, 0, 0};
+    stack::ctop = target + 1;
+    stack::arguments = base;
+    stack::top_slot = base;
+    exits::pending = exits::THROW_BREAK;
+    return true;
+}
+
 // A lane condition that is no two integers: a comparison its type answers
 // quietly runs nothing either. Out of line, so that the integers' conditions
 // pay nothing for it.
@@ -233,6 +267,10 @@ conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32
         plan_body_return(x, n, first + k, block, slot, code)) {
         // A return landed past the loops: the walk stops on the exit.
         *next = exits::pending ? n->end : end;
+        return true;
+    }
+    if (plan_branch_break(x, first + k, block, slot, code)) {
+        *next = n->end;
         return true;
     }
     *slot = *v;

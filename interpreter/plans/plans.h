@@ -199,7 +199,9 @@ bool summary_made(const cell_t* fn);
 // from the same body instead of built (siblings.cpp), counted in C_BUILD
 // too. C_NEAR_RETURN: returns landed on their function's frame past loops'
 // and natives' frames with no walk of the frames (return_fetched, planned
-// or not).
+// or not). C_NEAR_BREAK: branches of `break` alone that landed on their
+// loop's frame with no frame of the conditional's or the break's marked
+// (conditionals.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -243,6 +245,7 @@ enum counter : int32_t {
     C_QUIET_CALL,
     C_SIBLING,
     C_NEAR_RETURN,
+    C_NEAR_BREAK,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -6,7 +6,9 @@ at the first call, and with every fast path off.
 A return whose function's frame lies past only loops' and natives' frames
 (loops, conditionals, a loop in a conditional) lands there with no walk of
 the frames, a conditional's branch of `return leaf` so with no frame of
-its own either, and forever written in the call is a loop node of its caller's
+its own either, a branch of `break` alone lands on its loop's frame past
+conditionals' frames with no frame of its own or the conditional's, and
+forever written in the call is a loop node of its caller's
 plan. Seeded random functions nest while, until, forever, loop, repeat and
 foreach one to three deep, each inside a random wrapper (if, either,
 unless, case, switch, catch, attempt, do, all, a paren, a function that
@@ -150,6 +152,21 @@ p5: func [a] [foreach v [1 2 3] [either v = a [return reduce [v]] [if v > a [ret
 p6: func [a] [repeat i 3 [all [i = a (if true [return i])]] 'none]
 loop 3 [show [p1]]
 foreach a [0 1 2] [loop 3 [show [p2 a] show [p3 a] show [p4 a] show [p5 a] show [p6 a]]]
+; Breaks alone in branches: nested conditionals, parens, a function's body
+; called from a loop (the break leaves through the function), no loop at
+; all, and break redefined after the plan saw the native.
+b1: func [a] [t: 0 loop 5 [t: t + 1 if t > 1 [either a > 0 [break] [if t > 3 [break]]]] t]
+b2: func [a] [t: 0 while [t < 9] [t: t + 1 (unless t < a [break])] t]
+b3: func [] [if true [break] 'after]
+b4: func [a] [t: 0 loop 5 [t: t + 1 if t = a [b3]] t]
+b5: func [a] [t: 0 repeat i 4 [t: t + i case [i = a [break] i > a [t: t * 2]]] t]
+b6: func [a] [if a > 0 [break] a]
+foreach a [0 1 2 4] [loop 3 [show [b1 a] show [b2 a] show [b4 a] show [b5 a] show [b6 a]]]
+keep-break: :break
+break: func [] [print "my break" 'mine]
+loop 2 [show [b1 1] show [b2 2]]
+break: :keep-break
+loop 2 [show [b1 1] show [b2 2]]
 ; forever redefined after the plan saw the native, then given back.
 fv: function [n] [t: 0 forever [t: t + 1 if t > n [return t]]]
 loop 3 [show [fv 3]]
@@ -175,13 +192,15 @@ def cases(count, first):
 
 
 def route(zuv):
-    """A return from a forever in a conditional lands with no walk, and the
-    forever written in the call runs as its plan's loop node."""
+    """A return from a forever in a conditional lands with no walk, the
+    forever written in the call runs as its plan's loop node, and a branch
+    of break alone lands on the loop's frame with no frame marked."""
     text = ("f: func [n] [forever [if n > 0 [loop 2 [either n > 1 [return n] [return 0]]]]]\n"
             "loop 100 [f 1 f 2]\n")
     failed = plans_run.counted_at_least(zuv, text, "returns landed near", 200)
     text = "g: func [n /local t] [t: 0 forever [t: t + 1 if t > n [break]] t]\nloop 100 [g 2]\n"
-    return failed + plans_run.counted_at_least(zuv, text, "loop nodes", 95)
+    failed += plans_run.counted_at_least(zuv, text, "loop nodes", 95)
+    return failed + plans_run.counted_at_least(zuv, text, "breaks landed near", 95)
 
 
 if __name__ == "__main__":
