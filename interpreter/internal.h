@@ -527,6 +527,13 @@ inline call_frame_t* near_loop_frame(call_frame_t* own) {
     return nullptr;
 }
 
+// Where an exit landing on target leaves arguments and top, and its value:
+// target's own arguments base, recorded in the frame above it, or the
+// current base when target is the innermost frame.
+inline cell_t* landing_base(const call_frame_t* target) {
+    return target + 1 < stack::ctop ? stack::cell_at(target[1].prev) : stack::arguments;
+}
+
 // return's argument is in place: checked, then straight to the exit.
 inline void return_fetched(const cell_t* slot, call_summary_t summary) {
     if (check_needed(summary, stack::top_slot - 1)) {
@@ -536,7 +543,7 @@ inline void return_fetched(const cell_t* slot, call_summary_t summary) {
     call_frame_t* target = short_ways ? near_exit_target(stack::ctop - 1) : nullptr;
     if (target != nullptr) [[likely]] {
         plan::count(plan::C_NEAR_RETURN);
-        cell_t* base = stack::cell_at(target[1].prev);
+        cell_t* base = landing_base(target);
         *base = stack::top_slot[-1];
         stack::ctop = target + 1;
         stack::arguments = base;

@@ -190,7 +190,7 @@ template <bool chains = false>
         return true;
     }
     plan::count(plan::C_NEAR_RETURN);
-    cell_t* base = stack::cell_at(target[1].prev);
+    cell_t* base = landing_base(target);
     *base = *v;
     stack::ctop = target + 1;
     stack::arguments = base;
@@ -200,13 +200,14 @@ template <bool chains = false>
 }
 
 constexpr uint32_t BREAK_INDEX = natives::slot_of(natives::id::break_);
+constexpr uint32_t CONTINUE_INDEX = natives::slot_of(natives::id::continue_);
 
-// A taken branch (its block given) of `break` alone, the word holding the
-// native, where only natives' frames lie between the conditional and its
-// loop's frame (near_loop_frame): the break lands there as throw_break
-// would land it, the position left where the break leaves it (the branch
-// at its head), with neither the conditional's frame nor the break's
-// marked; nothing could see them between their marking and the exit that
+// A taken branch (its block given) of `break` or `continue` alone, the word
+// holding the native, where only natives' frames lie between the
+// conditional and its loop's frame (near_loop_frame): the exit lands there
+// as throw_break would land it, the position left where the native leaves
+// it (the branch at its head), with neither the conditional's frame nor
+// the native's marked; nothing could see them between their marking and the exit that
 // pops them, and the room they take is checked instead. False, nothing
 // changed, for anything else.
 [[gnu::always_inline]] inline bool plan_branch_break(const plan_run& x, const pnode_t* branch,
@@ -216,7 +217,8 @@ constexpr uint32_t BREAK_INDEX = natives::slot_of(natives::id::break_);
     const pnode_t* b = plan::statements_of(block);
     if (b->kind() != plan::K_NATIVE || plan::argument_count(b) != 0 || b->probe()) return false;
     const cell_t* v = plan_expected(b);
-    if (v == nullptr || type_of(v) != TYPE_native || v->data1 != BREAK_INDEX || !short_ways ||
+    if (v == nullptr || type_of(v) != TYPE_native ||
+        (v->data1 != BREAK_INDEX && v->data1 != CONTINUE_INDEX) || !short_ways ||
         slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend)
         return false;
     call_frame_t* target = near_loop_frame(stack::ctop);
@@ -224,12 +226,12 @@ constexpr uint32_t BREAK_INDEX = natives::slot_of(natives::id::break_);
     plan::count(plan::C_NEAR_BREAK);
     *x.where = *nested_code(x, branch, code);
     x.where->data1 = static_cast<uint32_t>(block->pos);
-    cell_t* base = stack::cell_at(target[1].prev);
+    cell_t* base = landing_base(target);
     *base = cell_t{TYPE_unset, 0, 0, 0};
     stack::ctop = target + 1;
     stack::arguments = base;
     stack::top_slot = base;
-    exits::pending = exits::THROW_BREAK;
+    exits::pending = v->data1 == BREAK_INDEX ? exits::THROW_BREAK : exits::THROW_CONTINUE;
     return true;
 }
 

@@ -199,7 +199,7 @@ bool summary_made(const cell_t* fn);
 // from the same body instead of built (siblings.cpp), counted in C_BUILD
 // too. C_NEAR_RETURN: returns landed on their function's frame past loops'
 // and natives' frames with no walk of the frames (return_fetched, planned
-// or not). C_NEAR_BREAK: branches of `break` alone that landed on their
+// or not). C_NEAR_BREAK: branches of `break` or `continue` alone that landed on their
 // loop's frame with no frame of the conditional's or the break's marked
 // (conditionals.cpp).
 enum counter : int32_t {

@@ -6,7 +6,7 @@ at the first call, and with every fast path off.
 A return whose function's frame lies past only loops' and natives' frames
 (loops, conditionals, a loop in a conditional) lands there with no walk of
 the frames, a conditional's branch of `return leaf` so with no frame of
-its own either, a branch of `break` alone lands on its loop's frame past
+its own either, a branch of `break` or `continue` alone lands on its loop's frame past
 conditionals' frames with no frame of its own or the conditional's, and
 forever written in the call is a loop node of its caller's
 plan. Seeded random functions nest while, until, forever, loop, repeat and
@@ -113,6 +113,8 @@ def program(seed):
     name = rng.choice(names)
     lines.append("show [catch [do/trace [%s 2] :tracer]] print seen > 0" % name)
     lines.append("show [catch [%s 2]]" % name)
+    # The same loops at top level, their exits landing on their frames there.
+    lines.append("n: 2 t: 0 show [catch [%s t]]" % loop_form(rng, 1, body(rng, 1, name)))
     return "\n".join(lines) + "\n"
 
 
@@ -161,12 +163,24 @@ b3: func [] [if true [break] 'after]
 b4: func [a] [t: 0 loop 5 [t: t + 1 if t = a [b3]] t]
 b5: func [a] [t: 0 repeat i 4 [t: t + i case [i = a [break] i > a [t: t * 2]]] t]
 b6: func [a] [if a > 0 [break] a]
-foreach a [0 1 2 4] [loop 3 [show [b1 a] show [b2 a] show [b4 a] show [b5 a] show [b6 a]]]
+c1: func [a] [t: 0 u: 0 until [t: t + 1 either t < a [continue] [u: u + t] t > 4] u]
+c2: func [a] [t: 0 u: 0 foreach v [1 2 3 4] [if v = a [(if true [continue])] u: u + v] u]
+c3: func [] [if true [continue] 'after]
+c4: func [a] [t: 0 loop 4 [t: t + 1 if t = a [c3] t: t + 10] t]
+foreach a [0 1 2 4] [loop 3 [show [b1 a] show [b2 a] show [b4 a] show [b5 a] show [c1 a]
+    show [c2 a] show [c4 a] show [b6 a]]]
 keep-break: :break
 break: func [] [print "my break" 'mine]
 loop 2 [show [b1 1] show [b2 2]]
 break: :keep-break
 loop 2 [show [b1 1] show [b2 2]]
+; Exits landing on the innermost frame: a loop's at the top level, whose
+; held plans read the arguments' base, and a function's with nothing marked
+; above it.
+loop 2 [print mold do [x: 0 until [x: x - 1 if x < -3 [break] if x > -9 [continue] false] x]]
+t: 0 loop 3 [loop 5 [t: t + 1 either t > 2 [break] [t: t + 1]] t: t + 10] print t
+i1: func [a] [x: (either a > 0 [return a] [0]) 'after]
+loop 3 [show [i1 1] show [i1 0]]
 ; forever redefined after the plan saw the native, then given back.
 fv: function [n] [t: 0 forever [t: t + 1 if t > n [return t]]]
 loop 3 [show [fv 3]]
@@ -194,13 +208,17 @@ def cases(count, first):
 def route(zuv):
     """A return from a forever in a conditional lands with no walk, the
     forever written in the call runs as its plan's loop node, and a branch
-    of break alone lands on the loop's frame with no frame marked."""
+    of break or continue alone lands on the loop's frame with no frame
+    marked."""
     text = ("f: func [n] [forever [if n > 0 [loop 2 [either n > 1 [return n] [return 0]]]]]\n"
             "loop 100 [f 1 f 2]\n")
     failed = plans_run.counted_at_least(zuv, text, "returns landed near", 200)
     text = "g: func [n /local t] [t: 0 forever [t: t + 1 if t > n [break]] t]\nloop 100 [g 2]\n"
     failed += plans_run.counted_at_least(zuv, text, "loop nodes", 95)
-    return failed + plans_run.counted_at_least(zuv, text, "breaks landed near", 95)
+    failed += plans_run.counted_at_least(zuv, text, "breaks and continues landed near", 95)
+    text = ("g: func [n /local t u] [t: 0 u: 0"
+            " while [t < n] [t: t + 1 if t < 3 [continue] u: u + t] u]\nloop 100 [g 4]\n")
+    return failed + plans_run.counted_at_least(zuv, text, "breaks and continues landed near", 195)
 
 
 if __name__ == "__main__":

@@ -187,8 +187,8 @@ ROUTES = [
     ("returns from loops and conditionals", "returns landed near",
      "q: func [k] [x: 0 forever [x: x - 1 either x < k [return x] [if x = -2 [return 0]]]]"
      " w: copy [] foreach v [-1 -3] [append w q v] w"),
-    ("breaks from conditionals", "breaks landed near",
-     "x: 0 until [x: x - 1 if x < -3 [break] false]"
+    ("breaks and continues from conditionals", "breaks and continues landed near",
+     "x: 0 until [x: x - 1 if x < -3 [break] if x > -9 [continue] false]"
      " q: 0 loop 5 [either q < -1 [break] [q: q - 1]] reduce [x q]"),
     ("repeat, foreach and forall as loop nodes", "loop node turns",
      "w: copy H/b x: 0 foreach v w [x: x + v] repeat q i [x: x + q] forall w [x: x + w/1]"
