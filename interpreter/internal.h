@@ -534,6 +534,18 @@ inline cell_t* landing_base(const call_frame_t* target) {
     return target + 1 < stack::ctop ? stack::cell_at(target[1].prev) : stack::arguments;
 }
 
+// Lands an exit of the code given on target, found by a near walk over
+// frames that restore nothing, as land does: the frames above it dropped,
+// arguments and top at its base, the value (unset when none) there.
+inline void land_near(call_frame_t* target, const cell_t* value, uint32_t code) {
+    cell_t* base = landing_base(target);
+    *base = value != nullptr ? *value : cell_t{TYPE_unset, 0, 0, 0};
+    stack::ctop = target + 1;
+    stack::arguments = base;
+    stack::top_slot = base;
+    exits::pending = code;
+}
+
 // return's argument is in place: checked, then straight to the exit.
 inline void return_fetched(const cell_t* slot, call_summary_t summary) {
     if (check_needed(summary, stack::top_slot - 1)) {
@@ -543,12 +555,7 @@ inline void return_fetched(const cell_t* slot, call_summary_t summary) {
     call_frame_t* target = short_ways ? near_exit_target(stack::ctop - 1) : nullptr;
     if (target != nullptr) [[likely]] {
         plan::count(plan::C_NEAR_RETURN);
-        cell_t* base = landing_base(target);
-        *base = stack::top_slot[-1];
-        stack::ctop = target + 1;
-        stack::arguments = base;
-        stack::top_slot = base;
-        exits::pending = exits::THROW_RETURN;
+        land_near(target, stack::top_slot - 1, exits::THROW_RETURN);
         return;
     }
     exits::throw_exit(true, false);

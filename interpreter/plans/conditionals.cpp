@@ -190,12 +190,7 @@ template <bool chains = false>
         return true;
     }
     plan::count(plan::C_NEAR_RETURN);
-    cell_t* base = landing_base(target);
-    *base = *v;
-    stack::ctop = target + 1;
-    stack::arguments = base;
-    stack::top_slot = base;
-    exits::pending = exits::THROW_RETURN;
+    land_near(target, v, exits::THROW_RETURN);
     return true;
 }
 
@@ -226,12 +221,8 @@ constexpr uint32_t CONTINUE_INDEX = natives::slot_of(natives::id::continue_);
     plan::count(plan::C_NEAR_BREAK);
     *x.where = *nested_code(x, branch, code);
     x.where->data1 = static_cast<uint32_t>(block->pos);
-    cell_t* base = landing_base(target);
-    *base = cell_t{TYPE_unset, 0, 0, 0};
-    stack::ctop = target + 1;
-    stack::arguments = base;
-    stack::top_slot = base;
-    exits::pending = v->data1 == BREAK_INDEX ? exits::THROW_BREAK : exits::THROW_CONTINUE;
+    land_near(target, nullptr,
+              v->data1 == BREAK_INDEX ? exits::THROW_BREAK : exits::THROW_CONTINUE);
     return true;
 }
 

@@ -9,8 +9,8 @@ the frames, a conditional's branch of `return leaf` so with no frame of
 its own either, a branch of `break` or `continue` alone lands on its loop's frame past
 conditionals' frames with no frame of its own or the conditional's, and
 forever written in the call is a loop node of its caller's
-plan. Seeded random functions nest while, until, forever, loop, repeat and
-foreach one to three deep, each inside a random wrapper (if, either,
+plan. Seeded random functions nest while, until, forever, loop, repeat,
+foreach and forall one to three deep, each inside a random wrapper (if, either,
 unless, case, switch, catch, attempt, do, all, a paren, a function that
 does its block), and leave by return, exit, break, break/return, continue,
 throw and errors at turns picked at random; some call themselves from a
@@ -29,6 +29,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import loop_starts  # noqa: E402
 import plans_run  # noqa: E402
 
 PRELUDE = plans_run.SHOW + """
@@ -58,18 +59,8 @@ def wrap(rng, inner):
 
 
 def loop_form(rng, depth, body):
-    """One loop of a random native around body; depth names its counter."""
-    n = rng.randrange(0, 5)
-    c = "c%d" % depth
-    forms = [
-        "loop %d [%s]" % (n, body),
-        "repeat %s %d [%s]" % (c, n, body),
-        "foreach %s [%s] [%s]" % (c, " ".join(str(rng.randrange(9)) for _ in range(n)), body),
-        "%s: 0 while [%s < %d] [%s: %s + 1 %s]" % (c, c, n, c, c, body),
-        "%s: 0 until [%s: %s + 1 if %s > %d [break] %s %s >= %d]" % (c, c, c, c, n, body, c, n),
-        "%s: 0 forever [%s: %s + 1 if %s > %d [break] %s]" % (c, c, c, c, n, body),
-    ]
-    return wrap(rng, rng.choice(forms))
+    """One loop of loop_starts' random natives around body, in a wrapper."""
+    return wrap(rng, loop_starts.loop_form(rng, depth, body))
 
 
 def leaf(rng, name):
