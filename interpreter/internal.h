@@ -494,31 +494,68 @@ inline void store_set_word() {
     word::set_star();
 }
 
+// The frame a return from the frame own lands on when only natives' and
+// loops' frames stand between them (a conditional's, a loop's, a loop's in
+// a conditional's): dropping those restores nothing, so the exit lands
+// where the general walk would land it, with no walk of its own. nullptr
+// where a function's, a try's or an eval's frame, the bottom, or more than
+// a few frames come first: the general walk decides there.
+inline call_frame_t* near_exit_target(call_frame_t* own) {
+    constexpr int32_t FRAMES = 8;
+    call_frame_t* f = own - 1;
+    for (int32_t i = 0; i < FRAMES && f > stack::cbottom; i++, f--) {
+        if (f->header & frame::EXIT_TARGET) return f;
+        uint32_t k = frame::kind_of(f);
+        if (k != frame::KIND_NATIVE && k != frame::KIND_LOOP) return nullptr;
+    }
+    return nullptr;
+}
+
+// The loop frame a break from the frame own lands on when only natives'
+// frames stand between them (a conditional's), none a function's body:
+// those restore nothing, so the break lands where throw_break would land
+// it. nullptr where any other frame, the bottom, or more than a few frames
+// come first: throw_break decides there.
+inline call_frame_t* near_loop_frame(call_frame_t* own) {
+    constexpr int32_t FRAMES = 8;
+    call_frame_t* f = own - 1;
+    for (int32_t i = 0; i < FRAMES && f > stack::cbottom; i++, f--) {
+        uint32_t k = frame::kind_of(f);
+        if (k == frame::KIND_LOOP) return f;
+        if (k != frame::KIND_NATIVE || (f->header & frame::EXIT_TARGET)) return nullptr;
+    }
+    return nullptr;
+}
+
+// Where an exit landing on target leaves arguments and top, and its value:
+// target's own arguments base, recorded in the frame above it, or the
+// current base when target is the innermost frame.
+inline cell_t* landing_base(const call_frame_t* target) {
+    return target + 1 < stack::ctop ? stack::cell_at(target[1].prev) : stack::arguments;
+}
+
+// Lands an exit of the code given on target, found by a near walk over
+// frames that restore nothing, as land does: the frames above it dropped,
+// arguments and top at its base, the value (unset when none) there.
+inline void land_near(call_frame_t* target, const cell_t* value, uint32_t code) {
+    cell_t* base = landing_base(target);
+    *base = value != nullptr ? *value : cell_t{TYPE_unset, 0, 0, 0};
+    stack::ctop = target + 1;
+    stack::arguments = base;
+    stack::top_slot = base;
+    exits::pending = code;
+}
+
 // return's argument is in place: checked, then straight to the exit.
 inline void return_fetched(const cell_t* slot, call_summary_t summary) {
     if (check_needed(summary, stack::top_slot - 1)) {
         node_t cache = alloc::buffer(slot->data3)->head_cell()[1].data2;
         check_arg(slot, 0, alloc::buffer(cache)->head_cell(), stack::top_slot - 1);
     }
-    // Straight in the function's body, the frame under return's own is the
-    // exit target; in a branch of `if` or `either` there, the one under the
-    // conditional's (a native's frame, which restores nothing): land there
-    // without the general walk.
-    call_frame_t* own = stack::ctop - 1;
-    call_frame_t* target = own - 1;
-    if (target > stack::cbottom + 1 && !(target->header & frame::EXIT_TARGET) &&
-        frame::kind_of(target) == frame::KIND_NATIVE &&
-        ((target - 1)->header & frame::EXIT_TARGET)) {
-        own = target;
-        target--;
-    }
-    if (target > stack::cbottom && (target->header & frame::EXIT_TARGET)) [[likely]] {
-        cell_t* base = stack::cell_at(own->prev);
-        *base = stack::top_slot[-1];
-        stack::ctop = own;
-        stack::arguments = base;
-        stack::top_slot = base;
-        exits::pending = exits::THROW_RETURN;
+    call_frame_t* target = short_ways ? near_exit_target(stack::ctop - 1) : nullptr;
+    if (target != nullptr) [[likely]] {
+        plan::count(plan::C_NEAR_RETURN);
+        land_near(target, stack::top_slot - 1, exits::THROW_RETURN);
         return;
     }
     exits::throw_exit(true, false);

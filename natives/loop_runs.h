@@ -1,4 +1,4 @@
-// The turns of while, until, loop, repeat, foreach and forall, written once
+// The turns of while, until, forever, loop, repeat, foreach and forall, written once
 // for whoever runs their blocks: the natives (a loop_body per block) and a
 // plan's loop node, which runs the blocks from the nested plans it holds
 // (interpreter/plans/loops.cpp). A turn object has turn(), eval_here of its block into the
@@ -157,6 +157,17 @@ template <class Turn> inline void until_turns(Turn& body) {
         if (s == step::PASS) return;
         if (s == step::CONTINUE) continue;
         if (truthy_strict(base)) break;
+    }
+    stack::unwind_last();
+}
+
+// forever's turns over its argument (the body), inside its frame.
+template <class Turn> inline void forever_turns(Turn& body) {
+    cell_t* base = mark_loop(id::forever, stack::arguments + 1);
+    for (;;) {
+        step s = run_body(base, body);
+        if (s == step::BREAK) break;
+        if (s == step::PASS) return;
     }
     stack::unwind_last();
 }

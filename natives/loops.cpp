@@ -260,13 +260,7 @@ void forever(int32_t check, const int32_t* refinements) {
         check_args(id::forever, refinements);
     giving_position_back([&] {
         interpreter::loop_body body(stack::arguments);
-        cell_t* base = mark_loop(id::forever, stack::arguments + 1);
-        for (;;) {
-            step s = run_body(base, body);
-            if (s == step::BREAK) break;
-            if (s == step::PASS) return;
-        }
-        stack::unwind_last();
+        forever_turns(body);
     });
 }
 

@@ -132,8 +132,10 @@ constexpr bool conditional_native_q(uint32_t slot) {
 constexpr uint32_t WHILE_INDEX = natives::slot_of(natives::id::while_);
 constexpr uint32_t UNTIL_INDEX = natives::slot_of(natives::id::until);
 constexpr uint32_t LOOP_INDEX = natives::slot_of(natives::id::loop);
+constexpr uint32_t FOREVER_INDEX = natives::slot_of(natives::id::forever);
 constexpr bool loop_native_q(uint32_t slot) {
-    return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX;
+    return slot == WHILE_INDEX || slot == UNTIL_INDEX || slot == LOOP_INDEX ||
+           slot == FOREVER_INDEX;
 }
 constexpr uint32_t REPEAT_INDEX = natives::slot_of(natives::id::repeat);
 constexpr uint32_t FOREACH_INDEX = natives::slot_of(natives::id::foreach);
@@ -150,8 +152,9 @@ static_assert(ALL_INDEX <= SMALL_LIMIT && ANY_INDEX <= SMALL_LIMIT,
 constexpr uint32_t CASE_INDEX = natives::slot_of(natives::id::case_);
 
 static_assert(WHILE_INDEX <= SMALL_LIMIT && UNTIL_INDEX <= SMALL_LIMIT &&
-                  LOOP_INDEX <= SMALL_LIMIT && REPEAT_INDEX <= SMALL_LIMIT &&
-                  FOREACH_INDEX <= SMALL_LIMIT && FORALL_INDEX <= SMALL_LIMIT,
+                  LOOP_INDEX <= SMALL_LIMIT && FOREVER_INDEX <= SMALL_LIMIT &&
+                  REPEAT_INDEX <= SMALL_LIMIT && FOREACH_INDEX <= SMALL_LIMIT &&
+                  FORALL_INDEX <= SMALL_LIMIT,
               "a loop's node names its native in the small field");
 
 // Bodies deeper or longer than this are left to the interpreter.
@@ -220,7 +223,9 @@ void print_counters() {
                 {"callee caches made", counters[C_CACHE_MADE]},
                 {"quiet get-word sets", counters[C_QUIET_GET_SET]},
                 {"quiet native calls", counters[C_QUIET_CALL]},
-                {"sibling plans", counters[C_SIBLING]}});
+                {"sibling plans", counters[C_SIBLING]},
+                {"returns landed near", counters[C_NEAR_RETURN]},
+                {"breaks and continues landed near", counters[C_NEAR_BREAK]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)
@@ -1308,7 +1313,7 @@ struct builder {
         return p + 1;
     }
 
-    // A call of while, until or loop whose blocks are written in the call
+    // A call of while, until, forever or loop whose blocks are written in the call
     // (`while [x < n] [...]`): a K_LOOP, each block a K_BRANCH whose nested
     // plan the node runs turn by turn (plans/loops.cpp), loop's count an
     // expression before its block. Library code keeps the native, whose
@@ -1319,8 +1324,9 @@ struct builder {
         uint32_t which = expected->data1;
         int32_t count = call_summary::args(summary);
         const cell_t* types = argument_types(expected);
-        if (count != (which == UNTIL_INDEX ? 1 : 2) || !call_summary::simple_q(summary) ||
-            types == nullptr || native_table == nullptr || native_table[which] == nullptr)
+        int32_t blocks = which == UNTIL_INDEX || which == FOREVER_INDEX ? 1 : 2;
+        if (count != blocks || !call_summary::simple_q(summary) || types == nullptr ||
+            native_table == nullptr || native_table[which] == nullptr)
             return -1;
         auto head = static_cast<int32_t>(nodes.size());
         call_head(K_LOOP, c, expected, pos, summary, which);
@@ -1775,10 +1781,9 @@ struct builder {
         }
     }
 
-    // Marks BODY_RETURN the conditionals that are statements of a
-    // function's body (its block is the first planned) with a branch of
-    // `return leaf`. After COMPOUND is set: the statements are walked by
-    // their sizes.
+    // Marks BODY_RETURN the conditionals of a function's plan with a branch
+    // of `return leaf`: the statements of its body (its block is the first
+    // planned) and those of every nested block (a loop's, a branch's).
     void body_returns() {
         if (type_of(&fn) != TYPE_function) return;
         auto returns_leaf = [this](const pnode_t& branch) {
@@ -1788,7 +1793,7 @@ struct builder {
             uint8_t k = a.kind();
             return (k == K_LOCAL || k == K_WORD || k == K_LIT) && !(a.flags & PROBE);
         };
-        for (size_t i = 3; nodes[i].kind() != K_END; i += static_cast<size_t>(size_of(&nodes[i]))) {
+        for (size_t i = 0; i < nodes.size(); i++) {
             if (nodes[i].kind() != K_COND) continue;
             size_t last = i + static_cast<size_t>(nodes[i].aux) - 1;
             size_t first = last - (nodes[i].small() == EITHER_INDEX ? 1 : 0);

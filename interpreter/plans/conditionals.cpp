@@ -149,18 +149,20 @@ template <bool chains = false>
     return true;
 }
 
-// A conditional marked BODY_RETURN that takes branch (its block given),
+// A conditional n marked BODY_RETURN that takes branch (its block given),
 // when that is `return leaf` with the leaf holding a plain value that needs
-// no check: the body ends with that value in the conditional's slot, the
-// position left where the return's exit leaves it (the branch at its head),
-// and the walk given the body's end. Nothing could see the conditional's
-// and return's frames between their marking and the exit that pops them:
-// the room they take is checked instead, and that the frame under them is
-// the function's, which the exit lands on. False, nothing changed, for
-// anything else.
-[[gnu::always_inline]] inline bool plan_body_return(const plan_run& x, const pnode_t* branch,
-                                                    const pnode_t* block, cell_t* slot,
-                                                    const cell_t* code) {
+// no check. A statement of the body ends the body with that value in the
+// conditional's slot, the walk given the body's end; elsewhere the return's
+// exit is landed on the function's frame as return_fetched lands it when
+// only loops' and natives' frames lie between (near_exit_target). Either
+// way the position is left where the return's exit leaves it (the branch
+// at its head). Nothing could see the conditional's and return's frames
+// between their marking and the exit that pops them: the room they take is
+// checked instead, and that the frame the exit lands on is the one the
+// return's would. False, nothing changed, for anything else.
+[[gnu::always_inline]] inline bool plan_body_return(const plan_run& x, const pnode_t* n,
+                                                    const pnode_t* branch, const pnode_t* block,
+                                                    cell_t* slot, const cell_t* code) {
     const pnode_t* r = plan::statements_of(block);
     // The builder saw one branch of that shape; the other may be any.
     const pnode_t* argument = plan::arguments_of(r);
@@ -172,12 +174,55 @@ template <bool chains = false>
     const cell_t* v = plan_leaf(x, argument);
     if (v == nullptr || !plain_value_q(type_of(v)) ||
         check_needed(plan::callee_summary(plan::wordref_of(r)), v) || slot + 8 >= stack::end ||
-        stack::ctop + 2 >= stack::cend || !(stack::ctop[-1].header & frame::EXIT_TARGET))
+        stack::ctop + 2 >= stack::cend)
+        return false;
+    const pnode_t* body = plan::body_of(x.head);
+    bool statement = n < plan::statements_of(body) + body->aux;
+    call_frame_t* target = nullptr;
+    if (statement ? !(stack::ctop[-1].header & frame::EXIT_TARGET)
+                  : !short_ways || (target = near_exit_target(stack::ctop)) == nullptr)
         return false;
     *x.where = *nested_code(x, branch, code);
     x.where->data1 = static_cast<uint32_t>(block->pos);
-    *slot = *v;
-    stack::top_slot = slot + 1;
+    if (statement) {
+        *slot = *v;
+        stack::top_slot = slot + 1;
+        return true;
+    }
+    plan::count(plan::C_NEAR_RETURN);
+    land_near(target, v, exits::THROW_RETURN);
+    return true;
+}
+
+constexpr uint32_t BREAK_INDEX = natives::slot_of(natives::id::break_);
+constexpr uint32_t CONTINUE_INDEX = natives::slot_of(natives::id::continue_);
+
+// A taken branch (its block given) of `break` or `continue` alone, the word
+// holding the native, where only natives' frames lie between the
+// conditional and its loop's frame (near_loop_frame): the exit lands there
+// as throw_break would land it, the position left where the native leaves
+// it (the branch at its head), with neither the conditional's frame nor
+// the native's marked; nothing could see them between their marking and the exit that
+// pops them, and the room they take is checked instead. False, nothing
+// changed, for anything else.
+[[gnu::always_inline]] inline bool plan_branch_break(const plan_run& x, const pnode_t* branch,
+                                                     const pnode_t* block, cell_t* slot,
+                                                     const cell_t* code) {
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    const pnode_t* b = plan::statements_of(block);
+    if (b->kind() != plan::K_NATIVE || plan::argument_count(b) != 0 || b->probe()) return false;
+    const cell_t* v = plan_expected(b);
+    if (v == nullptr || type_of(v) != TYPE_native ||
+        (v->data1 != BREAK_INDEX && v->data1 != CONTINUE_INDEX) || !short_ways ||
+        slot + 8 >= stack::end || stack::ctop + 2 >= stack::cend)
+        return false;
+    call_frame_t* target = near_loop_frame(stack::ctop);
+    if (target == nullptr) return false;
+    plan::count(plan::C_NEAR_BREAK);
+    *x.where = *nested_code(x, branch, code);
+    x.where->data1 = static_cast<uint32_t>(block->pos);
+    land_near(target, nullptr,
+              v->data1 == BREAK_INDEX ? exits::THROW_BREAK : exits::THROW_CONTINUE);
     return true;
 }
 
@@ -212,8 +257,13 @@ conditional_taken(const plan_run& x, const pnode_t* n, const cell_t* code, int32
     }
     const pnode_t* block = plan::block_of(x.head, first + k);
     if ((plan::wordref_flags_of(n) & plan::BODY_RETURN) &&
-        plan_body_return(x, first + k, block, slot, code)) {
-        *next = end;
+        plan_body_return(x, n, first + k, block, slot, code)) {
+        // A return landed past the loops: the walk stops on the exit.
+        *next = exits::pending ? n->end : end;
+        return true;
+    }
+    if (plan_branch_break(x, first + k, block, slot, code)) {
+        *next = n->end;
         return true;
     }
     *slot = *v;

@@ -1,4 +1,4 @@
-// The runner's loop node: while, until and loop with their blocks written
+// The runner's loop node: while, until, forever and loop with their blocks written
 // in the call, and repeat, foreach and forall with their body written there, whose turns run from
 // the nested plans of those blocks in the caller's run. The native's frame and loop frame are
 // marked as its call marks them and the turns are the native's own (natives/loop_runs.h), so break,
@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t REPEAT_INDEX = natives::slot_of(natives::id::repeat);
 constexpr uint32_t FOREACH_INDEX = natives::slot_of(natives::id::foreach);
 constexpr uint32_t FORALL_INDEX = natives::slot_of(natives::id::forall);
+constexpr uint32_t FOREVER_INDEX = natives::slot_of(natives::id::forever);
 
 // One block of a loop node. A turn runs the block's nested plan while the
 // caller's run holds (the stamp unmoved, nothing traced: the block is the
@@ -68,6 +69,9 @@ void run_turns(const plan_run& x, const pnode_t* first, uint32_t which) {
         } else if (which == FORALL_INDEX) {
             planned_turn body(x, first, args + 1);
             natives::forall_turns(body);
+        } else if (which == FOREVER_INDEX) {
+            planned_turn body(x, first, args);
+            natives::forever_turns(body);
         } else {
             planned_turn body(x, first, args);
             natives::until_turns(body);

@@ -253,11 +253,13 @@ constexpr uint32_t INFIX_PAREN = INFIX_LEFT_LITERAL << 1;
 // which that branch probes, is the conditional's own word, bound alike. A
 // conditional that checked its word holding its native, with nothing run
 // since, knows the probe's answer.
-// BODY_RETURN: the conditional is a statement of a function's body (not of
-// a block a loop runs) and one of its branches is `return leaf`, a block of
-// that one expression whose argument has no probe: taken, that branch ends
-// the body with the leaf's value, as the return's exit would, with no exit
-// made (plan_body_return).
+// BODY_RETURN: the conditional is in a function's plan and one of its
+// branches is `return leaf`, a block of that one expression whose argument
+// has no probe: taken, that branch ends the body with the leaf's value, as
+// the return's exit would, with no exit made where the conditional is a
+// statement of the body; elsewhere (a loop's block) the exit lands on the
+// function's frame past the loops' frames as return_fetched lands it, with
+// no frame of the conditional's or the return's marked (plan_body_return).
 //
 // On a called operator's K_WORDREF. OPERATOR_ANY_TYPES: the operator's
 // arguments take every type outside SELDOM_TYPES (any_types_q of its

@@ -188,7 +188,7 @@ bool summary_made(const cell_t* fn);
 // C_CASE: calls of case run from the caller's plan (case_node.cpp);
 // C_CASE_QUIET: those of them that marked no frame.
 
-// C_LOOP_NODE: loops of while, until and loop run by their plan node, and
+// C_LOOP_NODE: loops of while, until, forever and loop run by their plan node, and
 // C_LOOP_NODE_TURN their turns run from the node's nested plans (loops.cpp).
 // C_CACHE_MADE: arguments caches a run made for a callee met in place of
 // the one the plan expected (summary_made), so that its call took the
@@ -197,7 +197,11 @@ bool summary_made(const cell_t* fn);
 // and actions made with no frame (quiet_calls.h), a set-word's among them.
 // C_SIBLING: plans of functions made afresh copied from a sibling made
 // from the same body instead of built (siblings.cpp), counted in C_BUILD
-// too.
+// too. C_NEAR_RETURN: returns landed on their function's frame past loops'
+// and natives' frames with no walk of the frames (return_fetched, planned
+// or not). C_NEAR_BREAK: branches of `break` or `continue` alone that landed on their
+// loop's frame with no frame of the conditional's or the break's marked
+// (conditionals.cpp).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -240,6 +244,8 @@ enum counter : int32_t {
     C_QUIET_GET_SET,
     C_QUIET_CALL,
     C_SIBLING,
+    C_NEAR_RETURN,
+    C_NEAR_BREAK,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

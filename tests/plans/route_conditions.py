@@ -182,7 +182,14 @@ ROUTES = [
     ("quoted natives of leaves", "quoted leaf calls",
      "w: H/b x: 0 foreach v w [x: x + 1] repeat q i [x: x + q] x"),
     ("loop nodes", "loop node turns",
-     "x: 0 q: 0 while [q < H/n] [q: q + 1 x: x + pick H/b 1] until [x: x + i x > 100] x"),
+     "x: 0 q: 0 while [q < H/n] [q: q + 1 x: x + pick H/b 1] until [x: x + i x > 100]"
+     " q: 0 forever [q: q - 1 if q < -3 [break]] reduce [x q]"),
+    ("returns from loops and conditionals", "returns landed near",
+     "q: func [k] [x: 0 forever [x: x - 1 either x < k [return x] [if x = -2 [return 0]]]]"
+     " w: copy [] foreach v [-1 -3] [append w q v] w"),
+    ("breaks and continues from conditionals", "breaks and continues landed near",
+     "x: 0 until [x: x - 1 if x < -3 [break] if x > -9 [continue] false]"
+     " q: 0 loop 5 [either q < -1 [break] [q: q - 1]] reduce [x q]"),
     ("repeat, foreach and forall as loop nodes", "loop node turns",
      "w: copy H/b x: 0 foreach v w [x: x + v] repeat q i [x: x + q] forall w [x: x + w/1]"
      " foreach [v q] H/b [x: x + 1] reduce [x q w]"),
@@ -191,7 +198,7 @@ ROUTES = [
 ]
 
 NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"
-           " collect foreach repeat forall repend while until pad")
+           " collect foreach repeat forall repend while until forever pad")
 SAVE_NATIVES = "saved: reduce [:%s]\n" % NATIVES.replace(" ", " :")
 RESTORE_NATIVES = "set [%s] saved\n" % NATIVES
 # Each native a row calls, the user's own, after the plans were built or
@@ -208,7 +215,8 @@ REDEFINE_NATIVES = SAVE_NATIVES + (
     "foreach: func ['w s b] [reduce ['foreach :s]] repeat: func ['w n b] [reduce ['repeat :n]]\n"
     "forall: func ['w b] [reduce ['forall w]]\n"
     "repend: func [s v] [reduce ['repend v]]\n"
-    "while: func [c b] [reduce ['while c]] until: func [b] [reduce ['until b]]\n")
+    "while: func [c b] [reduce ['while c]] until: func [b] [reduce ['until b]]\n"
+    "forever: func [b] [reduce ['forever b]]\n")
 REDEFINE_OPS = ("saved: reduce [:+ :* :// :>]\n"
                 "+: make op! func [a b] [reduce ['plus a b]] *: make op! func [a b] [reduce ['times a b]]\n"
                 "//: make op! func [a b] [reduce ['mod a b]] >: make op! func [a b] [false]\n")
