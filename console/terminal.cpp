@@ -2,9 +2,11 @@
 // behind `ask` (see terminal.h).
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -206,9 +208,44 @@ struct read_guard {
     read_guard& operator=(const read_guard&) = delete;
 };
 
+// Where the editor draws: the terminal its keys come from. With standard
+// output sent to a file or a pipe, the prompt, the echo of the keys and the
+// editor's escapes would land in that output while the user typed blind.
+int draw_fd = STDOUT_FILENO;
+
+bool same_terminal(int fd) {
+    struct stat a {
+    }, b{};
+    return isatty(fd) && fstat(fd, &a) == 0 && fstat(STDIN_FILENO, &b) == 0 &&
+           a.st_rdev == b.st_rdev;
+}
+
+int terminal_fd() {
+    if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return STDIN_FILENO;
+    if (same_terminal(STDERR_FILENO)) return STDERR_FILENO;
+    // Input open for reading only: the same terminal opened again for
+    // writing, kept for the later reads.
+    static int tty = -2;
+    if (tty >= 0 && !same_terminal(tty)) {
+        close(tty);
+        tty = -2;
+    }
+    if (tty == -2) {
+        const char* name = ttyname(STDIN_FILENO);
+        tty = name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0 && !same_terminal(tty)) {
+            close(tty);
+            tty = -1;
+        }
+    }
+    return tty >= 0 ? tty : STDOUT_FILENO;
+}
+
 void write_out(std::string& out) {
     if (out.empty()) return;
-    platform::write_all(STDOUT_FILENO, out.data(), out.size());
+    platform::write_all(draw_fd, out.data(), out.size());
     out.clear();
 }
 
@@ -231,7 +268,7 @@ public:
     // comes in time.
     int32_t cursor_column() {
         static const char query[] = "\x1b[6n";
-        platform::write_all(STDOUT_FILENO, query, sizeof query - 1);
+        platform::write_all(draw_fd, query, sizeof query - 1);
         for (int waited = 0; waited < REPORT_WAIT_MS; waited += 50) {
             int32_t column = take_report();
             if (column >= 0) return column;
@@ -472,8 +509,9 @@ int32_t _read_input(const cell_t* prompt, bool hidden) {
         read_guard guard;
         enter_raw();
         get_window_size();
+        draw_fd = terminal_fd();
         int32_t start = -1;
-        if (report_works && isatty(STDOUT_FILENO)) {
+        if (report_works && isatty(draw_fd)) {
             start = source.cursor_column();
             if (start < 0) report_works = false;
         }
