@@ -8,8 +8,9 @@
 // delimiter; lines end with CR LF, LF or CR. What this does not take on runs
 // the library's load-csv: /trim, /quote, refinements that clash, a
 // delimiter holding a letter, a control, a quote or a line end, data too
-// small for its header, and lines out of step (the body gives each case its
-// error).
+// small for its header, lines out of step and names used twice (the body
+// gives each case its error).
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -191,6 +192,16 @@ std::vector<uint32_t> text_of(const cell_t* s) {
     return t;
 }
 
+// Whether two names are the same text: a map keeps one of them.
+bool names_repeat(const cell_t* names) {
+    std::vector<std::vector<uint32_t>> texts;
+    int32_t n = block::abs_length(names);
+    texts.reserve(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; k++) texts.push_back(text_of(block::rs_abs_at(names, k)));
+    std::sort(texts.begin(), texts.end());
+    return std::adjacent_find(texts.begin(), texts.end()) != texts.end();
+}
+
 }  // namespace
 
 // data /with delimiter /header /as-columns /as-records /flat /trim /quote qt-char /local ...
@@ -248,6 +259,10 @@ void load_csv() {
                     make_name(value, name);
                     block::rs_append(names, value);
                 }
+                if (names_repeat(names)) {
+                    stack::top_slot = base;
+                    return run_body();
+                }
             }
         }
         // A line out of step: the library's reading gives the error.
@@ -279,6 +294,10 @@ void load_csv() {
                 block::rs_append(names, value);
                 next_column_name(&name);
             }
+        }
+        if (names_repeat(names)) {
+            stack::top_slot = base;
+            return run_body();
         }
         int32_t count = block::abs_length(names);
         int32_t lines = block::abs_length(output);
