@@ -131,7 +131,13 @@ void on_tstp(int sig) {
     errno = saved_errno;
 }
 
-void on_winch(int) { window_changed = 1; }
+// Passed on to the reading thread, whose wait it then ends: the size is
+// read again before the next key is edited, not after it.
+void on_winch(int sig) {
+    int saved_errno = errno;
+    if (!platform::passed_on(reader_thread, sig)) window_changed = 1;
+    errno = saved_errno;
+}
 
 bool enter_raw() {
     if (raw_on) return true;
@@ -288,11 +294,7 @@ private:
             pos_ = 0;
         }
         for (;;) {
-            if (window_changed) {
-                window_changed = 0;
-                get_window_size();
-                editor.set_columns(columns_);
-            }
+            follow_window();
             if (resumed && line_begun) {
                 resumed = 0;
                 get_window_size();
@@ -319,8 +321,17 @@ private:
                 return false;
             }
             buffer_.append(chunk, static_cast<size_t>(n));
+            // A change of size that came with the keys goes before them.
+            follow_window();
             return true;
         }
+    }
+
+    static void follow_window() {
+        if (!window_changed) return;
+        window_changed = 0;
+        get_window_size();
+        editor.set_columns(columns_);
     }
 
     int32_t take_report() {

@@ -397,6 +397,38 @@ def case_zuv_prompt():
     with_zuv(body)
 
 
+def case_zuv_resize():
+    """A narrower window while a line is read: the keys that follow are
+    edited at the new width (the first key after the change once went by the
+    old one, and Home then left the cursor a row low, where the next key
+    drew the line again over the wrapped rest)."""
+    line = "print {" + "abcdefghijklmnopqrstuvwxyz" * 2 + "}"
+    shown = ">> " + line
+
+    def body(p):
+        y = prompt_row(p)
+        p.text(line)
+        p.wait_row(y, shown)
+        p.tmux("resize-window", "-t", "t", "-x", "40", "-y", "24")
+        # The terminal wraps the line itself; the prompt's row may move.
+        p.wait(lambda: shown[:40] in [r.rstrip() for r in p.rows()], "the line wrapped at 40")
+        y = prompt_row(p)
+        p.wait_row(y + 1, shown[40:])
+        p.keys("Home")
+        p.wait_cursor((3, y))
+        p.text("Z")
+        p.wait_row(y, (">> Z" + line)[:40])
+        p.wait_row(y + 1, (">> Z" + line)[40:])
+        p.wait_cursor((4, y))
+        p.keys("C-k")
+        p.wait_row(y, ">> Z")
+        p.keys("BSpace")
+        p.wait_row(y, ">>")
+        # The size it started at, which the modes are compared with.
+        p.tmux("resize-window", "-t", "t", "-x", "80", "-y", "24")
+    with_zuv(body)
+
+
 def case_zuv_debug_history():
     # The commands typed at "debug> " leave the history when the run ends:
     # Up recalls the line that started it.
