@@ -220,8 +220,8 @@ struct read_guard {
 int draw_fd = STDOUT_FILENO;
 
 bool same_terminal(int fd) {
-    struct stat a {
-    }, b{};
+    struct stat a {};
+    struct stat b {};
     return isatty(fd) && fstat(fd, &a) == 0 && fstat(STDIN_FILENO, &b) == 0 &&
            a.st_rdev == b.st_rdev;
 }
