@@ -12,10 +12,10 @@ body sharing a template until something reads it, and return, break and
 continue landing near their frames. What the programs do there is what such
 a way skips most easily: records holding functions or another type, paths
 through a get-word of the comparator's own arguments, reads of a shared body
-by every reader that lists one (mold, body-of, help, save, to-json, trace),
-exits through handlers, reactions, parse actions, catch, try and attempt,
-loops over maps and objects, local words named like the loop words, and
-comparisons of NaN, -0.0, the tiniest and largest floats, money and percent.
+by every reader that lists one (mold, body-of, help, source, save, to-json,
+trace), exits through handlers, reactions, parse actions, catch, try and
+attempt, loops over maps and objects, local words named like the loop words,
+and comparisons of NaN, -0.0, the tiniest and largest floats, money and percent.
 
 Usage: sideways_reads.py ZUV
 """
@@ -90,6 +90,55 @@ tracer: func [event code offset value ref frame] [[call return] append seen even
 do/trace [sort/compare copy recs :c] :tracer
 show [seen]
 """),
+    ("key_way_against_calls", """
+; records of every scalar kind sorted by a comparator read as keys and by
+; its twin that counts its calls (called every time): the orders and errors
+; must be the same, equal records included
+n: 0
+vals: reduce [0 1 -1 0.0 -0.0 1.0 0.5 $0 $1 $0.5 0% 50% 100% #"a" #"A" #"b" "a" "A" "b"
+    1-Jan-2024 1-Jan-2024/0:00 1-Jan-2024/1:00+1:00 0:00 1:00 1.2.3 1.2.4 1x2 2x1 none true
+    false 'a 'B 0.0 / 0.0 1e-320 1e308 %a <a> http://a a@b.c]
+ops: [< > <= >= = <> == =? !=]
+forms: [
+    [a OP b]
+    [(a/1) OP (b/1)]
+    [either a/1 = b/1 [a/2 OP b/2] [a/1 OP b/1]]
+    [any [a/1 OP b/1 all [a/1 = b/1 a/2 OP b/2]]]
+    [not b/1 OP a/1]
+    [case [a/2 OP b/2 [true] a/1 OP b/1 [false] true [a/1 < b/1]]]
+]
+sorted: func [way recs f] [switch way [
+    1 [sort/compare recs :f]
+    2 [sort/compare/stable recs :f]
+    3 [sort/compare/reverse recs :f]
+    4 [sort/compare/stable/reverse recs :f]
+]]
+random/seed 7
+bad: 0
+ordered: 0
+loop 600 [
+    form: replace/all copy/deep pick forms random length? forms 'OP pick ops random length? ops
+    recs: copy []
+    loop 2 + random 6 [
+        v: pick vals random length? vals
+        append/only recs either form/1 = 'a [v] [reduce [v pick vals random 8]]
+    ]
+    fk: func [a b] form
+    fc: func [a b] compose [n: n + 1 (form)]
+    ; the key way reads a comparator called once
+    attempt [fk [0 0] [0 0]] attempt [fc [0 0] [0 0]]
+    way: random 4
+    r1: try [sorted way copy recs :fk]
+    r2: try [sorted way copy recs :fc]
+    either error? r1 [r1: r1/id] [ordered: ordered + 1]
+    if error? r2 [r2: r2/id]
+    unless (mold/all r1) == (mold/all r2) [
+        bad: bad + 1
+        print ["MISMATCH" way mold form mold/all recs mold/all r1 mold/all r2]
+    ]
+]
+print ["differ" bad "ordered" ordered]
+"""),
     ("unless_floats", """
 nan: 0.0 / 0.0
 inf: 1e308 * 10
@@ -140,6 +189,8 @@ show [load save/all #{} ks]
 show [to-json ks]
 show [collect [print mold/flat get first find third body-of :keep 'buffer keep 4]]
 trace [y: collect [keep 1 keep 2]]
+source f
+? f
 """),
     ("method_copies_read", """
 p: make object! [n: 0 m: func [x] [n: n + x] k: func [] [n]]
@@ -147,6 +198,8 @@ o1: make p [] o2: make p []
 trace [o1/m 2]
 show [mold o2]
 help o2
+? o1/m
+source o1/m
 show [load save/all #{} make p []]
 show [to-json make p []]
 show [values-of make p []]
