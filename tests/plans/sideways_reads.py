@@ -151,6 +151,32 @@ g: func [x y] [reduce [
 h: func [x] [unless x < 0.3 [return 'big] 'small]
 foreach x vals [foreach y vals [show [g x y]] show [h x]]
 """),
+    ("compared_inline_against_natives", """
+; the operators and unless, compared inline, against the natives of the
+; same comparisons called by name
+nan: 0.0 / 0.0
+inf: 1e308 * 10
+vals: reduce [0 1 -1 0.0 -0.0 1.0 0.5 0.1 + 0.2 0.3 nan inf negate inf 1e-320 5e-324 1e308
+    -1e308 $0 $1 $0.5 $0.3 0% 50% 30% 100% 1.0000000000000002 0.9999999999999999 2147483647
+    -2147483648 2147483647.0 9007199254740993.0 1e15 1e15 + 0.1]
+t: func [x y] [reduce [
+    x < y x > y x <= y x >= y x = y x <> y x == y x =? y
+    unless x < y [1] unless x = y [1] unless x <> y [1] unless x >= y [1]
+]]
+u: func [x y] [reduce [
+    lesser? x y greater? x y lesser-or-equal? x y greater-or-equal? x y equal? x y
+    not-equal? x y strict-equal? x y same? x y
+    either lesser? x y [none] [1] either equal? x y [none] [1]
+    either not-equal? x y [none] [1] either greater-or-equal? x y [none] [1]
+]]
+bad: 0
+loop 2 [foreach x vals [foreach y vals [
+    a: try [t x y] b: try [u x y]
+    if error? a [a: a/id] if error? b [b: b/id]
+    unless (mold a) == (mold b) [bad: bad + 1 print ["MISMATCH" mold x mold y mold a mold b]]
+]]]
+print ["differ" bad]
+"""),
     ("frames_of_one_spec", """
 ; specs of the same words in the same order, of other kinds
 f: func [a /b] [reduce [a b]]
