@@ -297,6 +297,16 @@ foreach o os [show [o/m 2] show [mold :o/m]]
 mk: func [x] [func [a b] compose [a + b + (x)]]
 fs: collect [repeat i 70 [keep mk i]]
 show [collect [foreach f fs [keep f 1 2]]]
+; more specs than the tables' places: each made twice, the second taking a table
+; remembered or made again
+loop 2 [
+    gs: collect [repeat i 40 [
+        w: to-word rejoin ["w" i]
+        keep func reduce ['a w] compose [a * 10 + (to-get-word w)]
+    ]]
+    show [collect [repeat i 40 [g: pick gs i keep g i 1]]]
+    show [words-of last gs]
+]
 recs: collect [repeat i 9 [keep make object! [id: i k: i // 3]]]
 show [ids sort/compare/stable recs func [a b] [a/k < b/k]]
 f: func [b] [foreach x b [if x = 2 [return x * 10]] 0]
