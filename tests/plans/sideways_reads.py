@@ -307,6 +307,12 @@ loop 2 [
     show [collect [repeat i 40 [g: pick gs i keep g i 1]]]
     show [words-of last gs]
 ]
+; more methods' bodies than their templates' places, each copy run after
+; the others have taken the places
+protos: collect [repeat i 40 [keep make object! compose/deep [n: (i) m: func [x] [n * 100 + x + (i)]]]]
+objs: collect [foreach p protos [keep make p []]]
+loop 2 [foreach p protos [make p []]]
+show [collect [foreach o objs [keep o/m 1]]]
 recs: collect [repeat i 9 [keep make object! [id: i k: i // 3]]]
 show [ids sort/compare/stable recs func [a b] [a/k < b/k]]
 f: func [b] [foreach x b [if x = 2 [return x * 10]] 0]
