@@ -57,7 +57,8 @@ i: 2
 show [sort/compare [[3 9] [1 7] [2 8]] func [a b] [a/:i < b/:i]]
 show [sort/compare [[b 1] [a 2] [c 3]] func [a b] [a/(1) < b/(1)]]
 show [sort/compare ["bc" "ab" "ca"] func [a b] [a/2 < b/2]]
-show [sort/compare reduce [1-Jan-2024/10:00 1-Feb-2023/8:00 3-Mar-2022/9:00] func [a b] [a/hour < b/hour]]
+show [sort/compare reduce [1-Jan-2024/10:00 1-Feb-2023/8:00 3-Mar-2022/9:00]
+    func [a b] [a/hour < b/hour]]
 """),
     ("key_scalars_mixed", """
 nan: 0.0 / 0.0
@@ -67,7 +68,8 @@ show [sort/compare/stable [$2 1.5 1 $1 2 1.0 2.0 $1.00] :cmp]
 show [sort/compare/stable [10% 0.1 $0.1 1 0.05] :cmp]
 show [sort/compare/stable [#"a" "a" #"B" "b" #"A"] :cmp]
 show [sort/compare/stable [#"a" #"b" #"B" #"A"] :cmp]
-show [sort/compare/stable reduce [1-Jan-2024/10:00+2:00 1-Jan-2024/8:00 1-Jan-2024/9:00+1:00 1-Jan-2024] :cmp]
+show [sort/compare/stable reduce [1-Jan-2024/10:00+2:00 1-Jan-2024/8:00 1-Jan-2024/9:00+1:00
+    1-Jan-2024] :cmp]
 show [sort/compare/stable/reverse [1 5 2 5 3] func [a b] [a > b]]
 show [sort/compare/skip/all [3 a 1 b 2 c 1 d] func [a b] [a/1 < b/1] 2]
 show [sort/compare/part [5 4 3 2 1] :cmp 3]
@@ -246,7 +248,8 @@ o: make object! [v: 0 on-change*: func [w old new] [
 f1: func [b] [foreach x b [o/v: x if x = 2 [return x * 10]] 'end]
 cmpf: func [a b] [foreach x [1 2 3] [if x = a [return true] if x = b [return false]] false]
 f2: func [b] [foreach x [1] [return sort/compare copy b :cmpf]]
-f3: func [s] [foreach x [1 2] [parse s [some [copy c skip (if c = "b" [return reduce [x c]])]]] 'none]
+f3: func [s] [
+    foreach x [1 2] [parse s [some [copy c skip (if c = "b" [return reduce [x c]])]]] 'none]
 f4: func [m] [foreach [k v] m [foreach y [1 2 3] [if y = v [break]] if v = 2 [return k]] 'nf]
 f5: func [o] [foreach w words-of o [if (get in o w) = 2 [return w]] 'nf]
 r: make reactor! [x: 1 y: 0] react [r/y: r/x * 2]
@@ -309,7 +312,9 @@ loop 2 [
 ]
 ; more methods' bodies than their templates' places, each copy run after
 ; the others have taken the places
-protos: collect [repeat i 40 [keep make object! compose/deep [n: (i) m: func [x] [n * 100 + x + (i)]]]]
+protos: collect [repeat i 40 [
+    keep make object! compose/deep [n: (i) m: func [x] [n * 100 + x + (i)]]
+]]
 objs: collect [foreach p protos [keep make p []]]
 loop 2 [foreach p protos [make p []]]
 show [collect [foreach o objs [keep o/m 1]]]
