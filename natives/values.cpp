@@ -151,8 +151,14 @@ bool compose_into(const cell_t* block, cell_t* target, bool deep, bool only, boo
             }
         } else if (t == TYPE_paren) {
             if (block::rs_length_q(&v) == 0) continue;
-            interpreter::eval(&v, false);
-            if (exits::pending) return false;
+            // A paren of one leaf, `(name)` as most templates hold, is its
+            // value: nothing runs, so no frame is made for it.
+            int32_t head = std::max(block::head_index(&v), 0);
+            if (block::abs_length(&v) != head + 1 ||
+                interpreter::push_leaf(&v, head, head + 1) == 0) {
+                interpreter::eval(&v, false);
+                if (exits::pending) return false;
+            }
             cell_t* r = stack::top();  // stays pushed (rooted) while it is spliced
             uint8_t rt = type_of(r);
             if (rt == TYPE_unset) {
