@@ -72,6 +72,8 @@ inline bool set_source_q(uint8_t t) { return series::block_kind_q(t) || t == TYP
 
 // --- reduce and compose -------------------------------------------------------------
 
+uint64_t compose_leaf_parens = 0;
+
 namespace {
 
 // The block the values are made in: the target itself, or, when the target is
@@ -154,8 +156,10 @@ bool compose_into(const cell_t* block, cell_t* target, bool deep, bool only, boo
             // A paren of one leaf, `(name)` as most templates hold, is its
             // value: nothing runs, so no frame is made for it.
             int32_t head = std::max(block::head_index(&v), 0);
-            if (block::abs_length(&v) != head + 1 ||
-                interpreter::push_leaf(&v, head, head + 1) == 0) {
+            if (block::abs_length(&v) == head + 1 &&
+                interpreter::push_leaf(&v, head, head + 1) != 0) {
+                compose_leaf_parens++;
+            } else {
                 interpreter::eval(&v, false);
                 if (exits::pending) return false;
             }
