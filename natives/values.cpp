@@ -160,7 +160,13 @@ bool compose_into(const cell_t* block, cell_t* target, bool deep, bool only, boo
                 interpreter::push_leaf(&v, head, head + 1) != 0) {
                 compose_leaf_parens++;
             } else {
-                interpreter::eval(&v, false);
+                // Through the paren's plan where that gives the position back
+                // as eval does: the paren of the code that is running (user
+                // code's own, or the library's own).
+                bool user = !library_code::library_q(v.data2);
+                if (interpreter::short_ways && (stack::interpreted_mark != 0) == user)
+                    interpreter::eval_paren_pushed(&v);
+                else interpreter::eval(&v, false);
                 if (exits::pending) return false;
             }
             cell_t* r = stack::top();  // stays pushed (rooted) while it is spliced

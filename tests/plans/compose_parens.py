@@ -6,7 +6,10 @@ paren is evaluated in a frame of its own.
 A paren holding one leaf (a value standing for itself, a word holding a
 plain value, a lit-word) is taken as its value with no frame; any other
 paren (a word holding a function, a get-word, an operator, two values, an
-empty one, a word with no value) is evaluated as before. Seeded random
+empty one, a word with no value) runs through its own plan, as parse's
+actions do, where the code running owns it (user code's paren from user
+code, the library's from the library), and is evaluated as before
+elsewhere. Seeded random
 programs compose templates mixing both kinds, with /deep, /only and /into
 (into a block elsewhere and into the template itself), parens on lines of
 their own, parens whose value is a block (spliced, or kept whole with
