@@ -127,20 +127,9 @@ show [compose/into [(S) (B)] tail copy [z]]
 def route_check(zuv):
     failed = plans_run.counted_at_least(zuv, ROUTES, "compose leaf parens", 2 * 50 * 5)
     failed += plans_run.counted_under(zuv, LEFT, "compose leaf parens", 50)
-    plain = plans_run.run_source(zuv, "stressed", STRESSED, "plans on")
     # A collection every seventh allocation: a shorter period makes the
     # library's start-up alone take seconds a mode.
-    os.environ["ZUV_GC_STRESS"] = "7"
-    try:
-        runs = [plans_run.run_source(zuv, "stressed", STRESSED, mode)
-                for mode in plans_run.WITH_GENERAL]
-    finally:
-        del os.environ["ZUV_GC_STRESS"]
-    for mode, run in zip(plans_run.WITH_GENERAL, runs):
-        if run[:2] != plain[:2]:
-            print("STRESSED (%s) DIFFERS\n%s\n--- unstressed\n%s\n--- stressed\n%s"
-                  % (mode, STRESSED, plain[1].decode(), run[1].decode()))
-            failed += 1
+    failed += plans_run.stress_differs(zuv, STRESSED, "7")
     return failed
 
 
