@@ -14,8 +14,8 @@ programs compose templates mixing both kinds, with /deep, /only and /into
 (into a block elsewhere and into the template itself), parens on lines of
 their own, parens whose value is a block (spliced, or kept whole with
 /only), a series the result then shares and changes, the words' values
-changed and rebound to functions between calls, and errors (their id,
-where and near). Each program ends on an uncaught error raised inside a
+changed and rebound to functions between calls, exits out of a paren
+(break, throw, return), and errors (their id, where and near). Each program ends on an uncaught error raised inside a
 composed paren of a planned function, its stack listed in full, so that a
 frame the failing paren would have had and did not shows. A small program
 runs under collector stress (a collection every seventh allocation) against
@@ -92,6 +92,10 @@ def statement(rng):
         "show [loop 2 [x: compose [(I)] I: :F]] show [x] I: 3",
         "show [loop 2 [x: compose [(N)] N: func [] ['ran]]] show [x] N: none",
         "show [loop 2 [x: compose [(W)] unset 'W]] show [x] W: 'w",
+        # Exits out of a paren: a loop's break, a throw, a function's return.
+        "show [loop 2 [x: compose [(if I > 2 [break/return 'out]) b]]]",
+        "show [catch [compose [a (I) (throw 'thrown)]]]",
+        "show [do func [] [compose [(S) (return 'ret) b] 'not]]",
         "show [try [compose [(NO-VALUE)]]]",
         "show [attempt [compose [a (I) (NO-VALUE)]]]",
     ])
