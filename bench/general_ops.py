@@ -429,6 +429,7 @@ def rows():
     r += scalar_rows()
     r += operator_rows()
     r += wide_rows()
+    r += lib_rows()
     r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
@@ -762,6 +763,42 @@ def wide_rows():
                   "s: %s t: %s loop n [either s = t [x: 1] [x: 2]]" % (za, zb),
                   "s = %s\nt = %s\n" % (pa, pb) + py_loop("x = 1 if s == t else 2"), 1))
     return r
+
+
+# Library and series calls that ordinary programs make in loops: queues and
+# stacks on small blocks, text built and taken apart, and the helpers written
+# in Zuv (collect, reduce, compose). Their names end in "(lib)", for --only.
+# q is a block of three integers, w "listen", t "  a b  ", c "a,b,c".
+def lib_rows():
+    setup_z = ('q: copy [1 2 3] w: copy "listen" t: "  a b  " c: "a,b,c" i: 3 j: 4 ')
+    setup_p = ('q = [1, 2, 3]\nw = "listen"\nt = "  a b  "\nc = "a,b,c"\ni = 3\nj = 4\n')
+    table = [
+        ("x: rejoin [w \"-\" i]", "x = f\"{w}-{i}\""),
+        ("x: rejoin [\"<\" w \">\"]", "x = \"<\" + w + \">\""),
+        ("x: append copy w i", "x = w + str(i)"),
+        ("x: form i", "x = str(i)"),
+        ("append q 1 x: take q", "q.append(1)\nx = q.pop(0)"),
+        ("append q 1 x: take/last q", "q.append(1)\nx = q.pop()"),
+        ("append q 1 x: last q remove back tail q", "q.append(1)\nx = q[-1]\ndel q[-1]"),
+        ("insert q 1 remove q", "q.insert(0, 1)\ndel q[0]"),
+        ("x: copy/part q 2", "x = q[:2]"),
+        ("x: copy/part w 3", "x = w[:3]"),
+        ("x: pad copy w 8", "x = w.ljust(8)"),
+        ("x: split c #\",\"", "x = c.split(\",\")"),
+        ("x: trim copy t", "x = t.strip()"),
+        ("x: uppercase copy w", "x = w.upper()"),
+        ("x: replace copy w \"st\" \"ST\"", "x = w.replace(\"st\", \"ST\", 1)"),
+        ("x: replace/all copy c \",\" \";\"", "x = c.replace(\",\", \";\")"),
+        ("x: find/tail w \"st\"", "x = w[w.find(\"st\") + 2:]"),
+        ("x: find/last w #\"e\"", "x = w.rfind(\"e\")"),
+        ("x: find w #\"t\"", "x = w.find(\"t\")"),
+        ("x: collect [keep i]", "x = [v for v in (i,)]"),
+        ("x: collect [foreach v q [keep v]]", "x = [v for v in q]"),
+        ("x: reduce [i j]", "x = [i, j]"),
+        ("x: compose [a (i) b]", "x = [\"a\", i, \"b\"]"),
+    ]
+    return [(body + " (lib)", setup_z + "loop n [" + body + "]", setup_p + py_loop(pbody), 1)
+            for body, pbody in table]
 
 
 SORT_N = 50000

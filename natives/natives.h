@@ -131,6 +131,8 @@ cell_t* word_frame_slot(const cell_t* word);
 cell_t* one_word_slot(const cell_t* state, int32_t n);
 // The loops that took word_frame_slot's way (ZUV_PLAN_COUNTS).
 extern uint64_t loop_word_slots;
+// compose's parens of one leaf taken as their value, with no frame.
+extern uint64_t compose_leaf_parens;
 // One step of foreach or remove-each over state with n words.
 // map_position: the entry position for a map!.
 bool step_once(cell_t* state, int32_t n, int32_t* map_position);

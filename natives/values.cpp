@@ -72,6 +72,8 @@ inline bool set_source_q(uint8_t t) { return series::block_kind_q(t) || t == TYP
 
 // --- reduce and compose -------------------------------------------------------------
 
+uint64_t compose_leaf_parens = 0;
+
 namespace {
 
 // The block the values are made in: the target itself, or, when the target is
@@ -151,8 +153,22 @@ bool compose_into(const cell_t* block, cell_t* target, bool deep, bool only, boo
             }
         } else if (t == TYPE_paren) {
             if (block::rs_length_q(&v) == 0) continue;
-            interpreter::eval(&v, false);
-            if (exits::pending) return false;
+            // A paren of one leaf, `(name)` as most templates hold, is its
+            // value: nothing runs, so no frame is made for it.
+            int32_t head = std::max(block::head_index(&v), 0);
+            if (block::abs_length(&v) == head + 1 &&
+                interpreter::push_leaf(&v, head, head + 1) != 0) {
+                compose_leaf_parens++;
+            } else {
+                // Through the paren's plan where that gives the position back
+                // as eval does: the paren of the code that is running (user
+                // code's own, or the library's own).
+                bool user = !library_code::library_q(v.data2);
+                if (interpreter::short_ways && (stack::interpreted_mark != 0) == user)
+                    interpreter::eval_paren_pushed(&v);
+                else interpreter::eval(&v, false);
+                if (exits::pending) return false;
+            }
             cell_t* r = stack::top();  // stays pushed (rooted) while it is spliced
             uint8_t rt = type_of(r);
             if (rt == TYPE_unset) {

@@ -246,6 +246,7 @@ void print_counters() {
         {"quiet float compares", quiet_float_compares},
         {"text elements stepped", series::text_elements_stepped},
         {"loop word slots", natives::loop_word_slots},
+        {"compose leaf parens", natives::compose_leaf_parens},
         {"text char scans", string::text_chars_scanned},
         {"same text compares", string::same_text_compares},
         {"text replaces", series::routines::text_replaces},

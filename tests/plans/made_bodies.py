@@ -86,19 +86,7 @@ foreach r rs [show [r]]
 
 
 def stressed(zuv):
-    plain = plans_run.run_source(zuv, "stressed", STRESSED, "plans on")
-    os.environ["ZUV_GC_STRESS"] = "1"
-    try:
-        runs = [plans_run.run_source(zuv, "stressed", STRESSED, mode)
-                for mode in plans_run.WITH_GENERAL]
-    finally:
-        del os.environ["ZUV_GC_STRESS"]
-    for mode, run in zip(plans_run.WITH_GENERAL, runs):
-        if run[:2] != plain[:2]:
-            print("STRESSED (%s) DIFFERS\n%s\n--- unstressed\n%s\n--- stressed\n%s"
-                  % (mode, STRESSED, plain[1].decode(), run[1].decode()))
-            return 1
-    return 0
+    return plans_run.stress_differs(zuv, STRESSED, "1")
 
 
 if __name__ == "__main__":

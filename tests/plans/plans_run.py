@@ -183,6 +183,25 @@ def compare(zuv, cases, modes=MODES):
     return failed
 
 
+def stress_differs(zuv, source, period):
+    """Runs source unstressed with plans on, then in every mode of
+    WITH_GENERAL under collector stress (ZUV_GC_STRESS=period); answers 0
+    when each stressed run gives the unstressed status and output, 1, after
+    printing the first that differs, else."""
+    plain = run_source(zuv, "stressed", source, "plans on")
+    os.environ["ZUV_GC_STRESS"] = period
+    try:
+        runs = [run_source(zuv, "stressed", source, mode) for mode in WITH_GENERAL]
+    finally:
+        del os.environ["ZUV_GC_STRESS"]
+    for mode, stressed in zip(WITH_GENERAL, runs):
+        if stressed[:2] != plain[:2]:
+            print("STRESSED (%s) DIFFERS\n%s\n--- unstressed\n%s\n--- stressed\n%s"
+                  % (mode, source, plain[1].decode(), stressed[1].decode()))
+            return 1
+    return 0
+
+
 def main(cases, check=None, modes=MODES):
     if len(sys.argv) != 2:
         sys.exit("usage: %s ZUV" % sys.argv[0])

@@ -171,6 +171,8 @@ ROUTES = [
     ("reactor's quiet set", "quiet change handlers", "RX/c: i RX/a: i"),
     ("extract", "extract entries", "extract H/b 2"),
     ("split", "split scans", "split H/t \"b\""),
+    ("compose of leaf parens", "compose leaf parens",
+     "w: H/t q: H/b x: compose [a (i) (w) ('w) (q)] compose/deep/only [[(q)] (w)]"),
     ("a character onto text", "plain unit appends", "w: H/t append w #\"x\" w"),
     ("a byte onto binary", "plain unit appends", "w: H/bn append w i w"),
     ("repend", "repend entries", "w: H/b repend w [i i + 1]"),
