@@ -13,10 +13,11 @@ string, a block of chars, none, a char in a string, a block and a map in
 the charset's place). The calls stand as statements, set-words' values
 into locals, globals and an object's field, in all and any, in either's
 and while's conditions, in a scanner's loop over a string's chars, with
-an operator after them, and with find rebound between calls. Each
-program prints, beside each answer for a char, the answer pick gives
-(MISSED where they differ, a fault every way would share), and ends on
-find raising in a planned function, uncaught, its stack listed in full.
+the char read in place by pick, first or last, with an operator after
+them, and with find rebound between calls. Each program prints, beside
+each answer for a char, the answer pick gives (MISSED where they differ,
+a fault every way would share), and ends on find raising in a planned
+function, uncaught, its stack listed in full.
 
 The route check: a planned scanner's finds take the short way, and finds
 of other values or on other series do not.
@@ -79,6 +80,9 @@ def statement(rng):
         "cs: pick SETS %d show [s: TEXT n: 0 while [all [not tail? s find cs first s]] "
         "[s: next s n: n + 1] n]" % i,
         "cs: pick SETS %d show [collect [foreach ch TEXT [keep to logic! find cs ch]]]" % i,
+        "cs: pick SETS %d show [collect [repeat k 30 [keep find cs pick TEXT k]]]" % i,
+        "cs: pick SETS %d show [x: find cs first TEXT y: find cs last TEXT] show [reduce [x y]]"
+        % i,
         "cs: %s c: %s show [x: find cs c] show [x]" % (holder, c),
         # find rebound between planned calls: to a function, to a plain
         # value, to another action, then back.
@@ -101,7 +105,8 @@ def programs(count, first):
 
 
 ROUTES = """cs: charset [#"a" - #"z"] s: "the quick brown fox"
-f: function [cs s] [n: 0 loop 10 [foreach c s [if find cs c [n: n + 1]]] n]
+f: function [cs s] [n: 0 loop 5 [foreach c s [if find cs c [n: n + 1]]]
+    repeat k 95 [if find cs pick s k % 19 + 1 [n: n + 1]] n]
 print f cs s print f cs s print f cs s
 """
 
@@ -114,8 +119,9 @@ f cs s b f cs s b f cs s b
 
 
 def route_check(zuv):
-    # The second and third calls are planned: ten turns over 19 chars each.
-    failed = plans_run.counted_at_least(zuv, ROUTES, "quiet native calls", 2 * 10 * 19)
+    # The second and third calls are planned: five turns over 19 chars and
+    # 95 picks each.
+    failed = plans_run.counted_at_least(zuv, ROUTES, "quiet native calls", 2 * (5 * 19 + 95))
     # Library code the runs call may make a few; any of the loop's finds
     # taken would make one a planned turn, a hundred.
     failed += plans_run.counted_under(zuv, LEFT, "quiet native calls", 2 * 50)
