@@ -430,6 +430,7 @@ def rows():
     r += operator_rows()
     r += wide_rows()
     r += lib_rows()
+    r += fresh_rows()
     r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
@@ -694,6 +695,40 @@ def operator_rows():
     return [("x: " + name + " (ops)", zs + " loop n [x: " + ze + "]",
              ps + "\n" + py_loop("x = " + pe), 1) for name, zs, ze, ps, pe in table]
 
+
+
+# The inner loops' operations of the programs written afresh last
+# (bench/general: regex, pagerank, lisp, orbits, mandel, checksums), each
+# beside its CPython twin. Their names end in "(fresh)", for --only. t is
+# a line of text, cs a charset, st a step block [charset 'many], pg a map
+# of 4,000 text keys, k one of them, o a body with float fields.
+def fresh_rows():
+    setup_z = ('t: "2017-2-9 flo sent 66480 to ada@zuv.org" cs: charset "0123456789" '
+               'c: #"7" w: cs st: reduce [cs \'many] i: 5 '
+               'pg: make map! [] repeat j 4000 [put pg rejoin ["page-" j] 0.5] '
+               'k: "page-1234" o: make object! [x: 1.5 y: 2.5 mass: 2.0] '
+               'f4: func [a b c d] [d] ')
+    setup_p = ('t = "2017-2-9 flo sent 66480 to ada@zuv.org"\ncs = frozenset("0123456789")\n'
+               'c = "7"\nw = cs\nANY = object()\nst = (cs, "many")\ni = 5\n'
+               'pg = {"page-%d" % j: 0.5 for j in range(1, 4001)}\nk = "page-1234"\n'
+               'class O:\n    pass\no = O()\no.x, o.y, o.mass = 1.5, 2.5, 2.0\n'
+               'def f4(a, b, c, d):\n    return d\n')
+    table = [
+        ("x: w = 'any (charset, word)", "x: w = 'any", "x = w is ANY"),
+        ("x: c = 'any (char, word)", "x: c = 'any", "x = c is ANY"),
+        ("x: (second st) = 'many", "x: (second st) = 'many", 'x = st[1] == "many"'),
+        ("x: find cs c", "x: find cs c", "x = c in cs"),
+        ("x: pick t i (text)", "x: pick t i", "x = t[i - 1]"),
+        ("x: all [i <= length? t find cs pick t i]", "x: all [i <= length? t find cs pick t i]",
+         "x = i <= len(t) and t[i - 1] in cs"),
+        ("x: f4 st 1 t i (four arguments)", "x: f4 st 1 t i", "x = f4(st, 1, t, i)"),
+        ("x: select pg k (4,000 text keys)", "x: select pg k", "x = pg.get(k)"),
+        ("put pg k (select pg k) + 0.5", "put pg k (select pg k) + 0.5", "pg[k] = pg[k] + 0.5"),
+        ("x: o/x * o/mass + o/y (object of floats)", "x: o/x * o/mass + o/y",
+         "x = o.x * o.mass + o.y"),
+    ]
+    return [(name + " (fresh)", setup_z + "loop n [" + ze + "]", setup_p + py_loop(pe), 1)
+            for name, ze, pe in table]
 
 
 # The wide table: ordinary one-line operations a user writes, each beside its

@@ -213,6 +213,25 @@ same bytes (checked on every run; a difference stops the table):
   wordsearch words found in a 60x60 grid of letters from every cell in
              eight directions: pick pick of a block of strings, foreach
              over pairs of steps and over a word's chars, early return
+  mandel     the Mandelbrot set, zoomed windows and Julia sets drawn as
+             text: escape-time loops over float locals in while with all,
+             a function of turns passed in, a histogram by pick and poke
+  orbits     bodies as objects of floats pulling on each other pair by
+             pair (paths read, methods called with three arguments),
+             probes of a second shape, energy, sort/compare on fields
+  lisp       a small Lisp: text split into tokens, read into nested
+             blocks by recursion, evaluated by switch on strings with
+             environments as blocks of maps, closures as objects,
+             builtins as function values kept in a map
+  pagerank   page ranks over 4,000 pages named by strings: links in a map
+             of blocks, ranks as floats in maps rebuilt every round by
+             select and put, sort/compare by rank then name, pad
+  regex      a small regular-expression matcher: patterns compiled to
+             blocks of steps (chars, charsets, words), matched greedily
+             with backtracking by recursion over string positions
+  checksums  CRC-16 from a table, Adler and Fletcher sums over binary!
+             (foreach, pick), shift, and, xor, a rolling hash with a map
+             of integer keys, copy/part compares, a hex dump by to-hex
 
 Each is written the way the language reads, not tuned to any fast path.
 The instructions are those of one run at full size (several minutes under
@@ -260,7 +279,7 @@ PROGRAMS = ["dijkstra", "records", "bytecode", "matmul", "life", "scheduler", "h
             "tallies", "stockroom", "lexicon", "clinic", "terrain", "poker", "election",
             "elevators", "tills", "cursors", "seams", "shifts", "catalog", "shelves",
             "loans", "traffic", "markup", "polys", "library", "vending", "glob", "survey",
-            "wordsearch"]
+            "wordsearch", "mandel", "orbits", "lisp", "pagerank", "regex", "checksums"]
 
 
 def output_of(argv):

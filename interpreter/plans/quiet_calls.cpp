@@ -2,6 +2,7 @@
 
 #include "datatypes/typeset.h"
 
+#include "datatypes/bitset.h"
 #include "datatypes/integer.h"
 #include "datatypes/logic.h"
 #include "datatypes/none.h"
@@ -54,6 +55,17 @@ bool quiet_call(const cell_t* callee, int32_t count, cell_t* args) {
                 !entry_q(first, act, act == ACT_odd_q ? &integer::odd_q : &integer::even_q))
                 return false;
             logic::make_at(args, act == ACT_odd_q ? integer::odd_q(args) : integer::even_q(args));
+            return true;
+        }
+        if (act == ACT_find) {
+            // A char in a charset (a scanner's test of each character) is
+            // one bit read; any other value goes through the bitset dialect,
+            // and any other series finds by its own rules.
+            if (count != 2 || type_of(args + 1) != TYPE_char_ ||
+                !entry_q(first, act, &bitset::find))
+                return false;
+            if (bitset::member_q(args, args[1].data2)) logic::make_at(args, true);
+            else none::make_at(args);
             return true;
         }
         action_entry_t fn = series_entry(act);

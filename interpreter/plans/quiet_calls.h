@@ -1,13 +1,12 @@
 // Calls of natives and actions that need no frame: the series actions that
 // only read or move a position (length?, tail?, head?, index?, next, back,
 // head, tail, skip, at) on a type whose entry is the series one, odd? and
-// even? of an integer, zero? of a plain number and min and max of two
-// integers or two floats. Their entries raise nothing, allocate nothing, call nothing and
-// read no frame for such arguments, so nothing could tell the frame from
-// its absence: the entry runs over the arguments where they stand, with the
-// set-word's frame around it left out too (plan_quiet_set_native). Any other
-// argument, and every other callee, takes the framed call, which raises
-// what it raises there.
+// even? of an integer, find of a char in a bitset, zero? of a plain number
+// and min and max of two integers or two floats. Their entries raise nothing, allocate nothing,
+// call nothing and read no frame for such arguments, so nothing could tell the frame from its
+// absence: the entry runs over the arguments where they stand, with the set-word's frame around it
+// left out too (plan_quiet_set_native). Any other argument, and every other callee, takes the
+// framed call, which raises what it raises there.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,8 @@ constexpr uint64_t QUIET_ACTIONS =
     action_bit(ACT_length_q) | action_bit(ACT_tail_q) | action_bit(ACT_head_q) |
     action_bit(ACT_index_q) | action_bit(ACT_next) | action_bit(ACT_back) | action_bit(ACT_head) |
     action_bit(ACT_tail) | action_bit(ACT_skip) | action_bit(ACT_at) | action_bit(ACT_odd_q) |
-    action_bit(ACT_even_q);
-static_assert(ACT_length_q < 64 && ACT_tail_q < 64 && ACT_skip < 64 && ACT_at < 64,
+    action_bit(ACT_even_q) | action_bit(ACT_find);
+static_assert(ACT_length_q < 64 && ACT_tail_q < 64 && ACT_skip < 64 && ACT_at < 64 && ACT_find < 64,
               "the quiet actions' numbers fit one word of bits");
 
 // The natives quiet_call may answer for, by their slot's low six bits.

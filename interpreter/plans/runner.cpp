@@ -1001,8 +1001,13 @@ template <bool reads, bool quiet = false>
     // The general way's calls (pick, poke, calls of calls) pay no more
     // tests than before the reading way came.
     if (leaves == 0) return plan_native_general(x, n, code, pos, end, infix);
-    if (leaves == plan::READ_ARGUMENTS)
+    if (leaves == plan::READ_ARGUMENTS) {
+        // A quiet callee's argument read in place (`find cs pick t i`,
+        // `length? first b`) leaves its call as quiet as a leaf's.
+        if (quiet_callee_q(&n->value))
+            return plan_native_leaves<true, true>(x, n, code, pos, end, infix);
         return plan_native_leaves<true>(x, n, code, pos, end, infix);
+    }
     if (leaves == (plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS)) {
         int32_t after = plan_quoted_leaves(x, n, code, pos, end, infix);
         if (after != 0) return after;

@@ -8,7 +8,8 @@ values (strings and chars of every width, kinds the routine refuses, a
 function called at each match), with every set of refinements; each call
 shows its result, the series changed in place, whether the result is the
 series given and any error's id, where and near; errors raised by the
-value called at a match, and a string a reaction reads. Then the words the
+value called at a match, a string a reaction reads, and calls made while
+the global `form` and `all` hold the user's data. Then the words the
 body reaches changed by the user: the global `either`, the routine's word in
 the library's context around replace (reached by binding a word to it), and
 replace itself, each call checked against a twin made from replace's own
@@ -120,8 +121,25 @@ t t t
 """
 
 
+# Global words users take for their data (`foreach form forms`), set to
+# plain values: the one-pass routine never reads them, so the body's long
+# way (every call on the general path) must not either.
+USER_WORDS = SHOW + """
+t: function [] [
+    show [replace/all copy "a-b-c" #"-" "+"]
+    show [replace copy "a-b-c" #"-" #"+"]
+    show [replace/all copy "line^/two^/" newline " "]
+    show [replace/all/case copy "aAa" #"a" "x"]
+]
+t
+form: [1 2]
+all: 5
+t t t
+"""
+
+
 def cases(count, first):
-    out = [("errors", ERRORS)]
+    out = [("errors", ERRORS), ("user words", USER_WORDS)]
     for seed in range(first, first + count):
         out.append(("seed%d" % seed, program(random.Random(seed))))
     return out
