@@ -22,7 +22,6 @@ Usage: helper_operands.py ZUV [COUNT [FIRST_SEED]]
 """
 
 import os
-import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -41,10 +40,7 @@ mine: make op! :lesser?
 """
 
 
-class Program:
-    def __init__(self, rng):
-        self.rng = rng
-
+class Program(helper_picks.Program):
     def helper(self):
         r = self.rng
         return "%s %s" % (r.choice(helper_picks.HELPERS), r.choice(helper_picks.SERIES))
@@ -72,29 +68,12 @@ class Program:
         ]
         return r.choice(forms)
 
-    def function(self, name):
-        body = "\n    ".join("show [%s]" % self.statement()
-                             for _ in range(self.rng.randrange(3, 8)))
-        kind = self.rng.choice(["function", "func"])
-        return "%s: %s [s] [\n    loc: s\n    %s\n]" % (name, kind, body)
+
+ARGS = helper_picks.ARGS[:-2] + ["[#\"l\" 2.5 $1 x]"]
 
 
 def program(seed):
-    rng = random.Random(seed)
-    p = Program(rng)
-    names = ["f%d" % i for i in range(rng.randrange(2, 5))]
-    parts = [SETUP] + [p.function(n) for n in names]
-    args = ['"abc"', "[1 2 3 4 5 6]", "#{0A0B}", '""', "[]", '"ñ€😀x"', "3x4", "none",
-            "1.2.3.4", "[#\"l\" 2.5 $1 x]"]
-    for _ in range(rng.randrange(6, 12)):
-        name = rng.choice(names)
-        arg = rng.choice(args)
-        # three calls: the plan is built at the second
-        parts.append("show [%s %s] show [%s %s] show [%s %s]" % ((name, arg) * 3))
-        if rng.random() < 0.5:
-            parts.append(rng.choice(CHANGES))
-    parts.append("print ['picked picked]")
-    return ("seed%d" % seed, "\n".join(parts) + "\n")
+    return helper_picks.program(seed, Program, SETUP, ARGS, CHANGES)
 
 
 def programs(count, first):
