@@ -427,6 +427,7 @@ def rows():
          "b = THE_INS\n" + py_loop("x = b[0] == b[1]"), 1),
     ]
     r += scalar_rows()
+    r += text_position_rows()
     r += operator_rows()
     r += wide_rows()
     r += lib_rows()
@@ -621,6 +622,38 @@ def scalar_rows():
          "o = THE_OBJ\nw = 'tx'\n" + py_loop("setattr(o, w, 5)"), 1),
     ]
     return r
+
+
+# Walks over text by its positions, as a matcher or scanner writes them
+# (Zuv `s: next s`, `first s`, `tail? s`, switch on a char; Python an index
+# into the string). Their names end in "(text position)", for --only.
+def text_position_rows():
+    setup_z = 's: "abc" t: "abd" c: #"a" '
+    setup_p = 's = "abc"\nt = "abd"\ni = 0\nc = "a"\n'
+    cases = ' [#"*" [x: 1] #"?" [x: 2] #"[" [x: 3]]'
+    chain = ('if c == "*":\n    x = 1\nelif c == "?":\n    x = 2\nelif c == "[":\n    x = 3\n')
+    table = [  # (name, Zuv body, Python body[, (Zuv setup, Python setup)])
+        ("x: first s", "x: first s", "x = s[i]"),
+        ("x: next s", "x: next s", "x = i + 1"),
+        ("x: tail? s", "x: tail? s", "x = i >= len(s)"),
+        ("x: c = first s", "x: c = first s", "x = c == s[i]"),
+        ("if c = first s [x: 1]", "if c = first s [x: 1]", "if c == s[i]:\n    x = 1"),
+        ("x: (first s) <> first t", "x: (first s) <> first t", "x = s[i] != t[i]"),
+        ("x: any [tail? s (first s) <> c]", "x: any [tail? s (first s) <> c]",
+         "x = i >= len(s) or s[i] != c"),
+        ("switch c, the third of 3 chars", "switch c" + cases, chain, ('c: #"[" ', 'c = "["\n')),
+        ("switch/default c, no case of 3 chars", "switch/default c" + cases + " [x: 4]",
+         chain + "else:\n    x = 4"),
+        ("switch/default c, default [y: 1 if any [..] [x: 4]]",
+         "switch/default c" + cases + " [y: 1 if any [tail? s (first s) <> c] [x: 4]]",
+         chain + "else:\n    y = 1\n    if i >= len(s) or s[i] != c:\n        x = 4"),
+    ]
+    rows = []
+    for name, body, pbody, *more in table:
+        zs, ps = more[0] if more else ("", "")
+        rows.append((name + " (text position)", setup_z + zs + "loop n [" + body + "]",
+                     setup_p + ps + py_loop(pbody), 1))
+    return rows
 
 
 # Operators on every type and on mixed operands: the comparisons and the

@@ -263,6 +263,10 @@ void switch_(int32_t check, const int32_t* refinements) {
             break;
         }
     }
+    // The default runs as a found case's branch does: through its plan, in
+    // this frame. Through eval's own frame it ran unplanned, so that a
+    // default branch cost twice what the same block cost as a case.
+    if (found == nullptr && refinements[0] >= 0) found = a + refinements[0];
     if (found != nullptr) {
         // A branch of one literal (`[1]`, `["add"]`) is most of a dispatch
         // table's: its value with no run, as the run would give it.
@@ -283,10 +287,6 @@ void switch_(int32_t check, const int32_t* refinements) {
         interpreter::nested_position kept(stack::interpreted_mark != 0);  // as eval's
         interpreter::eval_here(branch);
         if (!exits::pending) kept.restore();
-        return;
-    }
-    if (refinements[0] >= 0) {
-        eval_branch(a + refinements[0]);
         return;
     }
     result_none();

@@ -201,7 +201,9 @@ bool summary_made(const cell_t* fn);
 // and natives' frames with no walk of the frames (return_fetched, planned
 // or not). C_NEAR_BREAK: branches of `break` or `continue` alone that landed on their
 // loop's frame with no frame of the conditional's or the break's marked
-// (conditionals.cpp).
+// (conditionals.cpp). C_HELPER_OPERAND: operator steps whose right operand,
+// a pick helper's call, was read and computed with no frame of the
+// operator's or the helper's (plan_helper_operand).
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -246,6 +248,7 @@ enum counter : int32_t {
     C_SIBLING,
     C_NEAR_RETURN,
     C_NEAR_BREAK,
+    C_HELPER_OPERAND,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -1124,6 +1124,32 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
     return true;
 }
 
+// A called operator's step (its K_OP at s) whose right operand r is the
+// call of a pick helper (LEAF_PICK, tested by the caller, so that a call of
+// any other function pays no call: `c = first s`, `n + last b`): the
+// helper's value read with no frame (plan_call_pick) and the operator's fast
+// operation computed on it, the result in the left operand's cell, with
+// neither the operator's frame nor the helper's made. The room both frames
+// take is checked first, so a full stack raises where the framed way would.
+// The read ran nothing: where the operation declines the operands, its
+// value is dropped and the framed way runs the step whole. False, having
+// changed nothing, otherwise (tracing sees the framed way's calls).
+[[gnu::noinline]] bool plan_helper_operand(const plan_run& x, const pnode_t* s, const pnode_t* r) {
+    auto f = static_cast<fast_op>(plan::operator_operation(plan::wordref_of(s)));
+    if (f == FAST_NONE || tracing || general_path_only) return false;
+    // The operator's callee and frame below the helper's.
+    cell_t* l = stack::top_slot - 1;
+    if (stack::top_slot + 12 >= stack::end || stack::ctop + 3 >= stack::cend) return false;
+    if (!plan_call_pick(x, r)) return false;
+    const cell_t* right = l + 1;
+    bool done = type_of(l) == TYPE_integer && type_of(right) == TYPE_integer
+                    ? fast_integers(f, l, integer::get(l), integer::get(right))
+                    : f != FAST_MODULO && fast_compute<true>(f, l, right);
+    stack::top_slot = l + 1;
+    if (done) plan::count(plan::C_HELPER_OPERAND);
+    return done;
+}
+
 }  // namespace
 
 // An operator chain: the left operand, then each step as the lookahead
@@ -1172,6 +1198,9 @@ int32_t plan_paren_operand(const plan_run& x, const pnode_t* n, const cell_t* co
             pos = s->end;
         } else if (r->kind() == plan::K_PAREN && plan_quiet_operator(x, s, r)) {
             pos = r->pos + 1;
+        } else if (r->kind() == plan::K_CALL && (plan::wordref_flags_of(r) & plan::LEAF_PICK) &&
+                   plan_helper_operand(x, s, r)) {
+            pos = r->end;
         } else {
             // The callee under its left operand: the operator's native or
             // action, its header made by the builder. The builder saw its

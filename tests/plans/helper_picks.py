@@ -107,20 +107,24 @@ class Program:
         return "%s: %s [s] [\n    loc: s\n    %s\n]" % (name, kind, body)
 
 
-def program(seed):
+ARGS = ['"abc"', "[1 2 3 4 5 6]", "#{0A0B}", '""', "[]", '"ñ€😀x"', "3x4", "none",
+        "1.2.3.4", "3-Mar-2021/4:05:06-7:00", "4:05:06.25"]
+
+
+def program(seed, kind=Program, setup=SETUP, args=ARGS, changes=CHANGES):
+    """The program of seed: kind's functions of the helpers' calls, each
+    called three times on each of several of args, changes between."""
     rng = random.Random(seed)
-    p = Program(rng)
+    p = kind(rng)
     names = ["f%d" % i for i in range(rng.randrange(2, 5))]
-    parts = [SETUP] + [p.function(n) for n in names]
-    args = ['"abc"', "[1 2 3 4 5 6]", "#{0A0B}", '""', "[]", '"ñ€😀x"', "3x4", "none",
-            "1.2.3.4", "3-Mar-2021/4:05:06-7:00", "4:05:06.25"]
+    parts = [setup] + [p.function(n) for n in names]
     for _ in range(rng.randrange(6, 12)):
         name = rng.choice(names)
         arg = rng.choice(args)
         # three calls: the plan is built at the second
         parts.append("show [%s %s] show [%s %s] show [%s %s]" % ((name, arg) * 3))
         if rng.random() < 0.5:
-            parts.append(rng.choice(CHANGES))
+            parts.append(rng.choice(changes))
     parts.append("print ['picked picked]")
     return ("seed%d" % seed, "\n".join(parts) + "\n")
 

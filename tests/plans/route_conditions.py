@@ -104,6 +104,8 @@ ROUTES = [
     ("second of a tuple and a date", "part picks", "w: H/u q: H/d reduce [second w second q]"),
     ("pick of a block", "quiet set picks", "w: H/b x: pick w i"),
     ("first and last of text", "helper picks", "w: H/t x: first w reduce [x last w]"),
+    ("an operator on a helper's pick", "helper operands",
+     "w: H/t q: H/b x: #\"a\" = first w reduce [x 1 + last q (first w) <> second w]"),
     ("second of a block and binary", "helper picks", "w: H/b q: H/bn reduce [second w second q]"),
     ("pick of a series in a block", "quiet set picks",
      "w: reduce [H/bs] q: 1 x: pick w q append x 0 reduce [x H/bs]"),

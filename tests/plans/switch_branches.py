@@ -75,6 +75,24 @@ def cases():
         ("value refused after", "", "1 + switch w [add [\"two\"]]"),
         ("raise after the branch", "", "add switch w [add [\"a\"]] 1"),
         ("default kept", "", "switch/default 'x [add [1]] [2]"),
+        # The default runs as a found branch does, in the switch's frame.
+        ("default of a literal", "", "switch/default 'x [add [1]] [\"two\"]"),
+        ("default of a word", "", "switch/default 'x [add [1]] [w]"),
+        ("default of steps", "", "switch/default 'x [add [1]] [k: 2 k + any [none k]]"),
+        ("default empty", "", "switch/default 'x [add [1]] []"),
+        ("default throws", "", "catch [switch/default 'x [add [1]] [throw 7] 8]"),
+        ("default breaks", "", "loop 3 [switch/default 'x [add [1]] [break]]"),
+        ("default continues", "",
+         "n: 0 loop 3 [n: n + 1 switch/default 'x [add [1]] [continue] n: 0] n"),
+        ("default returns", "retd: func [] [switch/default 'x [add [1]] [return 5] 6]", "retd"),
+        ("default raises", "", "switch/default 'x [add [1]] [1 / 0]"),
+        ("default raises in a function", "rd: func [v] [switch/default v [a [1]] [v + 1]]",
+         "rd 'b"),
+        ("default's value used after", "", "1 + switch/default 'x [add [1]] [2]"),
+        ("default's value refused after", "", "1 + switch/default 'x [add [1]] [\"2\"]"),
+        ("default changes the cases", "dc: copy [add [1]]",
+         "switch/default 'x dc [append dc [x [9]] 3]"),
+        ("default of a char", "", "switch/default #\"q\" [#\"*\" [1] #\"?\" [2]] [#\"q\"]"),
     ]
     return plans_run.shown_cases(SETUP, shown)
 
@@ -114,6 +132,7 @@ print mold r
 tracer: func [event code offset value ref frame] [[enter exit] print [event mold/flat :value]]
 print mold do/trace [switch 'add [add [1]]] :tracer
 print mold do/trace [pick-it 'sub] :tracer
+print mold do/trace [switch/default 'none [add [1]] [k: 2 k]] :tracer
 ; The user's own switch for a while.
 saved: :switch
 switch: func [v c] ["mine"]
