@@ -263,6 +263,9 @@ void switch_(int32_t check, const int32_t* refinements) {
             break;
         }
     }
+    // The default is run as a case's block is: through its plan in this
+    // frame, with no frame of its own for the interpreter's walk.
+    if (found == nullptr && refinements[0] >= 0) found = a + refinements[0];
     if (found != nullptr) {
         // A branch of one literal (`[1]`, `["add"]`) is most of a dispatch
         // table's: its value with no run, as the run would give it.
@@ -283,10 +286,6 @@ void switch_(int32_t check, const int32_t* refinements) {
         interpreter::nested_position kept(stack::interpreted_mark != 0);  // as eval's
         interpreter::eval_here(branch);
         if (!exits::pending) kept.restore();
-        return;
-    }
-    if (refinements[0] >= 0) {
-        eval_branch(a + refinements[0]);
         return;
     }
     result_none();
