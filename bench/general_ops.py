@@ -432,6 +432,7 @@ def rows():
     r += wide_rows()
     r += lib_rows()
     r += fresh_rows()
+    r += loop_rows()
     r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
@@ -867,6 +868,50 @@ def lib_rows():
     ]
     return [(body + " (lib)", setup_z + "loop n [" + body + "]", setup_p + py_loop(pbody), 1)
             for body, pbody in table]
+
+# The fixed cost of entering a loop: every loop native with 0, 1 and 3 turns,
+# loops nested with an inner loop of few turns, and switch's default. Names
+# end in "(loops)", for --only. e0, e1 and e3 are blocks of 0, 1 and 3
+# values; w a word no case of the switch names.
+def loop_rows():
+    setup_z = "e0: [] e1: [1] e3: [1 2 3] w: 'z i: 3 j: 4 "
+    setup_p = "e0 = []\ne1 = [1]\ne3 = [1, 2, 3]\nw = \"z\"\ni = 3\nj = 4\n"
+    table = []
+    for t in (0, 1, 3):
+        table += [
+            ("t: 0 while [t < %d] [t: t + 1]" % t,
+             "t = 0\nwhile t < %d:\n    t = t + 1" % t),
+            ("loop %d [x: 1]" % t, "for _ in range(%d):\n    x = 1" % t),
+            ("repeat k %d [x: k]" % t, "for k in range(1, %d):\n    x = k" % (t + 1)),
+            ("foreach v e%d [x: v]" % t, "for v in e%d:\n    x = v" % t),
+            ("s: e%d forall s [x: 1]" % t, "for s in range(len(e%d)):\n    x = 1" % t),
+            ("remove-each v e%d [v > 5]" % t, "e%d[:] = [v for v in e%d if not v > 5]" % (t, t)),
+        ]
+        if t:
+            table += [
+                ("t: 0 until [t: t + 1 t >= %d]" % t,
+                 "t = 0\nwhile True:\n    t = t + 1\n    if t >= %d:\n        break" % t),
+                ("t: 0 forever [t: t + 1 if t >= %d [break]]" % t,
+                 "t = 0\nwhile True:\n    t = t + 1\n    if t >= %d:\n        break" % t),
+            ]
+    table += [
+        ("while [i > j] [x: 1]", "while i > j:\n    x = 1"),
+        ("repeat a 3 [repeat k 2 [x: k]] (nested)",
+         "for a in range(1, 4):\n    for k in range(1, 3):\n        x = k"),
+        ("foreach a e3 [foreach v e1 [x: v]] (nested)",
+         "for a in e3:\n    for v in e1:\n        x = v"),
+        ("loop 3 [t: 0 while [t < 2] [t: t + 1]] (nested)",
+         "for _ in range(3):\n    t = 0\n    while t < 2:\n        t = t + 1"),
+        ("switch/default w [a [x: 1] b [x: 2] c [x: 3]] [x: 4]",
+         "if w == \"a\":\n    x = 1\nelif w == \"b\":\n    x = 2\nelif w == \"c\":\n"
+         "    x = 3\nelse:\n    x = 4"),
+        ("switch w [a [x: 1] b [x: 2] c [x: 3]] (none taken)",
+         "if w == \"a\":\n    x = 1\nelif w == \"b\":\n    x = 2\nelif w == \"c\":\n"
+         "    x = 3"),
+    ]
+    # A note after the body, in parentheses, names the row only.
+    return [(body + " (loops)", setup_z + "loop n [" + body.split(" (")[0] + "]",
+             setup_p + py_loop(pbody), 1) for body, pbody in table]
 
 
 SORT_N = 50000

@@ -52,14 +52,12 @@ static_assert(numbered_in_order(), "natives.def lists every native once, in numb
 // The native! values made by define_words, by number - 1 (a root block cell).
 cell_t* values = nullptr;
 
-// The natives' words, made by init.
-cell_t words[COUNT];
-
 }  // namespace
 
-const info_t& info(int32_t number) { return infos[number - 1]; }
+// The natives' words, made by init.
+cell_t native_words[COUNT];
 
-const cell_t* word_of(int32_t number) { return &words[number - 1]; }
+const info_t& info(int32_t number) { return infos[number - 1]; }
 
 int32_t number_of(const char* word) {
     for (const info_t& i : infos)
@@ -81,7 +79,7 @@ void init() {
     print_buffer = block::make_in(&block::root, 32);
     values = block::make_in(&block::root, COUNT);
     for (int32_t i = 0; i < COUNT; i++)
-        words[i] = word::make_global(
+        native_words[i] = word::make_global(
             symbol::make_alt(infos[i].word, static_cast<int32_t>(std::strlen(infos[i].word))));
     native_entry_t entries[COUNT];
     for (int32_t i = 0; i < COUNT; i++) entries[i] = infos[i].entry;
@@ -293,7 +291,7 @@ const cell_t* value_of(int32_t number) {
 namespace {
 
 [[noreturn, gnu::cold]] void fire_expect(int32_t number, const cell_t* value, const cell_t* arg) {
-    cell_t fn = words[number - 1];
+    cell_t fn = native_words[number - 1];
     cell_t type;
     datatype::make_at(&type, type_of(value));
     cell_t a = *arg;

@@ -63,8 +63,12 @@ void define_words();
 // The native! value of native `number` as start-up made it (nullptr before).
 const cell_t* value_of(int32_t number);
 
+// The natives' words by number - 1 (see word_of).
+extern cell_t native_words[];
+
 // The word of native `number`, bound in the global context (frames record it).
-const cell_t* word_of(int32_t number);
+// Inline: every loop's and conditional's frame records one.
+inline const cell_t* word_of(int32_t number) { return &native_words[number - 1]; }
 
 // The 32-cell block print and prin reduce a block into (a root block cell).
 extern cell_t* print_buffer;

@@ -26,7 +26,7 @@ public:
     planned_turn(const plan_run& x, const pnode_t* branch, const cell_t* code)
         : x_(x), block_(plan::block_of(x.head, branch)), code_(code), general_(code) {}
 
-    void turn() {
+    [[gnu::always_inline]] void turn() {
         if (plan_holds(x_)) [[likely]] {
             plan::count(plan::C_LOOP_NODE_TURN);
             // The block loop, not a branch's run of one node: a loop body's
@@ -82,8 +82,9 @@ void run_turns(const plan_run& x, const pnode_t* first, uint32_t which) {
 // Whether the walk stands on the loop's blocks from first to last and
 // their nested plans may run: the plan holding, the short ways on, room
 // for the blocks, no operator after the last.
-bool blocks_planned(const plan_run& x, const pnode_t* first, const pnode_t* last,
-                    const cell_t* code, int32_t pos) {
+[[gnu::always_inline]] inline bool blocks_planned(const plan_run& x, const pnode_t* first,
+                                                  const pnode_t* last, const cell_t* code,
+                                                  int32_t pos) {
     return first->pos == pos && plan_holds(x) && short_ways && stack::top_slot + 3 < stack::end &&
            !(last->probe() && op_probed(x, last, last, code, last->end));
 }
@@ -107,7 +108,7 @@ int32_t quoted_loop(const plan_run& x, const pnode_t* n, cell_t* slot, uint32_t 
         return pos;
     const pnode_t* body = n + n->aux - 1;
     if (blocks_planned(x, body, body, code, pos)) [[likely]] {
-        stack::push(nested_code(x, body, code));
+        *stack::top_slot++ = *nested_code(x, body, code);  // in the room blocks_planned saw
         plan::count(plan::C_LOOP_NODE);
         run_turns(x, body, which);
         return plan_native_done(x, n, slot, code, body->end, end, infix);
@@ -150,8 +151,11 @@ int32_t quoted_loop(const plan_run& x, const pnode_t* n, cell_t* slot, uint32_t 
     }
     const pnode_t* last = n + n->aux - 1;
     if (blocks_planned(x, first, last, code, pos)) [[likely]] {
-        // A shared plan's turns run the running copy's own blocks.
-        for (const pnode_t* b = first; b <= last; b++) stack::push(nested_code(x, b, code));
+        // A shared plan's turns run the running copy's own blocks, pushed
+        // in the room blocks_planned saw (at most two).
+        cell_t* top = stack::top_slot;
+        for (const pnode_t* b = first; b <= last; b++) *top++ = *nested_code(x, b, code);
+        stack::top_slot = top;
         pos = last->end;
         plan::count(plan::C_LOOP_NODE);
         run_turns(x, first, which);

@@ -9,7 +9,8 @@ text, a block, a char, money, a date), to branches that only look like
 one (a word, a paren, a path, a get-word, two values, an empty block, a
 block whose head was moved on, or past its end) and to branches that
 break, continue, return, throw or raise, each shown from the top level and
-from a planned function. Then the text a branch gives is changed in place
+from a planned function, and the same branches as the default, which runs as
+a case's block does. Then the text a branch gives is changed in place
 (the branch's own text, as its run would give), a branch is poked between
 calls from a literal to a word and back, a switch's value is used by the
 expression around it and that expression raises (near and where), switch
@@ -64,6 +65,22 @@ BRANCHES = [
 ]
 
 
+def default_of(given):
+    """The branch a BRANCHES row's `add` selects, as a default's text: the
+    first block after `add`, or the word reduce puts there ("" for rows with
+    another value or word)."""
+    if given.startswith("w reduce ['add "):
+        return given[len("w reduce ['add "):-1]
+    if not given.startswith("w [add ["):
+        return ""
+    depth = 0
+    for i, c in enumerate(given[len("w [add "):]):
+        depth += {"[": 1, "]": -1}.get(c, 0)
+        if depth == 0:
+            return given[len("w [add "):len("w [add ") + i + 1]
+    return ""
+
+
 def cases():
     shown = [(name, "", "switch %s" % given) for name, given in BRANCHES]
     shown += [
@@ -93,6 +110,21 @@ def cases():
         ("default changes the cases", "dc: copy [add [1]]",
          "switch/default 'x dc [append dc [x [9]] 3]"),
         ("default of a char", "", "switch/default #\"q\" [#\"*\" [1] #\"?\" [2]] [#\"q\"]"),
+    ]
+    # The default is run as a taken case's block: every kind of branch again,
+    # and every way out of it.
+    shown += [("default: " + name, "", "switch/default 'none-of-these [add [0]] "
+               + default_of(given)) for name, given in BRANCHES if default_of(given)]
+    shown += [
+        ("default: caught throw", "", "catch [switch/default w [sub [1]] [throw 7] 8]"),
+        ("default: break", "", "loop 3 [switch/default w [sub [1]] [break]]"),
+        ("default: continue", "",
+         "n: 0 loop 3 [n: n + 1 switch/default w [sub [1]] [continue] n: n + 10] n"),
+        ("default: return", "ret: func [] [switch/default w [sub [1]] [return 5] 6]", "ret"),
+        ("default: raises", "", "switch/default w [sub [1]] [k / 0]"),
+        ("default: value refused after", "", "1 + switch/default w [sub [1]] [\"two\"]"),
+        ("default: none, as no case", "", "switch/default w [sub [1]] [none]"),
+        ("default: sets a word", "", "switch/default w [sub [1]] [k: k + 1] k"),
     ]
     return plans_run.shown_cases(SETUP, shown)
 
@@ -133,6 +165,8 @@ tracer: func [event code offset value ref frame] [[enter exit] print [event mold
 print mold do/trace [switch 'add [add [1]]] :tracer
 print mold do/trace [pick-it 'sub] :tracer
 print mold do/trace [switch/default 'none [add [1]] [k: 2 k]] :tracer
+print mold do/trace [switch/default 'x [add [1]] [2]] :tracer
+print mold do/trace [switch/default 'x [add [1]] [k + 1]] :tracer
 ; The user's own switch for a while.
 saved: :switch
 switch: func [v c] ["mine"]
@@ -144,11 +178,14 @@ loop 3 [show [pick-it 'add]]
 ROUTE = """f: func [n /local x] [repeat k n [x: switch k // 3 [0 [10] 1 [11] 2 ["twelve"]]] x]
 print f 30
 print f 30
+g: func [n /local x] [repeat k n [x: switch/default k // 3 [0 [10] 1 [11]] ["twelve"]] x]
+print g 30
+print g 30
 """
 
 
 def route(zuv):
-    return plans_run.counted_at_least(zuv, ROUTE, "literal branches", 2 * 30)
+    return plans_run.counted_at_least(zuv, ROUTE, "literal branches", 4 * 30)
 
 
 if __name__ == "__main__":
