@@ -225,7 +225,8 @@ void print_counters() {
                 {"quiet native calls", counters[C_QUIET_CALL]},
                 {"sibling plans", counters[C_SIBLING]},
                 {"returns landed near", counters[C_NEAR_RETURN]},
-                {"breaks and continues landed near", counters[C_NEAR_BREAK]}});
+                {"breaks and continues landed near", counters[C_NEAR_BREAK]},
+                {"quiet call conditions", counters[C_CALL_CONDITION]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

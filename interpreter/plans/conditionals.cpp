@@ -330,6 +330,34 @@ template <bool chain = false>
                                     next);
 }
 
+// plan_conditional when its condition is a call answered with nothing run
+// (quiet_condition_value): taken as conditional_quiet takes a lane's, into
+// the cell the conditional's frame takes as its first argument, with
+// neither frame marked. The room the conditional's frame and the call's
+// take is seen first. False, having changed nothing anybody reads, where
+// the call has to run. Out of line: conditionals of other calls pay the
+// test of the condition's kind only.
+[[gnu::noinline]] bool conditional_call(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                        int32_t end, bool infix, int32_t* next) {
+    const pnode_t* c = plan::condition_of(n);
+    cell_t* slot = stack::top_slot;
+    if (!quiet_nest_room() || !call_summary::first_any_q(plan::callee_summary(plan::wordref_of(n))))
+        return false;
+    const cell_t* v = plan_expected(n);
+    if (v == nullptr) [[unlikely]]
+        return false;
+    cell_t* args = slot + 1;
+    const cell_t* r = quiet_condition_value(x, c, code, args, 2);
+    if (r == nullptr) return false;
+    // A seldom type has its typeset read (and an unset is an error).
+    uint8_t t = type_of(r);
+    if (t != TYPE_logic && (((NOT_PLAIN | SELDOM_TYPES) >> (t & 63)) & 1)) return false;
+    if (r != args) *args = *r;
+    plan::count(plan::C_CALL_CONDITION);
+    return conditional_taken<false>(x, n, code, end, infix, slot, v, c + plan::size_of(c),
+                                    logic::truthy(args), next);
+}
+
 }  // namespace
 
 // call_conditional with a planned condition and branches. The builder made
@@ -338,6 +366,11 @@ template <bool chain = false>
 [[gnu::noinline]] int32_t conditional_called(const plan_run& x, const pnode_t* n,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix) {
+    uint8_t ck = plan::condition_of(n)->kind();
+    if (ck == plan::K_CALL || ck == plan::K_NATIVE) {
+        int32_t next;
+        if (conditional_call(x, n, code, end, infix, &next)) return next;
+    }
     cell_t* slot = plan_push_callee(n);
     if (slot == nullptr) [[unlikely]]
         return plan_fallback(n, code, pos, end, infix);

@@ -201,7 +201,9 @@ bool summary_made(const cell_t* fn);
 // and natives' frames with no walk of the frames (return_fetched, planned
 // or not). C_NEAR_BREAK: branches of `break` or `continue` alone that landed on their
 // loop's frame with no frame of the conditional's or the break's marked
-// (conditionals.cpp).
+// (conditionals.cpp). C_CALL_CONDITION: conditionals whose condition, a
+// call, was answered with no frame (call_conditions.cpp) and taken as a
+// lane's.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -246,6 +248,7 @@ enum counter : int32_t {
     C_SIBLING,
     C_NEAR_RETURN,
     C_NEAR_BREAK,
+    C_CALL_CONDITION,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

@@ -175,6 +175,16 @@ struct plan_start : plan_run {
 // hand (then a probe that would read it counts as an operator).
 [[gnu::noinline]] const cell_t* quiet_nested(const plan_run& x, const pnode_t* a,
                                              const cell_t* code, cell_t* out, int32_t depth);
+// call_conditions.cpp: the value of the condition c, a call (K_CALL or
+// K_NATIVE), read as quiet_nested reads a nest, or a quiet native's call of
+// leaves made with no frame (quiet_calls.h), or `not` of such a value, of a
+// leaf or of a chain of numbers (depth levels of `not` at most); out takes
+// what is computed (two cells). nullptr, nothing done below the top, where
+// anything would have to run or an operator follows. The caller saw
+// quiet_nest_room.
+[[gnu::noinline]] const cell_t* quiet_condition_value(const plan_run& x, const pnode_t* c,
+                                                      const cell_t* code, cell_t* out,
+                                                      int32_t depth);
 
 // runner.cpp
 [[gnu::noinline]] int32_t plan_fallback(const pnode_t* n, const cell_t* code, int32_t pos,
