@@ -127,12 +127,36 @@ namespace {
            !e->probe() && plan_quiet_chain(x, e, nullptr, slot);
 }
 
+// A branch whose one expression is in the operators' lane (`[v + 1]`,
+// `[a < b]`), with no probe after it, computed into slot with nothing run
+// as a lane of all's block is: the conditional's frame and the branch's run
+// are then never made. False, slot then holding nothing of use, otherwise.
+// Out of line: the branches of statements pay the test of two flags only.
+[[gnu::noinline]] bool quiet_branch_lane(const plan_run& x, const pnode_t* block, cell_t* slot) {
+    const pnode_t* e = plan::statements_of(block);
+    return !e->probe() && plan_block_lane(x, e, nullptr, slot);
+}
+
+// Whether the branch block's one expression is in the operators' lane.
+[[gnu::always_inline]] inline bool lane_branch_q(const pnode_t* block) {
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    const pnode_t* e = plan::statements_of(block);
+    return (e->flags & plan::SIMPLE_INFIX) && (e->value.data1 & plan::INFIX_LANE);
+}
+
+// Whether the branch block's one expression is a set-word.
+[[gnu::always_inline]] inline bool set_branch_q(const pnode_t* block) {
+    return (block->flags & plan::ONE_EXPRESSION) &&
+           plan::statements_of(block)->kind() == plan::K_SET;
+}
+
 // The value of a conditional that takes branch k of those from first on
 // (branch_taken) into slot, when it needs nothing run: none for `if` on a
-// false condition, else the branch's one plain value or (chains) one quiet
-// chain's value. False when the branch has to run. Only a chain's condition
-// tries a chain branch: a lane's or a leaf's would pay the call for branches
-// that are mostly lanes or statements.
+// false condition, else the branch's one plain value, one lane's value, one
+// set-word's value stored with nothing run or (chains) one quiet chain's
+// value. False when the branch has to run. Only
+// a chain's condition tries a chain branch: a lane's or a leaf's would pay
+// the call for branches that are mostly lanes or statements.
 template <bool chains = false>
 [[gnu::always_inline]] inline bool quiet_value(const plan_run& x, const pnode_t* first, int32_t k,
                                                cell_t* slot, const cell_t* condition) {
@@ -142,6 +166,12 @@ template <bool chains = false>
     } else if (const cell_t* value = plan_leaf_value(x, plan::block_of(x.head, first + k)))
         [[likely]] {
         *slot = *value;
+    } else if (const pnode_t* block = plan::block_of(x.head, first + k);
+               lane_branch_q(block) && quiet_branch_lane(x, block, slot)) {
+        // Computed in the lane.
+    } else if (set_branch_q(block)) {
+        // The set-word pushed its value at slot, the top.
+        return plan_quiet_branch_set(x, block);
     } else if (!chains || !quiet_branch_chain(x, plan::block_of(x.head, first + k), slot)) {
         return false;
     }
@@ -360,17 +390,19 @@ template <bool chain = false>
 
 }  // namespace
 
+bool plan_quiet_branch_set(const plan_run& x, const pnode_t* block) {
+    const pnode_t* e = plan::statements_of(block);
+    if (plan::set_value(e)->probe() || !plan_quiet_set(x, e, nullptr)) return false;
+    plan::count(plan::C_QUIET_BRANCH);
+    return true;
+}
+
 // call_conditional with a planned condition and branches. The builder made
 // `if` two arguments and `either` three, the branches blocks that only the
 // last may have a word after (the others have a block after them).
 [[gnu::noinline]] int32_t conditional_called(const plan_run& x, const pnode_t* n,
                                              const cell_t* code, int32_t pos, int32_t end,
                                              bool infix) {
-    uint8_t ck = plan::condition_of(n)->kind();
-    if (ck == plan::K_CALL || ck == plan::K_NATIVE) {
-        int32_t next;
-        if (conditional_call(x, n, code, end, infix, &next)) return next;
-    }
     cell_t* slot = plan_push_callee(n);
     if (slot == nullptr) [[unlikely]]
         return plan_fallback(n, code, pos, end, infix);
@@ -493,6 +525,15 @@ template <bool chain = false>
     if (r == nullptr) [[unlikely]]
         return n->end;
     return branch_value(x, n, code, end, infix, r);
+}
+
+// A conditional of a call's condition, the quiet way first.
+[[gnu::noinline]] int32_t conditional_call_node(const plan_run& x, const pnode_t* n,
+                                                const cell_t* code, int32_t pos, int32_t end,
+                                                bool infix) {
+    int32_t next;
+    if (conditional_call(x, n, code, end, infix, &next)) return next;
+    return conditional_called(x, n, code, pos, end, infix);
 }
 
 // A conditional of a lane's condition, the quiet way first.

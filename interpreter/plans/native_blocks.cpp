@@ -66,6 +66,17 @@ namespace {
             return n->end;
         }
     }
+    // A call answered with nothing run (`empty? b`, `not tail? s`, `odd? i`),
+    // as a conditional's condition is: no frame could see the call's.
+    if ((kind == plan::K_CALL || kind == plan::K_NATIVE) && quiet_nest_room()) {
+        cell_t* top = stack::top_slot;
+        if (const cell_t* r = quiet_condition_value(x, n, code, top, 2)) {
+            plan::count(plan::C_CALL_CONDITION);
+            *top = *r;
+            stack::top_slot = top + 1;
+            return n->end;
+        }
+    }
     // A chain the operators compute with nothing run (a comparison of two
     // paths, numbers through several operators): no frame could see it
     // either. plan_quiet_chain sees the room first and answers false,

@@ -143,7 +143,9 @@ bool summary_made(const cell_t* fn);
 // Counters (only while `counting`). C_STEP: expressions of a native's block
 // (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
 // those of them an operator chain computed with no frame; C_QUIET_BRANCH:
-// case's branches of one such chain (quiet_branch_value). C_REPEATED:
+// case's branches of one such chain (quiet_branch_value), and
+// conditionals' branches of one set-word stored with no frame
+// (quiet_branch_set, conditionals.cpp). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp);
 // C_KEPT_FRAME: those of them made in the frame the call before left
 // marked.
@@ -201,9 +203,9 @@ bool summary_made(const cell_t* fn);
 // and natives' frames with no walk of the frames (return_fetched, planned
 // or not). C_NEAR_BREAK: branches of `break` or `continue` alone that landed on their
 // loop's frame with no frame of the conditional's or the break's marked
-// (conditionals.cpp). C_CALL_CONDITION: conditionals whose condition, a
-// call, was answered with no frame (call_conditions.cpp) and taken as a
-// lane's.
+// (conditionals.cpp). C_CALL_CONDITION: calls answered with no frame
+// (call_conditions.cpp) as a conditional's condition, then taken as a
+// lane's, or as an expression of all's, any's or case's block.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,

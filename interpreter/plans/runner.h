@@ -276,6 +276,17 @@ int32_t plan_quoted_arguments(const plan_run& x, const entry_arguments* d, const
                                             int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t conditional_body(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos, int32_t end);
+[[gnu::noinline]] int32_t conditional_call_node(const plan_run& x, const pnode_t* n,
+                                                const cell_t* code, int32_t pos, int32_t end,
+                                                bool infix);
+// A branch (its K_BLOCK) of one expression, a set-word, whose value is
+// taken with nothing run (`[x: 1]`, `[n: n + 1]`, `[k: first b]`): stored
+// as a statement's quiet set stores it (plan_quiet_set), its value pushed
+// at the top, so that the frame of the conditional or case that takes the
+// branch, and the branch's run, which nothing could see, are never made.
+// The branch's block is not at hand, so a probe after the value counts as
+// an operator (the branch then runs). False, nothing changed, otherwise.
+[[gnu::noinline]] bool plan_quiet_branch_set(const plan_run& x, const pnode_t* block);
 
 // held_calls.cpp
 [[gnu::noinline]] int32_t plan_call_foreign(const plan_run& x, const pnode_t* n, const cell_t* code,
@@ -1067,6 +1078,9 @@ enum quiet_t : int32_t {
     if (ref & plan::LEAF_CONDITION) return conditional_leaf_node(x, n, code, end, infix);
     if (ref & plan::LANE_CONDITION) return conditional_lane(x, n, code, pos, end, infix);
     if (ref & plan::CHAIN_CONDITION) return conditional_chain(x, n, code, pos, end, infix);
+    uint8_t k = plan::condition_of(n)->kind();
+    if (k == plan::K_CALL || k == plan::K_NATIVE)
+        return conditional_call_node(x, n, code, pos, end, infix);
     return conditional_called(x, n, code, pos, end, infix);
 }
 

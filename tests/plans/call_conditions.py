@@ -10,20 +10,24 @@ Plans built at the first call (eager) are compared too.
 Seeded programs of functions of two arguments a and b, taking values at
 the edges of what the calls accept (empty, tail and cleared series, text,
 a map, an image, none, words, the integer extremes, floats, chars), run
-if, either and unless on conditions that are quiet natives and actions
-(tail?, odd?, zero?, min, skip ...), empty?, the pick helpers and picks,
-`not` of those, of leaves and of comparisons, calls with an operator after
-them, user functions' calls and calls that raise, with branches that give
-a value, run statements, return, break, continue, throw or raise, in every
-place a value goes; the calls' words (empty?, tail?, odd?, first, not, if)
-rebound to functions of the user's or to other natives between calls and
-put back; calls under do/trace. Each program ends on an uncaught error
-raised by a condition's call inside a planned function, its stack listed
-in full (stack-trace 2), so that a frame left out shows.
+if, either and unless, and all, any and case, on conditions that are
+quiet natives and actions (tail?, odd?, zero?, min, skip ...), empty?,
+the pick helpers and picks, `not` of those, of leaves and of comparisons,
+calls with an operator after them, user functions' calls and calls that
+raise, with branches that give a value, compute one in the operators'
+lane (overflowing, dividing by zero), set one word (the conditional's and
+case's quiet set-word branch), run statements, return, break,
+continue, throw or raise, in every place a value goes; the calls' words
+(empty?, tail?, odd?, first, not, if) rebound to functions of the user's
+or to other natives between calls and put back; calls under do/trace.
+Each program ends on an uncaught error raised by a condition's call
+inside a planned function, its stack listed in full (stack-trace 2), so
+that a frame left out shows.
 
-The route check: a planned loop of such conditionals takes them with no
-frame (the plans' count of quiet call conditions), and conditions whose
-call must run (a user function, an image's length, a rebound word) do not.
+The route check: a planned loop of such conditionals, alls and cases takes
+them with no frame (the plans' count of quiet call conditions) and their
+set-word branches too (native quiet branches), and conditions whose call
+must run (a user function, an image's length, a rebound word) do not.
 
 Usage: call_conditions.py ZUV [COUNT [FIRST_SEED]]
 """
@@ -52,7 +56,8 @@ CONDITIONS = [
 BRANCHES = [
     "[1]", "[a]", "['w]", "[b + 1]", "[x: b x]", "[]", "[return b]", "[i: i + 1 i]",
     "[1 / 0]", "[throw 7]", "[print \"side\" 2]", "[G: G + 1]", "[either odd? b [4] [5]]",
-    "[break]", "[continue]",
+    "[break]", "[continue]", "[b * 2]", "[b + 2147483647]", "[a < b]", "[b // 0]",
+    "[b - 1.5]", "[x: b]", "[x: b + 1]", "[G: first s]", "[x: b * 2147483647]",
 ]
 KINDS = ["if", "unless", "either"]
 
@@ -85,6 +90,13 @@ class Program:
             "print mold/flat catch [%s]" % c,
             "print mold/flat attempt [%s]" % c,
             "show [%s]" % c,
+            "x: all [%s %s] print mold/flat :x" % (r.choice(CONDITIONS), r.choice(CONDITIONS)),
+            "x: any [%s %s] print mold/flat :x" % (r.choice(CONDITIONS), r.choice(CONDITIONS)),
+            "if all [%s %s] %s" % (r.choice(CONDITIONS), r.choice(CONDITIONS),
+                                   r.choice(BRANCHES)),
+            "x: case [%s %s %s %s] print mold/flat :x" % (
+                r.choice(CONDITIONS), r.choice(BRANCHES), r.choice(CONDITIONS),
+                r.choice(BRANCHES)),
         ]
         return r.choice(forms)
 
@@ -148,7 +160,8 @@ def programs(count, first):
 
 ROUTE = """f: function [b s i] [x: 0 repeat k 50 [
     if empty? s [x: x + 1] either tail? b [x: 0] [x: x + 2] unless odd? i [x: x - 1]
-    if not empty? b [x: x + 1] y: either first b [1] [2] if not i > 3 [x: x + 1]]
+    if not empty? b [x: x + 1] y: either first b [1] [2] if not i > 3 [x: x + 1]
+    y: all [not tail? b odd? i] case [empty? b [x: 0] first b [x: 1]]]
 x]
 f [1 2] [] 3 f [1 2] [] 3 f [1 2] [] 3
 """
@@ -162,8 +175,12 @@ f img f img f img
 
 
 def route_check(zuv):
-    # The second and third runs are planned: six conditionals, 50 turns.
-    failed = plans_run.counted_at_least(zuv, ROUTE, "quiet call conditions", 2 * 50 * 6)
+    # The second and third runs are planned: six conditionals and four
+    # conditions of all and case, 50 turns.
+    failed = plans_run.counted_at_least(zuv, ROUTE, "quiet call conditions", 2 * 50 * 10)
+    # Their set-word branches store with no frame: `if empty? s [x: x + 1]`
+    # is taken every turn.
+    failed += plans_run.counted_at_least(zuv, ROUTE, "native quiet branches", 2 * 50)
     failed += plans_run.counted_under(zuv, LEFT, "quiet call conditions", 50)
     return failed
 
