@@ -14,8 +14,6 @@ namespace zuv::interpreter {
 
 namespace {
 
-constexpr uint32_t NOT_INDEX = natives::slot_of(natives::id::not_);
-
 // A call of a quiet native or action whose arguments are all leaves, made
 // into out (two cells) as plan_quiet_set_native makes it: each argument
 // read and checked against the callee's typeset, the entry run over them.
@@ -53,8 +51,11 @@ const cell_t* quiet_not_value(const plan_run& x, const pnode_t* c, const cell_t*
         v = quiet_condition_value(x, a, code, out, depth - 1);
     } else if (a->flags & plan::QUIET_CHAIN) {
         v = plan_quiet_chain(x, a, code, out) ? out : nullptr;
-    } else {
+    } else if (leaf_kind_q(k)) {
         v = leaf_call_argument(x, a);
+    } else {
+        // `not any [..]`, `not (..)`: their own nodes run them.
+        return nullptr;
     }
     if (v == nullptr) return nullptr;
     logic::make_at(out, !logic::truthy(v));

@@ -68,7 +68,7 @@ namespace {
     }
     // A call answered with nothing run (`empty? b`, `not tail? s`, `odd? i`),
     // as a conditional's condition is: no frame could see the call's.
-    if ((kind == plan::K_CALL || kind == plan::K_NATIVE) && quiet_nest_room()) {
+    if (quiet_condition_q(n) && quiet_nest_room()) {
         cell_t* top = stack::top_slot;
         if (const cell_t* r = quiet_condition_value(x, n, code, top, 2)) {
             plan::count(plan::C_CALL_CONDITION);

@@ -490,6 +490,7 @@ run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nul
                                                        const cell_t* code, int32_t pos, int32_t end,
                                                        bool infix);
 [[gnu::always_inline]] inline const cell_t* plan_path_operand(const pnode_t* r, cell_t* part);
+[[gnu::always_inline]] inline bool quiet_condition_q(const pnode_t* c);
 // An operator chain of numbers (QUIET_CHAIN) computed into *top with
 // nothing run (quiet.cpp).
 [[gnu::always_inline]] inline bool plan_quiet_chain(const plan_run& x, const pnode_t* n,
@@ -1078,8 +1079,7 @@ enum quiet_t : int32_t {
     if (ref & plan::LEAF_CONDITION) return conditional_leaf_node(x, n, code, end, infix);
     if (ref & plan::LANE_CONDITION) return conditional_lane(x, n, code, pos, end, infix);
     if (ref & plan::CHAIN_CONDITION) return conditional_chain(x, n, code, pos, end, infix);
-    uint8_t k = plan::condition_of(n)->kind();
-    if (k == plan::K_CALL || k == plan::K_NATIVE)
+    if (quiet_condition_q(plan::condition_of(n)))
         return conditional_call_node(x, n, code, pos, end, infix);
     return conditional_called(x, n, code, pos, end, infix);
 }
@@ -1134,6 +1134,21 @@ enum quiet_t : int32_t {
 [[gnu::always_inline]] inline bool pick_call_q(const pnode_t* v) {
     return type_of(&v->value) == TYPE_action &&
            v->value.data1 + 1 == static_cast<uint32_t>(ACT_pick);
+}
+
+constexpr uint32_t NOT_INDEX = natives::slot_of(natives::id::not_);
+
+// Whether the call c may be one quiet_condition_value answers: a call
+// marked LEAF_PICK, a pick, `not`, or a quiet callee's call of leaves. The
+// test the condition of any other call pays, a few instructions.
+[[gnu::always_inline]] inline bool quiet_condition_q(const pnode_t* c) {
+    uint8_t k = c->kind();
+    if (k == plan::K_CALL) return (plan::wordref_flags_of(c) & plan::LEAF_PICK) != 0;
+    if (k != plan::K_NATIVE) return false;
+    constexpr uint32_t shapes = plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS | plan::READ_ARGUMENTS;
+    const cell_t* v = &c->value;
+    return (type_of(v) == TYPE_native && v->data1 == NOT_INDEX) || pick_call_q(c) ||
+           ((plan::wordref_flags_of(c) & shapes) == plan::LEAF_ARGUMENTS && quiet_callee_q(v));
 }
 
 // Whether the call of pick v (pick_call_q) has two arguments, the block a

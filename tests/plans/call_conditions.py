@@ -52,6 +52,8 @@ CONDITIONS = [
     "not a < b", "not tail? a", "not not odd? b", "not first a", "not zero? b",
     "not 1 + b > 2", "find a 2", "p a", "empty? a and true", "tail? a = false",
     "odd? b + 1", "empty? s", "first s", "not empty? s", "odd? i", "length? a < 2",
+    "not any [b a]", "not all [tail? a b]", "not (b)", "not either b [a] [none]",
+    "not case [b [a]]", "not :b", "not 'w", "not a/1",
 ]
 BRANCHES = [
     "[1]", "[a]", "['w]", "[b + 1]", "[x: b x]", "[]", "[return b]", "[i: i + 1 i]",
