@@ -6,7 +6,6 @@
 // its frame nor the call's marked: nothing between their marking and their
 // unwinding could see them.
 
-#include "datatypes/typeset.h"
 #include "interpreter/plans/quiet_calls.h"
 #include "interpreter/plans/runner.h"
 
@@ -22,19 +21,9 @@ const cell_t* quiet_native_value(const plan_run& x, const pnode_t* c, cell_t* ou
     int32_t count = plan::argument_count(c);
     if ((plan::wordref_flags_of(c) & shapes) != plan::LEAF_ARGUMENTS || count > 2) return nullptr;
     const cell_t* fn = plan_expected(c);
-    if (fn == nullptr || !quiet_callee_q(fn)) return nullptr;
-    call_summary_t summary = plan::callee_summary(plan::wordref_of(c));
-    const cell_t* types =
-        alloc::buffer(alloc::buffer(fn->data3)->head_cell()[1].data2)->head_cell();
-    const pnode_t* a = plan::arguments_of(c);
-    for (int32_t i = 0; i < count; i++, a++) {
-        const cell_t* value = leaf_call_argument(x, a);
-        if (value == nullptr || (a->kind() != plan::K_LIT && check_needed(summary, value) &&
-                                 !typeset::has_q(types + i, type_of(value))))
-            return nullptr;
-        out[i] = *value;
-    }
-    if (!quiet_call(fn, count, out)) return nullptr;
+    if (fn == nullptr || !quiet_callee_q(fn) || !quiet_leaf_arguments(x, c, fn, count, out) ||
+        !quiet_call(fn, count, out))
+        return nullptr;
     plan::count(plan::C_QUIET_CALL);
     return out;
 }

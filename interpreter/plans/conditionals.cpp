@@ -364,28 +364,30 @@ template <bool chain = false>
 // (quiet_condition_value): taken as conditional_quiet takes a lane's, into
 // the cell the conditional's frame takes as its first argument, with
 // neither frame marked. The room the conditional's frame and the call's
-// take is seen first. False, having changed nothing anybody reads, where
-// the call has to run. Out of line: conditionals of other calls pay the
-// test of the condition's kind only.
-[[gnu::noinline]] bool conditional_call(const plan_run& x, const pnode_t* n, const cell_t* code,
-                                        int32_t end, bool infix, int32_t* next) {
+// take is seen first. The walk's next position; -1, having changed
+// nothing anybody reads, where the call has to run.
+[[gnu::noinline]] int32_t conditional_call(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                           int32_t end, bool infix) {
     const pnode_t* c = plan::condition_of(n);
     cell_t* slot = stack::top_slot;
     if (!quiet_nest_room() || !call_summary::first_any_q(plan::callee_summary(plan::wordref_of(n))))
-        return false;
+        return -1;
     const cell_t* v = plan_expected(n);
     if (v == nullptr) [[unlikely]]
-        return false;
+        return -1;
     cell_t* args = slot + 1;
     const cell_t* r = quiet_condition_value(x, c, code, args, 2);
-    if (r == nullptr) return false;
+    if (r == nullptr) return -1;
     // A seldom type has its typeset read (and an unset is an error).
     uint8_t t = type_of(r);
-    if (t != TYPE_logic && (((NOT_PLAIN | SELDOM_TYPES) >> (t & 63)) & 1)) return false;
+    if (t != TYPE_logic && (((NOT_PLAIN | SELDOM_TYPES) >> (t & 63)) & 1)) return -1;
     if (r != args) *args = *r;
     plan::count(plan::C_CALL_CONDITION);
-    return conditional_taken<false>(x, n, code, end, infix, slot, v, c + plan::size_of(c),
-                                    logic::truthy(args), next);
+    int32_t next;
+    if (!conditional_taken<false>(x, n, code, end, infix, slot, v, c + plan::size_of(c),
+                                  logic::truthy(args), &next))
+        return -1;
+    return next;
 }
 
 }  // namespace
@@ -527,12 +529,13 @@ bool plan_quiet_branch_set(const plan_run& x, const pnode_t* block) {
     return branch_value(x, n, code, end, infix, r);
 }
 
-// A conditional of a call's condition, the quiet way first.
+// A conditional of a call's condition that may take the quiet way
+// (quiet_condition_q), that way first.
 [[gnu::noinline]] int32_t conditional_call_node(const plan_run& x, const pnode_t* n,
                                                 const cell_t* code, int32_t pos, int32_t end,
                                                 bool infix) {
-    int32_t next;
-    if (conditional_call(x, n, code, end, infix, &next)) return next;
+    int32_t next = conditional_call(x, n, code, end, infix);
+    if (next >= 0) return next;
     return conditional_called(x, n, code, pos, end, infix);
 }
 

@@ -175,6 +175,12 @@ struct plan_start : plan_run {
 // hand (then a probe that would read it counts as an operator).
 [[gnu::noinline]] const cell_t* quiet_nested(const plan_run& x, const pnode_t* a,
                                              const cell_t* code, cell_t* out, int32_t depth);
+// quiet_calls.cpp: the count arguments of the call v of fn, every one a
+// leaf (LEAF_ARGUMENTS), read and checked against fn's typesets as
+// plan_native_leaves reads them, into args. False where one is refused or
+// an operator may follow it: the framed call then reads them.
+bool quiet_leaf_arguments(const plan_run& x, const pnode_t* v, const cell_t* fn, int32_t count,
+                          cell_t* args);
 // call_conditions.cpp: the value of the condition c, a call (K_CALL or
 // K_NATIVE), read as quiet_nested reads a nest, or a quiet native's call of
 // leaves made with no frame (quiet_calls.h), or `not` of such a value, of a
@@ -1138,17 +1144,28 @@ enum quiet_t : int32_t {
 
 constexpr uint32_t NOT_INDEX = natives::slot_of(natives::id::not_);
 
-// Whether the call c may be one quiet_condition_value answers: a call
-// marked LEAF_PICK, a pick, `not`, or a quiet callee's call of leaves. The
-// test the condition of any other call pays, a few instructions.
-[[gnu::always_inline]] inline bool quiet_condition_q(const pnode_t* c) {
+// Whether the call c may be one quiet_condition_value answers, `not` aside:
+// a call marked LEAF_PICK, a pick, or a quiet callee's call of leaves.
+[[gnu::always_inline]] inline bool quiet_call_shape_q(const pnode_t* c) {
     uint8_t k = c->kind();
     if (k == plan::K_CALL) return (plan::wordref_flags_of(c) & plan::LEAF_PICK) != 0;
     if (k != plan::K_NATIVE) return false;
     constexpr uint32_t shapes = plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS | plan::READ_ARGUMENTS;
-    const cell_t* v = &c->value;
-    return (type_of(v) == TYPE_native && v->data1 == NOT_INDEX) || pick_call_q(c) ||
-           ((plan::wordref_flags_of(c) & shapes) == plan::LEAF_ARGUMENTS && quiet_callee_q(v));
+    return pick_call_q(c) || ((plan::wordref_flags_of(c) & shapes) == plan::LEAF_ARGUMENTS &&
+                              quiet_callee_q(&c->value));
+}
+
+// Whether the call c may be one quiet_condition_value answers: those of
+// quiet_call_shape_q, and `not` of one of them, of a leaf or of a chain of
+// numbers (not `not any [..]`, which its own node runs). The test the
+// condition of any other call pays, a few instructions.
+[[gnu::always_inline]] inline bool quiet_condition_q(const pnode_t* c) {
+    if (c->kind() == plan::K_NATIVE && type_of(&c->value) == TYPE_native &&
+        c->value.data1 == NOT_INDEX) {
+        const pnode_t* a = plan::arguments_of(c);
+        return leaf_kind_q(a->kind()) || (a->flags & plan::QUIET_CHAIN) || quiet_call_shape_q(a);
+    }
+    return quiet_call_shape_q(c);
 }
 
 // Whether the call of pick v (pick_call_q) has two arguments, the block a

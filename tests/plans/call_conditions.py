@@ -79,19 +79,8 @@ class Program:
     def statement(self):
         r = self.rng
         c = self.conditional()
-        forms = [
-            "%s" % c,
-            "x: %s print mold/flat :x" % c,
-            "append/only out %s print mold/flat out" % c,
-            "print mold/flat %s" % c,
-            "x: (%s) = none print mold/flat :x" % c,
-            "loop 3 [%s] print mold/flat :i" % c,
-            "loop 2 [x: %s if i > 40 [break]] print mold/flat :x" % c,
-            "while [i < 3] [i: i + 1 %s] print i" % c,
+        forms = plans_run.value_places(c) + [
             "foreach v [1 2] [x: %s] print mold/flat :x" % c,
-            "print mold/flat catch [%s]" % c,
-            "print mold/flat attempt [%s]" % c,
-            "show [%s]" % c,
             "x: all [%s %s] print mold/flat :x" % (r.choice(CONDITIONS), r.choice(CONDITIONS)),
             "x: any [%s %s] print mold/flat :x" % (r.choice(CONDITIONS), r.choice(CONDITIONS)),
             "if all [%s %s] %s" % (r.choice(CONDITIONS), r.choice(CONDITIONS),
