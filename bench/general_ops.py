@@ -433,6 +433,7 @@ def rows():
     r += lib_rows()
     r += fresh_rows()
     r += loop_rows()
+    r += cond_rows()
     r += [
         ("R/a: k (a reaction sets R/b)", "repeat k n [R/a: k]", py_rep("R.a = k"), 1),
         ("R/c: k (no reaction reads R/c)", "repeat k n [R/c: k]", py_rep("R.c = k"), 1),
@@ -912,6 +913,62 @@ def loop_rows():
     # A note after the body, in parentheses, names the row only.
     return [(body + " (loops)", setup_z + "loop n [" + body.split(" (")[0] + "]",
              setup_p + py_loop(pbody), 1) for body, pbody in table]
+
+# Conditions that are calls or reads, functions whose body is one
+# conditional, and refined natives (issue 78): "(cond)" rows, for --only.
+# p and q are user functions of one and two arguments, fe, fi, fc and fs
+# functions whose body is one either, if, case or switch.
+def cond_rows():
+    setup_z = ('b: copy TEN w: copy "listen" i: 3 j: 4 o: the-obj c: make block! 4 '
+               'p: func [v] [v > 2] q: func [a b] [a < b] '
+               'fe: func [v] [either v > 2 [v + 1] [v - 1]] '
+               'fi: func [v] [if v > 2 [v + 1]] '
+               'fc: func [v] [case [v > 5 [1] v > 2 [2] true [3]]] '
+               'fs: func [v] [switch v [1 [10] 2 [20] 3 [30]]] '
+               'fm: func [a b] [either a < b [a] [b]] ')
+    setup_p = ("b = TEN[:]\nw = \"listen\"\ni = 3\nj = 4\no = THE_OBJ\nc = []\n"
+               "def p(v):\n    return v > 2\n"
+               "def q(a, b):\n    return a < b\n"
+               "def fe(v):\n    return v + 1 if v > 2 else v - 1\n"
+               "def fi(v):\n    if v > 2:\n        return v + 1\n"
+               "def fc(v):\n    if v > 5:\n        return 1\n    elif v > 2:\n        return 2\n"
+               "    return 3\n"
+               "def fs(v):\n    if v == 1:\n        return 10\n    elif v == 2:\n        return 20\n"
+               "    elif v == 3:\n        return 30\n"
+               "def fm(a, b):\n    return a if a < b else b\n")
+    table = [
+        ("if tail? b [x: 1]", "if not b:\n    x = 1"),
+        ("if odd? i [x: 1]", "if i % 2:\n    x = 1"),
+        ("if positive? i [x: 1]", "if i > 0:\n    x = 1"),
+        ("if find b 7 [x: 1]", "if 7 in b:\n    x = 1"),
+        ("either empty? b [x: 1] [x: 2]", "x = 1 if not b else 2"),
+        ("if last? b [x: 1]", "if len(b) == 1:\n    x = 1"),
+        ("if p i [x: 1]", "if p(i):\n    x = 1"),
+        ("either q i j [x: 1] [x: 2]", "x = 1 if q(i, j) else 2"),
+        ("if o/tx [x: 1]", "if o.tx:\n    x = 1"),
+        ("if o/tx > 4 [x: 1]", "if o.tx > 4:\n    x = 1"),
+        ("if b/2 > 1 [x: 1]", "if b[1] > 1:\n    x = 1"),
+        ("if not empty? b [x: 1]", "if b:\n    x = 1"),
+        ("if not i > j [x: 1]", "if not i > j:\n    x = 1"),
+        ("if all [i < j not tail? b] [x: 1]", "if i < j and b:\n    x = 1"),
+        ("if any [tail? b odd? i] [x: 1]", "if not b or i % 2:\n    x = 1"),
+        ("if all [p i q i j] [x: 1]", "if p(i) and q(i, j):\n    x = 1"),
+        ("x: fe i", "x = fe(i)", "body one either"),
+        ("x: fi i", "x = fi(i)", "body one if"),
+        ("x: fc i", "x = fc(i)", "body one case"),
+        ("x: fs i", "x = fs(i)", "body one switch"),
+        ("x: fm i j", "x = fm(i, j)", "body one either"),
+        ("switch i [3 [x: 1] 4 [x: 2]]", "if i == 3:\n    x = 1\nelif i == 4:\n    x = 2"),
+        ("x: find/case w \"st\"", "x = w.find(\"st\")"),
+        ("x: find/last b 7", "x = b.index(7)"),
+        ("x: copy/part w 3", "x = w[:3]"),
+        ("append/only c b take/last c", "c.append(b)\nc.pop()"),
+    ]
+    r = []
+    for body, pbody, *note in table:
+        name = body + "".join(" (%s)" % t for t in note) + " (cond)"
+        r.append((name, setup_z + "loop n [" + body + "]", setup_p + py_loop(pbody), 1))
+    return r
 
 
 SORT_N = 50000

@@ -226,7 +226,8 @@ void print_counters() {
                 {"sibling plans", counters[C_SIBLING]},
                 {"returns landed near", counters[C_NEAR_RETURN]},
                 {"breaks and continues landed near", counters[C_NEAR_BREAK]},
-                {"helper operands", counters[C_HELPER_OPERAND]}});
+                {"helper operands", counters[C_HELPER_OPERAND]},
+                {"quiet call conditions", counters[C_CALL_CONDITION]}});
     std::fprintf(stderr, "plans: fallbacks");
     for (int32_t k = 0; k < K_COUNT; k++)
         if (fallbacks[k] != 0)

@@ -11,13 +11,25 @@ namespace zuv::interpreter {
 namespace {
 
 // The value of a branch (its K_BLOCK) when it needs nothing run: its one
-// plain leaf, or its one quiet chain computed into scratch, the stack's top
-// (the native's quiet_branch_value). nullptr where it has to run.
+// plain leaf, its one lane or quiet chain computed into scratch, the
+// stack's top (the native's quiet_branch_value), or its one set-word's
+// value stored with nothing run (plan_quiet_branch_set), left in scratch.
+// nullptr where it has to run.
 [[gnu::always_inline]] inline const cell_t* quiet_branch(const plan_run& x, const pnode_t* block,
                                                          cell_t* scratch) {
     if (const cell_t* v = plan_leaf_value(x, block)) return v;
     if (!(block->flags & plan::ONE_EXPRESSION)) return nullptr;
     const pnode_t* e = plan::statements_of(block);
+    if (e->kind() == plan::K_SET) {
+        if (!plan_quiet_branch_set(x, block)) return nullptr;
+        stack::top_slot = scratch;
+        return scratch;
+    }
+    if ((e->flags & (plan::SIMPLE_INFIX | plan::PROBE)) == plan::SIMPLE_INFIX &&
+        (e->value.data1 & plan::INFIX_LANE) && plan_block_lane(x, e, nullptr, scratch)) {
+        plan::count(plan::C_QUIET_BRANCH);
+        return scratch;
+    }
     // No probe: the chain's lookahead, which reads the code, is not needed.
     if ((e->flags & (plan::QUIET_CHAIN | plan::PROBE)) != plan::QUIET_CHAIN ||
         !plan_quiet_chain(x, e, nullptr, scratch))

@@ -127,12 +127,36 @@ namespace {
            !e->probe() && plan_quiet_chain(x, e, nullptr, slot);
 }
 
+// A branch whose one expression is in the operators' lane (`[v + 1]`,
+// `[a < b]`), with no probe after it, computed into slot with nothing run
+// as a lane of all's block is: the conditional's frame and the branch's run
+// are then never made. False, slot then holding nothing of use, otherwise.
+// Out of line: the branches of statements pay the test of two flags only.
+[[gnu::noinline]] bool quiet_branch_lane(const plan_run& x, const pnode_t* block, cell_t* slot) {
+    const pnode_t* e = plan::statements_of(block);
+    return !e->probe() && plan_block_lane(x, e, nullptr, slot);
+}
+
+// Whether the branch block's one expression is in the operators' lane.
+[[gnu::always_inline]] inline bool lane_branch_q(const pnode_t* block) {
+    if (!(block->flags & plan::ONE_EXPRESSION)) return false;
+    const pnode_t* e = plan::statements_of(block);
+    return (e->flags & plan::SIMPLE_INFIX) && (e->value.data1 & plan::INFIX_LANE);
+}
+
+// Whether the branch block's one expression is a set-word.
+[[gnu::always_inline]] inline bool set_branch_q(const pnode_t* block) {
+    return (block->flags & plan::ONE_EXPRESSION) &&
+           plan::statements_of(block)->kind() == plan::K_SET;
+}
+
 // The value of a conditional that takes branch k of those from first on
 // (branch_taken) into slot, when it needs nothing run: none for `if` on a
-// false condition, else the branch's one plain value or (chains) one quiet
-// chain's value. False when the branch has to run. Only a chain's condition
-// tries a chain branch: a lane's or a leaf's would pay the call for branches
-// that are mostly lanes or statements.
+// false condition, else the branch's one plain value, one lane's value, one
+// set-word's value stored with nothing run or (chains) one quiet chain's
+// value. False when the branch has to run. Only
+// a chain's condition tries a chain branch: a lane's or a leaf's would pay
+// the call for branches that are mostly lanes or statements.
 template <bool chains = false>
 [[gnu::always_inline]] inline bool quiet_value(const plan_run& x, const pnode_t* first, int32_t k,
                                                cell_t* slot, const cell_t* condition) {
@@ -142,6 +166,12 @@ template <bool chains = false>
     } else if (const cell_t* value = plan_leaf_value(x, plan::block_of(x.head, first + k)))
         [[likely]] {
         *slot = *value;
+    } else if (const pnode_t* block = plan::block_of(x.head, first + k);
+               lane_branch_q(block) && quiet_branch_lane(x, block, slot)) {
+        // Computed in the lane.
+    } else if (set_branch_q(block)) {
+        // The set-word pushed its value at slot, the top.
+        return plan_quiet_branch_set(x, block);
     } else if (!chains || !quiet_branch_chain(x, plan::block_of(x.head, first + k), slot)) {
         return false;
     }
@@ -330,7 +360,44 @@ template <bool chain = false>
                                     next);
 }
 
+// plan_conditional when its condition is a call answered with nothing run
+// (quiet_condition_value): taken as conditional_quiet takes a lane's, into
+// the cell the conditional's frame takes as its first argument, with
+// neither frame marked. The room the conditional's frame and the call's
+// take is seen first. The walk's next position; -1, having changed
+// nothing anybody reads, where the call has to run.
+[[gnu::noinline]] int32_t conditional_call(const plan_run& x, const pnode_t* n, const cell_t* code,
+                                           int32_t end, bool infix) {
+    const pnode_t* c = plan::condition_of(n);
+    cell_t* slot = stack::top_slot;
+    if (!quiet_nest_room() || !call_summary::first_any_q(plan::callee_summary(plan::wordref_of(n))))
+        return -1;
+    const cell_t* v = plan_expected(n);
+    if (v == nullptr) [[unlikely]]
+        return -1;
+    cell_t* args = slot + 1;
+    const cell_t* r = quiet_condition_value(x, c, code, args, 2);
+    if (r == nullptr) return -1;
+    // A seldom type has its typeset read (and an unset is an error).
+    uint8_t t = type_of(r);
+    if (t != TYPE_logic && (((NOT_PLAIN | SELDOM_TYPES) >> (t & 63)) & 1)) return -1;
+    if (r != args) *args = *r;
+    plan::count(plan::C_CALL_CONDITION);
+    int32_t next;
+    if (!conditional_taken<false>(x, n, code, end, infix, slot, v, c + plan::size_of(c),
+                                  logic::truthy(args), &next))
+        return -1;
+    return next;
+}
+
 }  // namespace
+
+bool plan_quiet_branch_set(const plan_run& x, const pnode_t* block) {
+    const pnode_t* e = plan::statements_of(block);
+    if (plan::set_value(e)->probe() || !plan_quiet_set(x, e, nullptr)) return false;
+    plan::count(plan::C_QUIET_BRANCH);
+    return true;
+}
 
 // call_conditional with a planned condition and branches. The builder made
 // `if` two arguments and `either` three, the branches blocks that only the
@@ -460,6 +527,16 @@ template <bool chain = false>
     if (r == nullptr) [[unlikely]]
         return n->end;
     return branch_value(x, n, code, end, infix, r);
+}
+
+// A conditional of a call's condition that may take the quiet way
+// (quiet_condition_q), that way first.
+[[gnu::noinline]] int32_t conditional_call_node(const plan_run& x, const pnode_t* n,
+                                                const cell_t* code, int32_t pos, int32_t end,
+                                                bool infix) {
+    int32_t next = conditional_call(x, n, code, end, infix);
+    if (next >= 0) return next;
+    return conditional_called(x, n, code, pos, end, infix);
 }
 
 // A conditional of a lane's condition, the quiet way first.

@@ -38,6 +38,21 @@ namespace {
     return true;
 }
 
+// A call answered with nothing run (`empty? b`, `not tail? s`, `odd? i`),
+// as a conditional's condition is (quiet_condition_value), its value
+// pushed: no frame could see the call's. False, nothing pushed, otherwise.
+// Out of line: the walk's other steps save no registers for it.
+[[gnu::noinline]] bool walk_call(const plan_run& x, const pnode_t* n, const cell_t* code) {
+    if (!quiet_condition_q(n) || !quiet_nest_room()) return false;
+    cell_t* top = stack::top_slot;
+    const cell_t* r = quiet_condition_value(x, n, code, top, 2);
+    if (r == nullptr) return false;
+    plan::count(plan::C_CALL_CONDITION);
+    *top = *r;
+    stack::top_slot = top + 1;
+    return true;
+}
+
 // The quiet part of walk_step: the value of the expression at pos (node n,
 // the walk on it and the plan holding) pushed with no frame when it runs
 // nothing, and the position after it; 0, nothing pushed, when it has to
@@ -65,6 +80,8 @@ namespace {
             stack::push(r);
             return n->end;
         }
+    } else if ((kind == plan::K_CALL || kind == plan::K_NATIVE) && walk_call(x, n, code)) {
+        return n->end;
     }
     // A chain the operators compute with nothing run (a comparison of two
     // paths, numbers through several operators): no frame could see it

@@ -143,7 +143,9 @@ bool summary_made(const cell_t* fn);
 // Counters (only while `counting`). C_STEP: expressions of a native's block
 // (any, all, case) run from their nodes (native_blocks.cpp); C_QUIET_STEP:
 // those of them an operator chain computed with no frame; C_QUIET_BRANCH:
-// case's branches of one such chain (quiet_branch_value). C_REPEATED:
+// case's branches of one such chain (quiet_branch_value), and
+// conditionals' branches of one set-word stored with no frame
+// (quiet_branch_set, conditionals.cpp). C_REPEATED:
 // calls a repeated_call made by the plain call's way (calls.cpp);
 // C_KEPT_FRAME: those of them made in the frame the call before left
 // marked.
@@ -203,7 +205,9 @@ bool summary_made(const cell_t* fn);
 // loop's frame with no frame of the conditional's or the break's marked
 // (conditionals.cpp). C_HELPER_OPERAND: operator steps whose right operand,
 // a pick helper's call, was read and computed with no frame of the
-// operator's or the helper's (plan_helper_operand).
+// operator's or the helper's (plan_helper_operand). C_CALL_CONDITION: calls
+// answered with no frame (call_conditions.cpp) as a conditional's condition,
+// then taken as a lane's, or as an expression of all's, any's or case's block.
 enum counter : int32_t {
     C_BUILD,
     C_NOT_PLANNED,
@@ -249,6 +253,7 @@ enum counter : int32_t {
     C_NEAR_RETURN,
     C_NEAR_BREAK,
     C_HELPER_OPERAND,
+    C_CALL_CONDITION,
     C_COUNT
 };
 extern uint64_t counters[C_COUNT];

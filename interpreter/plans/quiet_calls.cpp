@@ -111,6 +111,22 @@ bool quiet_call(const cell_t* callee, int32_t count, cell_t* args) {
     return true;
 }
 
+bool quiet_leaf_arguments(const plan_run& x, const pnode_t* v, const cell_t* fn, int32_t count,
+                          cell_t* args) {
+    call_summary_t summary = plan::callee_summary(plan::wordref_of(v));
+    const cell_t* types =
+        alloc::buffer(alloc::buffer(fn->data3)->head_cell()[1].data2)->head_cell();
+    const pnode_t* a = plan::arguments_of(v);
+    for (int32_t i = 0; i < count; i++, a++) {
+        const cell_t* value = leaf_call_argument(x, a);
+        if (value == nullptr || (a->kind() != plan::K_LIT && check_needed(summary, value) &&
+                                 !typeset::has_q(types + i, type_of(value))))
+            return false;
+        args[i] = *value;
+    }
+    return true;
+}
+
 // The set-word n of a call of a quiet callee whose arguments are all leaves
 // (LEAF_ARGUMENTS alone), with no operator after it: its arguments read
 // and checked as plan_native_leaves reads them, above the top, and the call
@@ -130,19 +146,8 @@ bool plan_quiet_set_native(const plan_run& x, const pnode_t* n) {
         stack::ctop + 2 >= stack::cend)
         return false;
     const cell_t* fn = plan_expected(v);
-    if (fn == nullptr) return false;
-    call_summary_t summary = plan::callee_summary(plan::wordref_of(v));
-    const cell_t* types =
-        alloc::buffer(alloc::buffer(fn->data3)->head_cell()[1].data2)->head_cell();
-    const pnode_t* a = plan::arguments_of(v);
     cell_t* args = top + 1;
-    for (int32_t i = 0; i < count; i++, a++) {
-        const cell_t* value = leaf_call_argument(x, a);
-        if (value == nullptr || (a->kind() != plan::K_LIT && check_needed(summary, value) &&
-                                 !typeset::has_q(types + i, type_of(value))))
-            return false;
-        args[i] = *value;
-    }
+    if (fn == nullptr || !quiet_leaf_arguments(x, v, fn, count, args)) return false;
     cell_t* slot = plan_set_slot(x, n);
     if (slot == nullptr || !quiet_call(fn, count, args)) return false;
     *top = *args;

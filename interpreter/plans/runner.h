@@ -175,6 +175,22 @@ struct plan_start : plan_run {
 // hand (then a probe that would read it counts as an operator).
 [[gnu::noinline]] const cell_t* quiet_nested(const plan_run& x, const pnode_t* a,
                                              const cell_t* code, cell_t* out, int32_t depth);
+// quiet_calls.cpp: the count arguments of the call v of fn, every one a
+// leaf (LEAF_ARGUMENTS), read and checked against fn's typesets as
+// plan_native_leaves reads them, into args. False where one is refused or
+// an operator may follow it: the framed call then reads them.
+bool quiet_leaf_arguments(const plan_run& x, const pnode_t* v, const cell_t* fn, int32_t count,
+                          cell_t* args);
+// call_conditions.cpp: the value of the condition c, a call (K_CALL or
+// K_NATIVE), read as quiet_nested reads a nest, or a quiet native's call of
+// leaves made with no frame (quiet_calls.h), or `not` of such a value, of a
+// leaf or of a chain of numbers (depth levels of `not` at most); out takes
+// what is computed (two cells). nullptr, nothing done below the top, where
+// anything would have to run or an operator follows. The caller saw
+// quiet_nest_room.
+[[gnu::noinline]] const cell_t* quiet_condition_value(const plan_run& x, const pnode_t* c,
+                                                      const cell_t* code, cell_t* out,
+                                                      int32_t depth);
 
 // runner.cpp
 [[gnu::noinline]] int32_t plan_fallback(const pnode_t* n, const cell_t* code, int32_t pos,
@@ -266,6 +282,17 @@ int32_t plan_quoted_arguments(const plan_run& x, const entry_arguments* d, const
                                             int32_t pos, int32_t end, bool infix);
 [[gnu::noinline]] int32_t conditional_body(const plan_run& x, const pnode_t* n, const cell_t* code,
                                            int32_t pos, int32_t end);
+[[gnu::noinline]] int32_t conditional_call_node(const plan_run& x, const pnode_t* n,
+                                                const cell_t* code, int32_t pos, int32_t end,
+                                                bool infix);
+// A branch (its K_BLOCK) of one expression, a set-word, whose value is
+// taken with nothing run (`[x: 1]`, `[n: n + 1]`, `[k: first b]`): stored
+// as a statement's quiet set stores it (plan_quiet_set), its value pushed
+// at the top, so that the frame of the conditional or case that takes the
+// branch, and the branch's run, which nothing could see, are never made.
+// The branch's block is not at hand, so a probe after the value counts as
+// an operator (the branch then runs). False, nothing changed, otherwise.
+[[gnu::noinline]] bool plan_quiet_branch_set(const plan_run& x, const pnode_t* block);
 
 // held_calls.cpp
 [[gnu::noinline]] int32_t plan_call_foreign(const plan_run& x, const pnode_t* n, const cell_t* code,
@@ -469,6 +496,7 @@ run_function(const cell_t* fn, const cell_t* caller = nullptr, bool* quiet = nul
                                                        const cell_t* code, int32_t pos, int32_t end,
                                                        bool infix);
 [[gnu::always_inline]] inline const cell_t* plan_path_operand(const pnode_t* r, cell_t* part);
+[[gnu::always_inline]] inline bool quiet_condition_q(const pnode_t* c);
 // An operator chain of numbers (QUIET_CHAIN) computed into *top with
 // nothing run (quiet.cpp).
 [[gnu::always_inline]] inline bool plan_quiet_chain(const plan_run& x, const pnode_t* n,
@@ -1057,6 +1085,8 @@ enum quiet_t : int32_t {
     if (ref & plan::LEAF_CONDITION) return conditional_leaf_node(x, n, code, end, infix);
     if (ref & plan::LANE_CONDITION) return conditional_lane(x, n, code, pos, end, infix);
     if (ref & plan::CHAIN_CONDITION) return conditional_chain(x, n, code, pos, end, infix);
+    if (quiet_condition_q(plan::condition_of(n)))
+        return conditional_call_node(x, n, code, pos, end, infix);
     return conditional_called(x, n, code, pos, end, infix);
 }
 
@@ -1110,6 +1140,32 @@ enum quiet_t : int32_t {
 [[gnu::always_inline]] inline bool pick_call_q(const pnode_t* v) {
     return type_of(&v->value) == TYPE_action &&
            v->value.data1 + 1 == static_cast<uint32_t>(ACT_pick);
+}
+
+constexpr uint32_t NOT_INDEX = natives::slot_of(natives::id::not_);
+
+// Whether the call c may be one quiet_condition_value answers, `not` aside:
+// a call marked LEAF_PICK, a pick, or a quiet callee's call of leaves.
+[[gnu::always_inline]] inline bool quiet_call_shape_q(const pnode_t* c) {
+    uint8_t k = c->kind();
+    if (k == plan::K_CALL) return (plan::wordref_flags_of(c) & plan::LEAF_PICK) != 0;
+    if (k != plan::K_NATIVE) return false;
+    constexpr uint32_t shapes = plan::LEAF_ARGUMENTS | plan::QUOTED_ARGS | plan::READ_ARGUMENTS;
+    return pick_call_q(c) || ((plan::wordref_flags_of(c) & shapes) == plan::LEAF_ARGUMENTS &&
+                              quiet_callee_q(&c->value));
+}
+
+// Whether the call c may be one quiet_condition_value answers: those of
+// quiet_call_shape_q, and `not` of one of them, of a leaf or of a chain of
+// numbers (not `not any [..]`, which its own node runs). The test the
+// condition of any other call pays, a few instructions.
+[[gnu::always_inline]] inline bool quiet_condition_q(const pnode_t* c) {
+    if (c->kind() == plan::K_NATIVE && type_of(&c->value) == TYPE_native &&
+        c->value.data1 == NOT_INDEX) {
+        const pnode_t* a = plan::arguments_of(c);
+        return leaf_kind_q(a->kind()) || (a->flags & plan::QUIET_CHAIN) || quiet_call_shape_q(a);
+    }
+    return quiet_call_shape_q(c);
 }
 
 // Whether the call of pick v (pick_call_q) has two arguments, the block a

@@ -237,6 +237,26 @@ def call_order(rng, names):
     return calls
 
 
+def value_places(e):
+    """Statements that put the expression e in every place a value goes (a
+    statement, a set-word's value, an argument, an operand, a loop's and a
+    while's block, catch's and attempt's, show's), each printing what it
+    gave; a function's locals x, i and out are read."""
+    return [
+        "%s" % e,
+        "x: %s print mold/flat :x" % e,
+        "append/only out %s print mold/flat out" % e,
+        "print mold/flat %s" % e,
+        "x: (%s) = none print mold/flat :x" % e,
+        "loop 3 [%s] print mold/flat :i" % e,
+        "loop 2 [x: %s if i > 40 [break]] print mold/flat :x" % e,
+        "while [i < 3] [i: i + 1 %s] print i" % e,
+        "print mold/flat catch [%s]" % e,
+        "print mold/flat attempt [%s]" % e,
+        "show [%s]" % e,
+    ]
+
+
 def steps_program(rng, prelude, statement, start, finish):
     """A seeded program of two or three functions of one argument m, each of
     four to eleven statements from statement(rng), called in call_order on M

@@ -199,6 +199,9 @@ ROUTES = [
      " foreach [v q] H/b [x: x + 1] reduce [x q w]"),
     ("library functions with refinements, by path and by word", "refined library calls",
      "w: copy H/t x: pad/left/with w i #\".\" y: pad w 9 z: replace/all w \"b\" i reduce [x y z]"),
+    ("conditions that are calls", "quiet call conditions",
+     "w: H/b x: 0 if not empty? w [x: 1] either tail? w [x: x + 2] [x: x + 3]"
+     " y: either first w [1] [2] unless odd? i [x: x - 1] reduce [x y]"),
 ]
 
 NATIVES = ("select find put pick apply switch replace sort append any case to union extract split"

@@ -58,21 +58,7 @@ class Program:
 
     def statement(self):
         r = self.rng
-        u = self.unless()
-        forms = [
-            "%s" % u,
-            "x: %s print mold/flat :x" % u,
-            "append/only out %s print mold/flat out" % u,
-            "print mold/flat %s" % u,
-            "x: (%s) = none print mold/flat :x" % u,
-            "loop 3 [%s] print mold/flat :i" % u,
-            "loop 2 [x: %s if i > 40 [break]] print mold/flat :x" % u,
-            "while [i < 3] [i: i + 1 %s] print i" % u,
-            "print mold/flat catch [%s]" % u,
-            "print mold/flat attempt [%s]" % u,
-            "show [%s]" % u,
-        ]
-        return r.choice(forms)
+        return r.choice(plans_run.value_places(self.unless()))
 
     def function(self, name):
         body = "\n    ".join(self.statement() for _ in range(self.rng.randrange(1, 4)))
