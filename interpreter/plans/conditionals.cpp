@@ -193,12 +193,14 @@ template <bool chains = false>
 [[gnu::always_inline]] inline bool plan_body_return(const plan_run& x, const pnode_t* n,
                                                     const pnode_t* branch, const pnode_t* block,
                                                     cell_t* slot, const cell_t* code) {
+    // The builder saw one branch of that shape; the other may be any (an
+    // empty block's statements are whatever nodes follow it), so its shape
+    // is seen before a return's argument is read.
     const pnode_t* r = plan::statements_of(block);
-    // The builder saw one branch of that shape; the other may be any.
+    if (!(block->flags & plan::ONE_EXPRESSION) || r->kind() != plan::K_RETURN) return false;
     const pnode_t* argument = plan::arguments_of(r);
     uint8_t k = argument->kind();
-    if (r->kind() != plan::K_RETURN ||
-        (k != plan::K_LOCAL && k != plan::K_WORD && k != plan::K_LIT) || argument->probe() ||
+    if ((k != plan::K_LOCAL && k != plan::K_WORD && k != plan::K_LIT) || argument->probe() ||
         plan_expected(r) == nullptr)
         return false;
     const cell_t* v = plan_leaf(x, argument);
